@@ -1,0 +1,15 @@
+# 32-bit x86 build on an x86_64 Debian machine with the i386 multiarch packages.
+# Programs run under qemu-i386 (the kernel here cannot execute them directly).
+set(CMAKE_SYSTEM_NAME Linux)
+set(CMAKE_SYSTEM_PROCESSOR i686)
+set(CMAKE_C_COMPILER gcc)
+set(CMAKE_CXX_COMPILER g++)
+set(CMAKE_C_FLAGS_INIT "-m32")
+set(CMAKE_CXX_FLAGS_INIT "-m32")
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-m32")
+set(CMAKE_SHARED_LINKER_FLAGS_INIT "-m32")
+set(CMAKE_LIBRARY_ARCHITECTURE i386-linux-gnu)
+set(CMAKE_FIND_ROOT_PATH /)
+set(CMAKE_IGNORE_PATH /usr/lib/x86_64-linux-gnu /lib/x86_64-linux-gnu)
+set(CMAKE_CROSSCOMPILING_EMULATOR qemu-i386;-L;/)
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)

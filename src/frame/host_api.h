@@ -1,0 +1,205 @@
+// The host runtime as the library sees it.
+//
+// Every host interface is a table of functions reached through the object's first word, each
+// function taking the object as its first argument: the shape of a C++ virtual call under the
+// Itanium ABI on both i386 and x86_64.  The library never casts a host pointer by hand: each slot
+// it uses is named once below and called through `CallSlot`, so the slot numbers and argument
+// lists of the whole host boundary are visible in this one file.
+//
+// Argument widths: the host speaks 32-bit words on the 32-bit platform; pointers and handles are
+// pointer-sized here so that the same code serves the 64-bit build.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace yv::host {
+
+// ---------------------------------------------------------------------------------- type codes
+// Host type codes of catalogue signatures and of the result slot.
+enum TypeCode : uint8_t {
+    kTypeNone = 0,
+    kTypeBool = 1,         // 32-bit boolean
+    kTypeInt = 8,          // signed 32-bit integer
+    kTypeInt64 = 9,        // signed 64-bit integer
+    kTypeMoney = 10,       // exact currency value
+    kTypeReal = 12,        // 64-bit real
+    kTypeStringA = 19,     // 8-bit dynamic string
+    kTypeDate = 24,        // date string YYYYMMDD
+    kTypeTime = 25,        // time string HHMMSSmmm
+    kTypeDateTime = 26,    // date-time record
+    kTypeDuration = 27,    // duration record
+    kTypeBuffer = 28,      // binary buffer
+    kTypeVariant = 31,     // variant value
+    kTypeIntArray = 64,    // growable integer array (variables only)
+    kTypeProcedure = 67,   // procedure of the calling program (callback)
+    kTypeStringOrBuffer = 80,  // STManipAUB descriptor
+    kTypePlainWide = 110,  // null-terminated wide string (results only)
+    kTypeString = 121,     // wide dynamic string
+    kTypeStringParam = 122,
+    kTypeString126 = 126,
+    kTypeStringParam127 = 127,
+    kTypeString130 = 130,
+    kTypeStringParam131 = 131,
+    kTypeNow = 140,        // value of the current-time function
+};
+
+// ----------------------------------------------------------------------------- call records
+// The host's record of the call in progress.  For a variable access the third and fourth words
+// hold the variable number and the value written.
+struct STJXAppel {
+    void* piVM;          // VM interface of this call
+    void* pvReserve;     // host's own
+    intptr_t nVariable;  // variable number (variable access only)
+    intptr_t nValeur;    // value written (variable access only)
+    void* hResultat;     // result handle, passed back with slot 149
+};
+
+// ------------------------------------------------------------------------------ slot calling
+template <typename R, typename... A>
+inline R CallSlot(void* piInterface, unsigned nSlot, A... args) {
+    using Fn = R (*)(void*, A...);
+    void* const* pVtbl = *static_cast<void* const* const*>(piInterface);
+    return reinterpret_cast<Fn>(pVtbl[nSlot])(piInterface, args...);
+}
+
+// The host's own entry point, found by name in the host module: (code, argument) -> answer.
+using PFNExecutionHote = intptr_t (*)(uint32_t nCode, intptr_t nArgument);
+
+// Codes sent to the host entry point.
+enum : uint32_t {
+    kHoteQuery = 3053,        // query item k (below)
+    kHoteDechargement = 3052,  // the library unloads without a termination command
+    kHoteDebutThread = 3645,
+    kHoteFinThread = 3795,
+    kHoteRemplitPileC = 3184,
+};
+
+// Query items answered by the host entry point for kHoteQuery.
+enum : intptr_t {
+    kQueryCodeProduit = 1,
+    kQueryLangueInterne = 2,
+    kQueryNomProduit = 3,       // wide string
+    kQueryOptions = 4,
+    kQueryCodeProduitReel = 5,
+    kQueryUtiliseNET = 6,
+    kQueryLibShop = 7,
+    kQueryVersionActive = 8,
+    kQueryGlobalFactory = 9,
+    kQueryCollecteurTopo = 10,
+    kQueryModeSmartphone = 11,
+    kQueryInfoLocale = 12,
+    kQueryStrMemAlloc = 13,
+    kQueryMultithread = 14,     // pointer to the host's multithreading flag
+    kQueryInfoComposante = 15,
+};
+
+// ------------------------------------------------------------------------------ VM interface
+namespace vm {
+enum : unsigned {
+    kSlotInfoTraitement = 13,  // (13, item) -> item 1 label, 2 name (wide), 3 line number
+    kSlotInterruption = 75,    // () -> 10 when the user asked to interrupt
+    kSlotNbArgSupp = 143,      // () -> number of further arguments of the call
+    kSlotArgSupp = 146,        // (index, out value, type code) -> 0 or a failure code
+    kSlotResultat = 149,       // (result handle, pointer to the value, type code)
+    kSlotAvertissement = 193,  // (CXError*) report as a warning
+    kSlotDiagAcces = 218,      // () -> nonzero when access-time diagnostics are wanted
+    kSlotModeChaine = 238,     // () -> string mode of the calling code (1 or 2: 8-bit)
+};
+
+inline intptr_t InfoTraitement(const STJXAppel* pAppel, int nItem) {
+    return CallSlot<intptr_t>(pAppel->piVM, kSlotInfoTraitement, 13, nItem);
+}
+inline bool bInterruption(const STJXAppel* pAppel) {
+    return CallSlot<int>(pAppel->piVM, kSlotInterruption) == 10;
+}
+inline int nNbArgSupp(const STJXAppel* pAppel) {
+    return CallSlot<int>(pAppel->piVM, kSlotNbArgSupp);
+}
+// Reads further argument `nIndex` (0 = the first one after the declared parameters) converted
+// to `nType`: for codes 121/122 *pValeur receives a wide dynamic string the caller owns.
+inline int nArgSupp(const STJXAppel* pAppel, int nIndex, void* pValeur, int nType) {
+    return CallSlot<int>(pAppel->piVM, kSlotArgSupp, nIndex, pValeur, nType);
+}
+inline void Resultat(const STJXAppel* pAppel, const void* pValeur, int nType) {
+    CallSlot<void>(pAppel->piVM, kSlotResultat, pAppel->hResultat, pValeur, nType);
+}
+inline void Avertissement(const STJXAppel* pAppel, void* pclErreur) {
+    CallSlot<void>(pAppel->piVM, kSlotAvertissement, pclErreur);
+}
+inline bool bDiagAcces(const STJXAppel* pAppel) {
+    return CallSlot<int>(pAppel->piVM, kSlotDiagAcces) != 0;
+}
+inline int nModeChaine(const STJXAppel* pAppel) {
+    return CallSlot<int>(pAppel->piVM, kSlotModeChaine);
+}
+}  // namespace vm
+
+// ------------------------------------------------------------------------- string allocator
+// Blocks: flags, count, capacity in bytes, length in bytes (32 bits each), then the characters.
+namespace alloc {
+enum : unsigned { kSlotLibere = 3, kSlotAlloue = 4, kSlotRealloue = 5 };
+inline void Libere(void* piAlloc, void* pChars) { CallSlot<void>(piAlloc, kSlotLibere, pChars); }
+inline int nAlloue(void* piAlloc, void** ppChars, uint32_t nTaille, uint32_t nFlags) {
+    return CallSlot<int>(piAlloc, kSlotAlloue, ppChars, nTaille, nFlags);
+}
+inline int nRealloue(void* piAlloc, void** ppChars, uint32_t nTaille, uint32_t nFlags) {
+    return CallSlot<int>(piAlloc, kSlotRealloue, ppChars, nTaille, nFlags);
+}
+}  // namespace alloc
+
+// --------------------------------------------------------------------------- locale interface
+// Locale numbers: 1024 the neutral locale, 1036 French; comparison flags 1 ignore case, 2 ignore
+// accents, 0x20000000 lexical; mapping flags 1 upper case, 0x100 lower case, 3 upper case
+// without accents, 4 the readable-character test.
+namespace locale {
+enum : unsigned {
+    kSlotCompareW = 0,   // (locale, flags, a, lenA, b, lenB) -> <0, 0, >0
+    kSlotCompareA = 1,   // (locale, flags, a, lenA, b, lenB) on Windows-1252 text
+    kSlotMapW = 2,       // (locale, flags, src, len, dst, size) -> characters written, 0 failure
+    kSlotMapA = 3,       // same on Windows-1252 text
+    kSlotLocaleCourante = 4,   // () -> current locale number
+    kSlotCodePage = 5,         // () -> current 8-bit code page
+    kSlotChangeCharset = 6,    // () -> current character-set change number
+};
+inline int nCompareW(void* pi, int nLocale, uint32_t nFlags, const wchar_t* a, int la,
+                     const wchar_t* b, int lb) {
+    return CallSlot<int>(pi, kSlotCompareW, nLocale, nFlags, a, la, b, lb);
+}
+inline int nCompareA(void* pi, int nLocale, uint32_t nFlags, const char* a, int la, const char* b,
+                     int lb) {
+    return CallSlot<int>(pi, kSlotCompareA, nLocale, nFlags, a, la, b, lb);
+}
+inline int nMapW(void* pi, int nLocale, uint32_t nFlags, const wchar_t* src, int len, wchar_t* dst,
+                 int size) {
+    return CallSlot<int>(pi, kSlotMapW, nLocale, nFlags, src, len, dst, size);
+}
+inline int nMapA(void* pi, int nLocale, uint32_t nFlags, const char* src, int len, char* dst,
+                 int size) {
+    return CallSlot<int>(pi, kSlotMapA, nLocale, nFlags, src, len, dst, size);
+}
+inline int nLocaleCourante(void* pi) { return CallSlot<int>(pi, kSlotLocaleCourante); }
+inline int nCodePage(void* pi) { return CallSlot<int>(pi, kSlotCodePage); }
+inline int nChangeCharset(void* pi) { return CallSlot<int>(pi, kSlotChangeCharset); }
+}  // namespace locale
+
+// --------------------------------------------------------------- component information interface
+namespace compinfo {
+enum : unsigned { kSlotNom = 1 };
+// Name of a function, constant or property entry of the catalogue, as a wide string.
+inline const wchar_t* pszNom(void* pi, const void* pEntree) {
+    return CallSlot<const wchar_t*>(pi, kSlotNom, pEntree, intptr_t{-1});
+}
+}  // namespace compinfo
+
+// ------------------------------------------------------------------------------- library shop
+namespace libshop {
+enum : unsigned { kSlotObjet = 7, kSlotDevise = 11, kSlotComposant = 13 };
+}
+
+// -------------------------------------------------------------------------- memory report
+namespace dump {
+enum : unsigned { kSlotRapporte = 3 };  // (object, kind, size, name or object)
+}
+
+}  // namespace yv::host

@@ -55,6 +55,31 @@ struct STJXAppel {
     void* hResultat;     // result handle, passed back with slot 149
 };
 
+// Block of the initialisation command Execution(3985, block).  The library shop is present only
+// when nNombre > 11.
+struct STInitBloc {
+    intptr_t nNombre;
+    void* hModuleHote;   // host module handle: the library looks "Execution" up in it
+    intptr_t nUtilisation1;
+    intptr_t nUtilisation2;
+    void* piLibShop;
+};
+
+// Component object slots the host calls (the object is a CComposanteStandard).
+namespace compo {
+enum : unsigned {
+    kSlotRelease = 6,
+    kSlotQueryProxy = 7,
+    kSlotGetError = 15,
+    kSlotFinInit = 17,     // bFinInitJXL
+    kSlotTerm = 18,        // TermJXL
+    kSlotActionGenerique = 19,
+    kSlotChangeContexte = 21,
+    kSlotAdresseVariable = 22,
+    kSlotEcritureVariable = 23,
+};
+}
+
 // ------------------------------------------------------------------------------ slot calling
 template <typename R, typename... A>
 inline R CallSlot(void* piInterface, unsigned nSlot, A... args) {

@@ -1,0 +1,216 @@
+// Message resources: finding a message by number and formatting it.
+//
+// The block `_pbyBufferRes8` (generated from the messages.txt files) is a sequence of records
+// sorted by message number and ended by a record of length 0:
+//   u16 record length, u16 message number, u8 flags (bit 6: UTF-16 text, else UTF-8),
+//   u16 stored length, then the stored text.
+// The index of record offsets is built on the first lookup, by walking the records, and searched
+// by binary search.  The host may also supply its own texts (CommandeComposante(2)); they win.
+#include <cstdlib>
+#include <cstring>
+#include <cwchar>
+#include <mutex>
+#include <vector>
+
+#include "frame/module.h"
+
+PFNLoadStringYVM gpfnLoadStringYVM = nullptr;
+
+namespace {
+
+bool gbInitialise = false;
+
+struct Index {
+    std::vector<uint32_t> offsets;
+    bool bConstruit = false;
+};
+
+uint16_t Lit16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+
+const Index& IndexRessources() {
+    static Index index;
+    static std::once_flag once;
+    std::call_once(once, [] {
+        uint32_t pos = 0;
+        while (pos + 7 <= _nTailleBufferRes8) {
+            uint16_t nLongueur = Lit16(_pbyBufferRes8 + pos);
+            if (nLongueur < 7 || pos + nLongueur > _nTailleBufferRes8) break;
+            index.offsets.push_back(pos);
+            pos += nLongueur;
+        }
+        index.bConstruit = true;
+    });
+    return index;
+}
+
+const uint8_t* pbyCherche(uint32_t nMessage) {
+    const Index& index = IndexRessources();
+    size_t bas = 0, haut = index.offsets.size();
+    while (bas < haut) {
+        size_t milieu = (bas + haut) / 2;
+        const uint8_t* p = _pbyBufferRes8 + index.offsets[milieu];
+        uint16_t n = Lit16(p + 2);
+        if (n == nMessage) return p;
+        if (n < nMessage) {
+            bas = milieu + 1;
+        } else {
+            haut = milieu;
+        }
+    }
+    return nullptr;
+}
+
+// Decodes a record's text into a new malloc'd wide string.
+wchar_t* pszDecode(const uint8_t* pRecord) {
+    uint16_t nStocke = Lit16(pRecord + 5);
+    uint16_t nLongueur = Lit16(pRecord);
+    if (7u + nStocke > nLongueur) return nullptr;
+    const uint8_t* p = pRecord + 7;
+    auto* psz = static_cast<wchar_t*>(malloc((size_t{nStocke} + 1) * sizeof(wchar_t)));
+    if (!psz) return nullptr;
+    size_t j = 0;
+    if (pRecord[4] & 0x40) {  // UTF-16LE
+        for (size_t i = 0; i + 1 < nStocke; i += 2) {
+            uint32_t c = Lit16(p + i);
+            if (c >= 0xD800 && c < 0xDC00 && i + 3 < nStocke) {
+                uint32_t d = Lit16(p + i + 2);
+                if (d >= 0xDC00 && d < 0xE000) {
+                    c = 0x10000 + ((c - 0xD800) << 10) + (d - 0xDC00);
+                    i += 2;
+                }
+            }
+            psz[j++] = static_cast<wchar_t>(c);
+        }
+    } else {  // UTF-8
+        for (size_t i = 0; i < nStocke;) {
+            uint8_t c = p[i];
+            int n = c < 0x80 ? 0 : c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : -1;
+            if (n < 0 || i + static_cast<size_t>(n) >= nStocke + (n == 0 ? 1u : 0u)) {
+                psz[j++] = L'?';
+                ++i;
+                continue;
+            }
+            uint32_t cp = n == 0 ? c : (c & (0x3F >> n));
+            for (int k = 1; k <= n; ++k) cp = (cp << 6) | (p[i + k] & 0x3F);
+            psz[j++] = static_cast<wchar_t>(cp);
+            i += n + 1;
+        }
+    }
+    psz[j] = 0;
+    return psz;
+}
+
+}  // namespace
+
+bool bGetResAnsi8(int nOperation, intptr_t* pRecord) {
+    if (!pRecord) return false;
+    switch (nOperation) {
+        case kResLookup: {
+            const uint8_t* p = pbyCherche(static_cast<uint32_t>(pRecord[0]));
+            pRecord[1] = reinterpret_cast<intptr_t>(p);
+            return p != nullptr;
+        }
+        case kResUtilisation:
+            return true;  // no usage counting: the sixth word stays as given
+        default:
+            return false;
+    }
+}
+
+bool DLLRES_bInit() {
+    gbInitialise = true;
+    return true;
+}
+
+void DLLRES_Term() { gbInitialise = false; }
+
+wchar_t* DLLRES_pszLoadString(const _stMyModuleInfo* pstModule, uint32_t nMessage) {
+    if (gpfnLoadStringYVM) {
+        wchar_t szTampon[4096];
+        int n = gpfnLoadStringYVM(nMessage, szTampon, 4096);
+        if (n > 0 && n < 4096) {
+            szTampon[n] = 0;
+            size_t nOctets = (static_cast<size_t>(n) + 1) * sizeof(wchar_t);
+            auto* p = static_cast<wchar_t*>(malloc(nOctets));
+            if (p) memcpy(p, szTampon, nOctets);
+            return p;
+        }
+    }
+    if (!pstModule || !pstModule->pfnGetRes) return nullptr;
+    intptr_t record[2] = {static_cast<intptr_t>(nMessage), 0};
+    if (!pstModule->pfnGetRes(kResLookup, record) || !record[1]) return nullptr;
+    return pszDecode(reinterpret_cast<const uint8_t*>(record[1]));
+}
+
+int DLLRES_nLoadString(const _stMyModuleInfo* pstModule, uint32_t nMessage, wchar_t* pszBuffer,
+                       int nTaille) {
+    if (!pszBuffer || nTaille <= 0) return 0;
+    if (gpfnLoadStringYVM) {
+        int n = gpfnLoadStringYVM(nMessage, pszBuffer, nTaille);
+        if (n > 0) return n;
+    }
+    wchar_t* psz = DLLRES_pszLoadString(pstModule, nMessage);
+    if (!psz) {
+        pszBuffer[0] = 0;
+        return 0;
+    }
+    size_t n = wcslen(psz);
+    int nResultat = static_cast<int>(n);
+    if (n >= static_cast<size_t>(nTaille)) {
+        n = static_cast<size_t>(nTaille) - 1;
+        nResultat = nTaille - 1;
+    }
+    wmemcpy(pszBuffer, psz, n);
+    pszBuffer[n] = 0;
+    free(psz);
+    return nResultat;
+}
+
+int YVM_nLoadString(uint32_t nMessage, wchar_t* pszBuffer, int nTaille) {
+    return DLLRES_nLoadString(&gstMyModuleInfo8, nMessage, pszBuffer, nTaille);
+}
+
+wchar_t* DLLRES_pszFormatMessageList(const _stMyModuleInfo* pstModule, uint32_t nMessage,
+                                     va_list args) {
+    wchar_t* pszModele = DLLRES_pszLoadString(pstModule, nMessage);
+    if (!pszModele) return nullptr;
+    wchar_t* p = pszFormateListe(pszModele, args);
+    free(pszModele);
+    return p;
+}
+
+wchar_t* DLLRES_pszFormatMessage(const _stMyModuleInfo* pstModule, uint32_t nMessage, ...) {
+    va_list args;
+    va_start(args, nMessage);
+    wchar_t* p = DLLRES_pszFormatMessageList(pstModule, nMessage, args);
+    va_end(args);
+    return p;
+}
+
+wchar_t* DLLRES_pszFormatMessageSingulierPluriel(const _stMyModuleInfo* pstModule, int nChoix,
+                                                 uint32_t nMessage, ...) {
+    wchar_t* pszTexte = DLLRES_pszLoadString(pstModule, nMessage);
+    if (!pszTexte) return nullptr;
+    // keep field nChoix of the line-feed separated forms
+    wchar_t* pDebut = pszTexte;
+    for (int i = 0; i < nChoix; ++i) {
+        wchar_t* pLf = wcschr(pDebut, L'\n');
+        if (!pLf) break;
+        pDebut = pLf + 1;
+    }
+    if (wchar_t* pFin = wcschr(pDebut, L'\n')) *pFin = 0;
+    va_list args;
+    va_start(args, nMessage);
+    wchar_t* p = pszFormateListe(pDebut, args);
+    va_end(args);
+    free(pszTexte);
+    return p;
+}
+
+int DLLRES_nGetUtilisation(const _stMyModuleInfo* pstModule, intptr_t nParametre) {
+    intptr_t record[6] = {nParametre, 0, 0, 0, 0, -1};
+    if (!pstModule || !pstModule->pfnGetRes || !pstModule->pfnGetRes(kResUtilisation, record)) {
+        return -1;
+    }
+    return static_cast<int>(record[5]);
+}

@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# Installs what the build needs on a Debian 12 machine and configures one build variant.
+#   tools/bootstrap.sh packages          install the Debian packages (as root), or list them
+#   tools/bootstrap.sh VARIANT           configure build/VARIANT (native, i386, asan)
+set -euo pipefail
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+
+NATIVE_PKGS=(cmake ninja-build g++ python3 libicu-dev libgtest-dev zlib1g-dev libbenchmark-dev)
+I386_PKGS=(g++-multilib qemu-user libgtest-dev:i386 libicu-dev:i386)
+PEER_PKGS=(ncompress xdelta3 coreutils)
+
+missing_packages() {
+    local p
+    for p in "$@"; do
+        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || echo "$p"
+    done
+}
+
+install_packages() {
+    local want=("${NATIVE_PKGS[@]}" "${PEER_PKGS[@]}")
+    [[ "${1:-}" == "i386" || "${1:-}" == "all" ]] && want+=("${I386_PKGS[@]}")
+    local missing
+    missing=$(missing_packages "${want[@]}")
+    [[ -z "$missing" ]] && return 0
+    if [[ $(id -u) -ne 0 ]]; then
+        echo "yv: missing Debian packages; run as root:" >&2
+        echo "  dpkg --add-architecture i386 && apt-get update && apt-get install -y" $missing >&2
+        exit 1
+    fi
+    echo "yv: installing" $missing >&2
+    if grep -q ':i386' <<<"$missing" && ! dpkg --print-foreign-architectures | grep -qx i386; then
+        dpkg --add-architecture i386
+    fi
+    export DEBIAN_FRONTEND=noninteractive
+    apt-get update -q >&2
+    # shellcheck disable=SC2086
+    apt-get install -y -q --no-install-recommends $missing >&2
+}
+
+configure() {
+    local variant=$1 dir="$ROOT/build/$1"
+    local args=(-S "$ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo)
+    case "$variant" in
+        native) args+=(-DYV_BENCH=ON) ;;
+        i386) args+=(-DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/i386.cmake") ;;
+        asan) args+=(-DYV_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug) ;;
+        *) echo "unknown variant $variant" >&2; exit 2 ;;
+    esac
+    [[ -f "$dir/build.ninja" ]] || cmake "${args[@]}" >&2
+}
+
+case "${1:-}" in
+    packages) install_packages "${2:-all}" ;;
+    native|i386|asan) install_packages "$1"; configure "$1" ;;
+    *) echo "usage: $0 packages [native|i386|all] | native | i386 | asan" >&2; exit 2 ;;
+esac

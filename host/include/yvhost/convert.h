@@ -1,0 +1,74 @@
+// Argument conversion: from a host Value to the form a handler expects for a parameter type code.
+//
+// What the handler receives, per parameter code (the argument array holds a pointer to it):
+//   1 boolean            int32 0/1
+//   8 integer            int32          9 8-byte integer   int64          12 real   double
+//   19 8-bit string      pointer to the payload of a dynamic block (Windows-1252, null if empty)
+//   28 buffer            pointer to the payload of a dynamic block (null if empty)
+//   121/126/130 string   pointer to the payload of a wide dynamic block (null if empty)
+//   122/127/131 string   pointer to a non-null, null-terminated wide string (the payload of a
+//                        wide dynamic block, an empty block for the empty string)
+//   80 string or buffer  STManipAUB descriptor {payload pointer, uint16 kind}: kind 16 wide,
+//                        19 8-bit (text given while the string mode is 8-bit, or an 8-bit value),
+//                        28 buffer
+// Other codes (31 variant, 10 currency, 26 date-time, 27 duration, 67 procedure...) cannot be
+// built by this host: such a parameter refuses every argument.
+//
+// Acceptance scores drive the choice of a syntax: 2 the argument has exactly this type (or is
+// command-line text that reads as it), 1 it converts (any text is a string, an integer is a
+// real...), -1 it does not fit.  Null fits every supported type as that type's empty value.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "yvhost/host.h"
+
+namespace yvhost {
+
+// The STManipAUB descriptor as the library reads it.
+struct ManipAUB {
+    void* pData;
+    uint16_t nKind;
+};
+
+bool SupportedParam(uint8_t code);
+int Accepts(uint8_t code, const Value& v);
+
+// Storage of one converted argument; releases its dynamic block on destruction.
+class ConvertedArg {
+  public:
+    ConvertedArg() = default;
+    ~ConvertedArg();
+    ConvertedArg(const ConvertedArg&) = delete;
+    ConvertedArg& operator=(const ConvertedArg&) = delete;
+
+    // Pointer to store in the argument array.
+    void* Pointer();
+    // The dynamic block handed over (null if none).
+    void* Block() const { return m_block; }
+
+    int32_t i32 = 0;
+    int64_t i64 = 0;
+    double real = 0;
+    void* ptr = nullptr;
+    ManipAUB manip{nullptr, 0};
+    uint8_t code = 0;
+
+  private:
+    friend bool ConvertArg(uint8_t, const Value&, int, ConvertedArg*, std::string*);
+    void* m_block = nullptr;
+};
+
+// Converts `v` for a parameter of type `code`.  `stringMode` is the caller's string mode (1 or 2:
+// text for a string-or-buffer parameter goes as an 8-bit string).  On failure `error` says why.
+bool ConvertArg(uint8_t code, const Value& v, int stringMode, ConvertedArg* out,
+                std::string* error);
+
+// Converts an extra argument (repeated parameter) into the caller's storage at `out`, as VM slot
+// 146 does: 1 and 8 int32, 9 int64, 12 double, 19/28/121/122 a new dynamic block the caller owns
+// (payload pointer stored at `out`).  Answers 0, 102 when there is nothing to give, 105 when the
+// value does not convert to that type.
+int ConvertExtra(const Value& v, int type, void* out);
+
+}  // namespace yvhost

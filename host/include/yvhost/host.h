@@ -1,0 +1,261 @@
+// The substitute host: loads yv210std.so and plays the runtime around it.
+//
+// Lifecycle (Load / Unload), exactly as the runtime does it:
+//   dlopen(library) -> bInitLibrary(handle) -> read the catalogue through InfoComposante
+//   -> Execution(3985, {12, host module, 0, 0, library shop}) -> bInitJXConvFromVM(host, 2, 2)
+//   -> pQueryProxy(60) = component -> component slot 17 (bFinInitJXL)
+//   ...calls...
+//   component slot 18 (TermJXL) -> slot 6 (Release) -> Execution(4875, 0) -> TermLibrary()
+//   -> dlclose.
+// The host module handed to the library is libyvhost.so itself: the library finds the host's
+// exported `Execution` in it and asks it for the host services (string allocator, locale and
+// component-information interfaces, library shop, global factory, product and language data).
+//
+// A call (Host::Call): the function is found by name (several catalogue entries may share a
+// name), a syntax is chosen by arity and by how well each argument fits the parameter types
+// (or forced by number), the arguments are converted to the parameter's host form, the call
+// record is made current on the component (slot 21), the handler runs, the previous record is
+// restored, and the component's error object (slot 15) is read.  The result arrives through VM
+// slot 149 and is decoded by type code.
+//
+// Syntax numbers count every syntax of every entry of the name, in catalogue order, from 0.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace yvhost {
+
+// ------------------------------------------------------------------------------- values
+// An argument given to a call, or a decoded result.
+struct Value {
+    enum class Kind : uint8_t {
+        Null,    // the Null value
+        Text,    // untyped command-line text, converted by the parameter's type
+        String,  // Unicode string
+        Ansi,    // 8-bit string (Windows-1252 bytes)
+        Int,     // integer (32 or 64 bits)
+        Real,
+        Bool,
+        Buffer,  // bytes
+        Raw,     // result bytes of a type this host does not decode yet
+    };
+    Kind kind = Kind::Null;
+    std::wstring text;    // Text, String
+    std::string bytes;    // Ansi, Buffer, Raw
+    int64_t integer = 0;  // Int; Bool as 0/1
+    double real = 0;
+
+    static Value Null() { return {}; }
+    static Value FromText(std::wstring t) {
+        Value v;
+        v.kind = Kind::Text;
+        v.text = std::move(t);
+        return v;
+    }
+    static Value FromString(std::wstring t) {
+        Value v;
+        v.kind = Kind::String;
+        v.text = std::move(t);
+        return v;
+    }
+    static Value FromAnsi(std::string b) {
+        Value v;
+        v.kind = Kind::Ansi;
+        v.bytes = std::move(b);
+        return v;
+    }
+    static Value FromInt(int64_t n) {
+        Value v;
+        v.kind = Kind::Int;
+        v.integer = n;
+        return v;
+    }
+    static Value FromReal(double d) {
+        Value v;
+        v.kind = Kind::Real;
+        v.real = d;
+        return v;
+    }
+    static Value FromBool(bool b) {
+        Value v;
+        v.kind = Kind::Bool;
+        v.integer = b;
+        return v;
+    }
+    static Value FromBuffer(std::string b) {
+        Value v;
+        v.kind = Kind::Buffer;
+        v.bytes = std::move(b);
+        return v;
+    }
+};
+
+// ---------------------------------------------------------------------------- catalogue
+struct SigEntry {
+    uint8_t code = 0;  // host type code
+    uint8_t modifiers[3] = {};
+};
+
+struct Syntax {
+    unsigned number = 0;     // across all entries of the name, from 0
+    bool available = false;  // has a handler
+    bool repeated = false;   // last parameter may be repeated
+    SigEntry result;
+    std::vector<SigEntry> params;
+    const void* record = nullptr;  // the library's syntax record
+};
+
+struct Function {
+    std::wstring name;
+    uint32_t nameNumber = 0;
+    unsigned index = 0;  // index in the function table
+    uint32_t flags = 0;
+    std::vector<Syntax> syntaxes;
+    const void* entry = nullptr;  // the library's function entry
+    bool Available() const;
+};
+
+struct Constant {
+    std::wstring name;
+    uint32_t nameNumber = 0;
+    uint32_t id = 0;
+    uint32_t type = 0;  // 0x0808 integer, 0x7A08 wide string, 0x0008 untyped
+    int64_t integer = 0;
+    std::wstring text;
+    const void* entry = nullptr;
+};
+
+struct Variable {
+    std::wstring name;
+    uint32_t nameNumber = 0;
+    uint8_t type = 0;
+    unsigned number = 0;
+    const void* entry = nullptr;
+};
+
+struct Property {
+    std::wstring name;
+    uint32_t nameNumber = 0;
+    uint32_t id = 0;
+    const void* entry = nullptr;
+};
+
+struct ClassInfo {
+    std::wstring name;
+    uint32_t nameNumber = 0;
+    uint32_t id = 0;
+    std::string typeRef;
+    std::vector<Property> properties;
+    const void* entry = nullptr;
+};
+
+struct Catalogue {
+    std::vector<Function> functions;
+    std::vector<Constant> constants;
+    std::vector<Variable> variables;
+    std::vector<std::string> typeRefs;
+    std::vector<ClassInfo> classes;
+    std::vector<std::wstring> names;  // names[n - 1] is the name of name number n
+    // Every entry with this name (several functions may share one).
+    std::vector<const Function*> Find(std::wstring_view name) const;
+};
+
+// Words for a type code ("integer", "Unicode string", ...).
+std::string TypeWords(uint8_t code);
+
+// --------------------------------------------------------------------------- call result
+struct Warning {
+    int32_t level = 0;
+    uint32_t code = 0;
+    std::wstring message;
+};
+
+struct CallResult {
+    enum class Status : uint8_t {
+        Ok,  // the handler ran; see level for the function's own outcome
+        UnknownFunction,
+        NoSyntax,     // no syntax takes these arguments
+        Unavailable,  // the chosen syntax has no handler on this platform
+        BadArgument,  // an argument cannot be converted (unreadable file, bad text...)
+        NotLoaded,
+    };
+    Status status = Status::NotLoaded;
+    std::string usage;  // what went wrong, for every status but Ok
+
+    const Function* function = nullptr;
+    const Syntax* syntax = nullptr;
+
+    bool hasResult = false;  // slot 149 was called
+    uint8_t type = 0;        // result type code given to slot 149 (0: none)
+    Value value;
+
+    int32_t level = 1;  // error object after the call: 1 no error
+    uint32_t code = 0;
+    std::wstring message;           // user message
+    std::wstring debug;             // debug message
+    std::vector<Warning> warnings;  // errors reported through VM slot 193
+
+    bool Ok() const { return status == Status::Ok; }
+    bool Failed() const { return status == Status::Ok && level >= 2; }
+};
+
+// ---------------------------------------------------------------------------------- host
+struct HostSettings {
+    int stringMode = 0;  // answered by VM slot 238 (1 and 2: the caller's strings are 8-bit)
+    std::string language = "fr";  // "fr" or "en"
+};
+
+class Host {
+  public:
+    Host();
+    ~Host();  // unloads
+    Host(const Host&) = delete;
+    Host& operator=(const Host&) = delete;
+
+    // Library path: YV_LIBRARY in the environment, else the build's yv210std.so.
+    static std::string DefaultLibraryPath();
+
+    // Loads the library and starts one component.  One Host may be loaded per process at a time.
+    bool Load(const std::string& libraryPath, std::string* error);
+    bool Load(std::string* error) { return Load(DefaultLibraryPath(), error); }
+    void Unload();
+    bool Loaded() const;
+
+    const Catalogue& catalogue() const;
+    HostSettings& settings();
+    // Changes the language and tells the library (Execution 4879).
+    void SetLanguage(const std::string& language);
+    // Whether bFinInitJXL answered true.
+    bool ComponentStarted() const;
+
+    // `syntaxNumber` < 0: choose by the arguments.
+    CallResult Call(std::wstring_view name, std::span<const Value> args, int syntaxNumber = -1);
+
+    // Raw access for lifecycle tests.
+    void* LibraryHandle() const;
+    void* Component() const;
+    intptr_t InfoComposante(uint32_t kind, uint32_t index) const;
+    intptr_t LibraryExecution(uint32_t code, void* argument) const;
+
+    // Counters of what the library asked of the host.
+    struct Counters {
+        int unloadNotices = 0;  // Execution(3052)
+        int threadStarts = 0;   // Execution(3645)
+        int threadEnds = 0;     // Execution(3795)
+        int queries = 0;        // Execution(3053, k)
+    };
+    static Counters GetCounters();
+
+    struct Impl;  // defined in the implementation
+
+  private:
+    std::unique_ptr<Impl> m_impl;
+};
+
+}  // namespace yvhost

@@ -1,0 +1,170 @@
+// The host's string allocator and the dynamic-block helpers (see yvhost/blocks.h).
+#include "yvhost/blocks.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <unordered_set>
+
+#include "interfaces.h"
+
+namespace yvhost {
+
+namespace {
+
+// Room kept after the capacity for a 32-bit terminator.
+constexpr size_t kTerminatorRoom = 4;
+
+std::mutex g_mutex;
+std::unordered_set<void*>& LiveSet() {
+    static auto* set = new std::unordered_set<void*>();  // never destroyed: used at exit
+    return *set;
+}
+
+[[noreturn]] void Fault(const char* what, const void* p) {
+    std::fprintf(stderr, "yvhost: string allocator: %s (%p)\n", what, p);
+    std::fflush(stderr);
+    std::abort();
+}
+
+void CheckKnown(void* payload, const char* what) {
+    std::lock_guard lock(g_mutex);
+    if (!LiveSet().count(payload)) Fault(what, payload);
+}
+
+int32_t LoadCount(void* payload) {
+    return __atomic_load_n(&HeaderOf(payload)->nCount, __ATOMIC_ACQUIRE);
+}
+
+// ---------------------------------------------------------------- allocator interface slots
+void SlotFree(void*, void* payload) {
+    if (payload) FreeBlock(payload);
+}
+
+int SlotAlloc(void*, void** pp, uint32_t size, uint32_t /*flags*/) {
+    void* p = AllocBlock(size);
+    if (!p) return kAllocFailure;
+    *pp = p;
+    return 0;
+}
+
+int SlotRealloc(void*, void** pp, uint32_t size, uint32_t /*flags*/) {
+    void* p = *pp ? ReallocBlock(*pp, size) : AllocBlock(size);
+    if (!p) return kAllocFailure;
+    *pp = p;
+    return 0;
+}
+
+struct AllocatorObject {
+    detail::Object base;
+};
+
+}  // namespace
+
+void* AllocBlock(uint32_t capacity) {
+    if (capacity > kMaxBlockCapacity) return nullptr;
+    auto* raw = static_cast<char*>(std::malloc(sizeof(BlockHeader) + capacity + kTerminatorRoom));
+    if (!raw) return nullptr;
+    auto* h = reinterpret_cast<BlockHeader*>(raw);
+    h->nFlags = 0;
+    h->nCount = 1;
+    h->nCapacity = capacity;
+    h->nLength = 0;
+    void* payload = raw + sizeof(BlockHeader);
+    std::memset(payload, 0, capacity < 4 ? capacity : 4);
+    std::memset(static_cast<char*>(payload) + capacity, 0, kTerminatorRoom);
+    std::lock_guard lock(g_mutex);
+    LiveSet().insert(payload);
+    return payload;
+}
+
+void* ReallocBlock(void* payload, uint32_t capacity) {
+    CheckKnown(payload, "resize of a block it did not allocate");
+    if (LoadCount(payload) > 1) Fault("resize of a shared block", payload);
+    if (capacity > kMaxBlockCapacity) return nullptr;
+    void* fresh = AllocBlock(capacity);
+    if (!fresh) return nullptr;
+    const BlockHeader* old = HeaderOf(payload);
+    BlockHeader* h = HeaderOf(fresh);
+    h->nFlags = old->nFlags;
+    h->nCount = old->nCount;
+    h->nLength = old->nLength < capacity ? old->nLength : capacity;
+    const uint32_t keep = old->nCapacity < capacity ? old->nCapacity : capacity;
+    std::memcpy(fresh, payload, keep);
+    FreeBlock(payload);
+    return fresh;
+}
+
+void FreeBlock(void* payload) {
+    {
+        std::lock_guard lock(g_mutex);
+        if (!LiveSet().erase(payload)) Fault("free of a block it did not allocate", payload);
+    }
+    std::free(static_cast<char*>(payload) - sizeof(BlockHeader));
+}
+
+void AddRef(void* payload) {
+    if (payload) __atomic_fetch_add(&HeaderOf(payload)->nCount, 1, __ATOMIC_ACQ_REL);
+}
+
+void ReleaseBlock(void* payload) {
+    if (!payload) return;
+    const int32_t before = __atomic_fetch_sub(&HeaderOf(payload)->nCount, 1, __ATOMIC_ACQ_REL);
+    if (before == 1) FreeBlock(payload);
+    if (before < 1) Fault("release of a block whose count is not positive", payload);
+}
+
+void* NewWideBlock(std::wstring_view text) {
+    const size_t bytes = text.size() * sizeof(wchar_t);
+    if (bytes > kMaxBlockCapacity) return nullptr;
+    void* p = AllocBlock(static_cast<uint32_t>(bytes));
+    if (!p) return nullptr;
+    std::memcpy(p, text.data(), bytes);
+    std::memset(static_cast<char*>(p) + bytes, 0, kTerminatorRoom);
+    HeaderOf(p)->nLength = static_cast<uint32_t>(bytes);
+    return p;
+}
+
+void* NewByteBlock(std::string_view bytes) {
+    if (bytes.size() > kMaxBlockCapacity) return nullptr;
+    void* p = AllocBlock(static_cast<uint32_t>(bytes.size()));
+    if (!p) return nullptr;
+    std::memcpy(p, bytes.data(), bytes.size());
+    std::memset(static_cast<char*>(p) + bytes.size(), 0, kTerminatorRoom);
+    HeaderOf(p)->nLength = static_cast<uint32_t>(bytes.size());
+    return p;
+}
+
+std::wstring ReadWideBlock(const void* payload) {
+    if (!payload) return {};
+    const BlockHeader* h = HeaderOf(payload);
+    const uint32_t length = h->nLength <= h->nCapacity ? h->nLength : h->nCapacity;
+    return std::wstring(static_cast<const wchar_t*>(payload), length / sizeof(wchar_t));
+}
+
+std::string ReadByteBlock(const void* payload) {
+    if (!payload) return {};
+    const BlockHeader* h = HeaderOf(payload);
+    const uint32_t length = h->nLength <= h->nCapacity ? h->nLength : h->nCapacity;
+    return std::string(static_cast<const char*>(payload), length);
+}
+
+size_t LiveBlocks() {
+    std::lock_guard lock(g_mutex);
+    return LiveSet().size();
+}
+
+void* StringAllocatorInterface() {
+    static const auto table = [] {
+        auto t = detail::StubTable<detail::Iface::Allocator, 8>();
+        t.Set(3, &SlotFree);
+        t.Set(4, &SlotAlloc);
+        t.Set(5, &SlotRealloc);
+        return t;
+    }();
+    static AllocatorObject object{{table.slots.data()}};
+    return &object;
+}
+
+}  // namespace yvhost

@@ -1,0 +1,456 @@
+// Argument conversion for handler calls (see yvhost/convert.h).
+#include "yvhost/convert.h"
+
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <optional>
+
+#include "yvhost/blocks.h"
+#include "yvhost/text.h"
+
+namespace yvhost {
+
+namespace {
+
+using K = Value::Kind;
+
+enum class Form { Bool, Int32, Int64, Real, Ansi, Buffer, WideBlock, WidePointer, Manip, None };
+
+Form FormOf(uint8_t code) {
+    switch (code) {
+        case 1:
+            return Form::Bool;
+        case 8:
+            return Form::Int32;
+        case 9:
+            return Form::Int64;
+        case 12:
+            return Form::Real;
+        case 19:
+            return Form::Ansi;
+        case 28:
+            return Form::Buffer;
+        case 121:
+        case 126:
+        case 130:
+            return Form::WideBlock;
+        case 122:
+        case 127:
+        case 131:
+            return Form::WidePointer;
+        case 80:
+            return Form::Manip;
+        default:
+            return Form::None;
+    }
+}
+
+bool IsFileRef(const Value& v) {
+    return v.kind == K::Text && v.text.size() > 1 && v.text[0] == L'@';
+}
+bool IsHexRef(const Value& v) {
+    return v.kind == K::Text && v.text.rfind(L"hex:", 0) == 0;
+}
+
+std::string Narrow(const std::wstring& w) {
+    return WideToUtf8(w);
+}
+
+std::optional<int64_t> AsInteger(const Value& v, int bits, int* score) {
+    switch (v.kind) {
+        case K::Null:
+            *score = 1;
+            return 0;
+        case K::Int: {
+            *score = 2;
+            if (bits == 32 && (v.integer < INT32_MIN || v.integer > INT32_MAX)) {
+                // A JSON integer that only fits unsigned 32 bits keeps its bit pattern.
+                if (v.integer > INT32_MAX && v.integer <= 0xFFFFFFFFll)
+                    return static_cast<int32_t>(static_cast<uint32_t>(v.integer));
+                return std::nullopt;
+            }
+            return v.integer;
+        }
+        case K::Bool:
+            *score = 1;
+            return v.integer;
+        case K::Text:
+            *score = 2;
+            return ParseInteger(Narrow(v.text), bits);
+        case K::String:
+            *score = 1;
+            return ParseInteger(Narrow(v.text), bits);
+        default:
+            return std::nullopt;
+    }
+}
+
+std::optional<bool> AsBool(const Value& v, int* score) {
+    switch (v.kind) {
+        case K::Null:
+            *score = 1;
+            return false;
+        case K::Bool:
+            *score = 2;
+            return v.integer != 0;
+        case K::Int:
+            *score = 1;
+            return v.integer != 0;
+        case K::Text:
+            *score = 2;
+            return ParseBool(Narrow(v.text));
+        case K::String:
+            *score = 1;
+            return ParseBool(Narrow(v.text));
+        default:
+            return std::nullopt;
+    }
+}
+
+std::optional<double> AsReal(const Value& v, int* score) {
+    switch (v.kind) {
+        case K::Null:
+            *score = 1;
+            return 0.0;
+        case K::Real:
+            *score = 2;
+            return v.real;
+        case K::Int:
+            *score = 1;
+            return static_cast<double>(v.integer);
+        case K::Text:
+            *score = 2;
+            return ParseReal(Narrow(v.text));
+        case K::String:
+            *score = 1;
+            return ParseReal(Narrow(v.text));
+        default:
+            return std::nullopt;
+    }
+}
+
+std::optional<std::wstring> AsWide(const Value& v, int* score) {
+    switch (v.kind) {
+        case K::Null:
+            *score = 1;
+            return std::wstring();
+        case K::String:
+            *score = 2;
+            return v.text;
+        case K::Text:
+            *score = 1;
+            return v.text;
+        case K::Ansi:
+            *score = 1;
+            return Cp1252ToWide(v.bytes);
+        case K::Int:
+            *score = 1;
+            return std::to_wstring(v.integer);
+        case K::Real: {
+            *score = 1;
+            const std::string t = RealToText(v.real);
+            return std::wstring(t.begin(), t.end());
+        }
+        default:
+            return std::nullopt;
+    }
+}
+
+std::optional<std::string> AsAnsi(const Value& v, int* score) {
+    switch (v.kind) {
+        case K::Ansi:
+            *score = 2;
+            return v.bytes;
+        case K::Null:
+        case K::String:
+        case K::Text:
+        case K::Int:
+        case K::Real: {
+            const auto wide = AsWide(v, score);
+            if (!wide) return std::nullopt;
+            if (v.kind != K::Null) *score = 1;
+            return WideToCp1252Strict(*wide);
+        }
+        default:
+            return std::nullopt;
+    }
+}
+
+// Bytes of a buffer argument.  The file of an "@path" argument is read only when `read` is set.
+std::optional<std::string> AsBytes(const Value& v, int* score, bool read, std::string* error) {
+    switch (v.kind) {
+        case K::Null:
+            *score = 1;
+            return std::string();
+        case K::Buffer:
+            *score = 2;
+            return v.bytes;
+        case K::Ansi:
+            *score = 1;
+            return v.bytes;
+        case K::Text: {
+            if (IsHexRef(v)) {
+                *score = 2;
+                return ParseHex(Narrow(v.text.substr(4)));
+            }
+            if (IsFileRef(v)) {
+                *score = 2;
+                if (!read) return std::string();
+                const std::string path = Narrow(v.text.substr(1));
+                std::ifstream in(path, std::ios::binary);
+                if (!in) {
+                    if (error) *error = "cannot read " + path;
+                    return std::nullopt;
+                }
+                std::string data((std::istreambuf_iterator<char>(in)),
+                                 std::istreambuf_iterator<char>());
+                if (in.bad()) {
+                    if (error) *error = "cannot read " + path;
+                    return std::nullopt;
+                }
+                return data;
+            }
+            *score = 0;  // plain text as its UTF-8 bytes: the last resort
+            return Narrow(v.text);
+        }
+        default:
+            return std::nullopt;
+    }
+}
+
+// Kind of a string-or-buffer argument: 16 wide, 19 8-bit, 28 buffer; 0 when it does not fit.
+uint16_t ManipKind(const Value& v, int stringMode, int* score) {
+    switch (v.kind) {
+        case K::Null:
+            *score = 1;
+            return 16;
+        case K::Buffer:
+            *score = 2;
+            return 28;
+        case K::Ansi:
+            *score = 2;
+            return 19;
+        case K::String:
+            *score = 2;
+            return 16;
+        case K::Int:
+        case K::Real:
+            *score = 1;
+            return stringMode == 1 || stringMode == 2 ? 19 : 16;
+        case K::Text:
+            if (IsHexRef(v) || IsFileRef(v)) {
+                *score = 2;
+                return 28;
+            }
+            *score = 1;
+            return stringMode == 1 || stringMode == 2 ? 19 : 16;
+        default:
+            return 0;
+    }
+}
+
+}  // namespace
+
+bool SupportedParam(uint8_t code) {
+    return FormOf(code) != Form::None;
+}
+
+int Accepts(uint8_t code, const Value& v) {
+    int score = -1;
+    bool ok = false;
+    switch (FormOf(code)) {
+        case Form::Bool:
+            ok = AsBool(v, &score).has_value();
+            break;
+        case Form::Int32:
+            ok = AsInteger(v, 32, &score).has_value();
+            break;
+        case Form::Int64:
+            ok = AsInteger(v, 64, &score).has_value();
+            break;
+        case Form::Real:
+            ok = AsReal(v, &score).has_value();
+            break;
+        case Form::Ansi:
+            ok = AsAnsi(v, &score).has_value();
+            break;
+        case Form::Buffer:
+            ok = AsBytes(v, &score, false, nullptr).has_value();
+            break;
+        case Form::WideBlock:
+        case Form::WidePointer:
+            ok = AsWide(v, &score).has_value();
+            break;
+        case Form::Manip: {
+            const uint16_t kind = ManipKind(v, 0, &score);
+            ok = kind != 0 && (!IsHexRef(v) || ParseHex(Narrow(v.text.substr(4))).has_value());
+            break;
+        }
+        case Form::None:
+            return -1;
+    }
+    return ok ? score : -1;
+}
+
+ConvertedArg::~ConvertedArg() {
+    ReleaseBlock(m_block);
+}
+
+void* ConvertedArg::Pointer() {
+    switch (FormOf(code)) {
+        case Form::Bool:
+        case Form::Int32:
+            return &i32;
+        case Form::Int64:
+            return &i64;
+        case Form::Real:
+            return &real;
+        case Form::Manip:
+            return &manip;
+        default:
+            return &ptr;
+    }
+}
+
+bool ConvertArg(uint8_t code, const Value& v, int stringMode, ConvertedArg* out,
+                std::string* error) {
+    out->code = code;
+    int score = -1;
+    auto fail = [&](const std::string& why) {
+        if (error && error->empty()) *error = why;
+        return false;
+    };
+    auto block = [&](void* p, bool empty) {
+        if (!p) return fail("out of memory");
+        if (empty) {
+            ReleaseBlock(p);
+            p = nullptr;
+        }
+        out->m_block = p;
+        out->ptr = p;
+        return true;
+    };
+    switch (FormOf(code)) {
+        case Form::Bool: {
+            const auto b = AsBool(v, &score);
+            if (!b) return fail("not a boolean");
+            out->i32 = *b ? 1 : 0;
+            return true;
+        }
+        case Form::Int32:
+        case Form::Int64: {
+            const bool narrow = FormOf(code) == Form::Int32;
+            const auto n = AsInteger(v, narrow ? 32 : 64, &score);
+            if (!n) return fail(narrow ? "not a 32-bit integer" : "not a 64-bit integer");
+            out->i32 = static_cast<int32_t>(*n);
+            out->i64 = *n;
+            return true;
+        }
+        case Form::Real: {
+            const auto d = AsReal(v, &score);
+            if (!d) return fail("not a real");
+            out->real = *d;
+            return true;
+        }
+        case Form::Ansi: {
+            const auto a = AsAnsi(v, &score);
+            if (!a) return fail("not representable as an 8-bit (Windows-1252) string");
+            return block(NewByteBlock(*a), a->empty());
+        }
+        case Form::Buffer: {
+            const auto b = AsBytes(v, &score, true, error);
+            if (!b) return fail("not a buffer");
+            return block(NewByteBlock(*b), b->empty());
+        }
+        case Form::WideBlock:
+        case Form::WidePointer: {
+            const auto w = AsWide(v, &score);
+            if (!w) return fail("not a string");
+            // A string parameter given by pointer is never null: the empty string is a block of
+            // length 0.
+            return block(NewWideBlock(*w), FormOf(code) == Form::WideBlock && w->empty());
+        }
+        case Form::Manip: {
+            const uint16_t kind = ManipKind(v, stringMode, &score);
+            std::optional<std::string> bytes;
+            void* p = nullptr;
+            bool empty = false;
+            if (kind == 28) {
+                bytes = AsBytes(v, &score, true, error);
+                if (!bytes) return fail("not a buffer");
+                p = NewByteBlock(*bytes);
+                empty = bytes->empty();
+            } else if (kind == 19) {
+                bytes = AsAnsi(v, &score);
+                if (!bytes) return fail("not representable as an 8-bit (Windows-1252) string");
+                p = NewByteBlock(*bytes);
+                empty = bytes->empty();
+            } else if (kind == 16) {
+                const auto w = AsWide(v, &score);
+                if (!w) return fail("not a string");
+                p = NewWideBlock(*w);
+                empty = w->empty();
+            } else {
+                return fail("not a string or buffer");
+            }
+            if (!block(p, empty)) return false;
+            out->manip = ManipAUB{out->ptr, kind};
+            return true;
+        }
+        case Form::None:
+            break;
+    }
+    return fail("parameters of type " + TypeWords(code) + " cannot be given by this host");
+}
+
+int ConvertExtra(const Value& v, int type, void* out) {
+    int score = -1;
+    switch (type) {
+        case 1: {
+            const auto b = AsBool(v, &score);
+            if (!b) return 105;
+            *static_cast<int32_t*>(out) = *b;
+            return 0;
+        }
+        case 8:
+        case 9: {
+            const auto n = AsInteger(v, type == 8 ? 32 : 64, &score);
+            if (!n) return 105;
+            if (type == 8)
+                *static_cast<int32_t*>(out) = static_cast<int32_t>(*n);
+            else
+                *static_cast<int64_t*>(out) = *n;
+            return 0;
+        }
+        case 12: {
+            const auto d = AsReal(v, &score);
+            if (!d) return 105;
+            *static_cast<double*>(out) = *d;
+            return 0;
+        }
+        case 19:
+        case 28: {
+            const auto b = type == 19 ? AsAnsi(v, &score) : AsBytes(v, &score, true, nullptr);
+            if (!b) return 105;
+            void* p = b->empty() ? nullptr : NewByteBlock(*b);
+            if (!b->empty() && !p) return 108;
+            *static_cast<void**>(out) = p;
+            return 0;
+        }
+        case 121:
+        case 122: {
+            const auto w = AsWide(v, &score);
+            if (!w) return 105;
+            void* p = w->empty() ? nullptr : NewWideBlock(*w);
+            if (!w->empty() && !p) return 108;
+            *static_cast<void**>(out) = p;
+            return 0;
+        }
+        default:
+            return 105;
+    }
+}
+
+}  // namespace yvhost

@@ -1,0 +1,57 @@
+// Shared pieces of the substitute host's implementation (not part of its API).
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "yvhost/host.h"
+
+namespace yvhost {
+
+// Settings of the loaded host (defaults when none is loaded).
+HostSettings& CurrentSettings();
+
+void* LocaleInterface();
+
+// Reads the catalogue through the library's InfoComposante; false with a reason on a table
+// that does not hold together.
+using InfoFn = intptr_t (*)(uint32_t, uint32_t);
+bool ReadCatalogue(InfoFn info, Catalogue* out, std::string* error);
+
+// Name of a catalogue entry (function, constant, variable, class or property) by its address.
+const wchar_t* NameOfEntry(const void* entry);
+void SetEntryNames(const Catalogue* catalogue);
+
+// The VM interface object of one call.
+struct CallState {
+    std::span<const Value> extras;  // arguments beyond the declared ones (repeated parameter)
+    int stringMode = 0;
+    bool hasResult = false;
+    uint8_t type = 0;
+    Value value;
+    void* heldBlock = nullptr;  // reference taken on a dynamic block result
+    std::vector<Warning> warnings;
+};
+struct VmObject {
+    void* const* table;
+    CallState* state;
+};
+void* const* VmTable();
+
+}  // namespace yvhost
+
+namespace yvhost {
+
+// The first fields of the library's error object, as the host reads them.
+struct ErrorView {
+    void* vtable;
+    int32_t nRefCount;
+    int32_t nLevel;  // 1 no error
+    uint32_t nUserCode;
+    const wchar_t* pszUserMessage;   // may be null
+    const wchar_t* pszDebugMessage;  // may be null
+};
+
+}  // namespace yvhost

@@ -1,0 +1,250 @@
+// Text conversions and strict parsers of the substitute host (see yvhost/text.h).
+#include "yvhost/text.h"
+
+#include <unicode/ucnv.h>
+#include <unicode/ucnv_err.h>
+
+#include <charconv>
+#include <cmath>
+#include <memory>
+#include <mutex>
+
+namespace yvhost {
+
+namespace {
+
+constexpr char32_t kReplacement = 0xFFFD;
+
+bool IsScalar(uint32_t c) {
+    return c <= 0x10FFFF && (c < 0xD800 || c > 0xDFFF);
+}
+
+void AppendUtf8(std::string* out, uint32_t c) {
+    if (!IsScalar(c)) c = kReplacement;
+    if (c < 0x80) {
+        out->push_back(static_cast<char>(c));
+    } else if (c < 0x800) {
+        out->push_back(static_cast<char>(0xC0 | (c >> 6)));
+        out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else if (c < 0x10000) {
+        out->push_back(static_cast<char>(0xE0 | (c >> 12)));
+        out->push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else {
+        out->push_back(static_cast<char>(0xF0 | (c >> 18)));
+        out->push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+        out->push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    }
+}
+
+// Converters are not thread-safe: one per thread, opened on first use.
+struct ConverterCloser {
+    void operator()(UConverter* p) const { ucnv_close(p); }
+};
+UConverter* Cp1252() {
+    thread_local std::unique_ptr<UConverter, ConverterCloser> conv;
+    if (!conv) {
+        UErrorCode err = U_ZERO_ERROR;
+        conv.reset(ucnv_open("windows-1252", &err));
+        if (U_FAILURE(err)) conv.reset();
+    }
+    return conv.get();
+}
+
+int HexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+}  // namespace
+
+std::wstring Utf8ToWide(std::string_view s) {
+    std::wstring out;
+    out.reserve(s.size());
+    size_t i = 0;
+    while (i < s.size()) {
+        const auto b0 = static_cast<unsigned char>(s[i]);
+        if (b0 < 0x80) {
+            out.push_back(static_cast<wchar_t>(b0));
+            ++i;
+            continue;
+        }
+        int n = 0;
+        uint32_t c = 0;
+        uint32_t min = 0;
+        if ((b0 & 0xE0) == 0xC0) {
+            n = 1, c = b0 & 0x1F, min = 0x80;
+        } else if ((b0 & 0xF0) == 0xE0) {
+            n = 2, c = b0 & 0x0F, min = 0x800;
+        } else if ((b0 & 0xF8) == 0xF0) {
+            n = 3, c = b0 & 0x07, min = 0x10000;
+        } else {
+            out.push_back(static_cast<wchar_t>(kReplacement));
+            ++i;
+            continue;
+        }
+        size_t j = 1;
+        for (; j <= static_cast<size_t>(n); ++j) {
+            if (i + j >= s.size()) break;
+            const auto b = static_cast<unsigned char>(s[i + j]);
+            if ((b & 0xC0) != 0x80) break;
+            c = (c << 6) | (b & 0x3F);
+        }
+        if (j <= static_cast<size_t>(n)) {  // truncated sequence: replace what was read
+            out.push_back(static_cast<wchar_t>(kReplacement));
+            i += j;
+            continue;
+        }
+        out.push_back(static_cast<wchar_t>(c < min || !IsScalar(c) ? kReplacement : c));
+        i += static_cast<size_t>(n) + 1;
+    }
+    return out;
+}
+
+std::string WideToUtf8(std::wstring_view w) {
+    std::string out;
+    out.reserve(w.size());
+    for (wchar_t c : w) AppendUtf8(&out, static_cast<uint32_t>(c));
+    return out;
+}
+
+std::wstring Cp1252ToWide(std::string_view bytes) {
+    std::wstring out;
+    UConverter* conv = Cp1252();
+    out.reserve(bytes.size());
+    for (char ch : bytes) {
+        // One byte at a time: windows-1252 is a single-byte code page, and this keeps the result
+        // one character per byte even for the five unassigned bytes.
+        UChar u = 0xFFFD;
+        if (conv) {
+            UErrorCode err = U_ZERO_ERROR;
+            const int32_t n = ucnv_toUChars(conv, &u, 1, &ch, 1, &err);
+            if (U_FAILURE(err) || n != 1) u = static_cast<unsigned char>(ch);
+        }
+        out.push_back(static_cast<wchar_t>(u));
+    }
+    return out;
+}
+
+namespace {
+std::optional<std::string> FromWide(std::wstring_view w, bool strict) {
+    UConverter* conv = Cp1252();
+    std::string out;
+    out.reserve(w.size());
+    for (wchar_t c : w) {
+        const auto cp = static_cast<uint32_t>(c);
+        if (cp < 0x80) {
+            out.push_back(static_cast<char>(cp));
+            continue;
+        }
+        char byte = 0;
+        bool ok = false;
+        if (conv && cp <= 0xFFFF && IsScalar(cp)) {
+            UErrorCode err = U_ZERO_ERROR;
+            ucnv_setFromUCallBack(conv, UCNV_FROM_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &err);
+            const UChar u = static_cast<UChar>(cp);
+            const int32_t n = ucnv_fromUChars(conv, &byte, 1, &u, 1, &err);
+            ok = U_SUCCESS(err) && n == 1;
+            ucnv_reset(conv);
+        }
+        if (!ok) {
+            if (strict) return std::nullopt;
+            byte = '?';
+        }
+        out.push_back(byte);
+    }
+    return out;
+}
+}  // namespace
+
+std::optional<std::string> WideToCp1252Strict(std::wstring_view w) {
+    return FromWide(w, true);
+}
+std::string WideToCp1252(std::wstring_view w) {
+    return *FromWide(w, false);
+}
+
+std::optional<int64_t> ParseInteger(std::string_view t, int bits) {
+    bool negative = false;
+    if (!t.empty() && (t[0] == '-' || t[0] == '+')) {
+        negative = t[0] == '-';
+        t.remove_prefix(1);
+    }
+    const bool hex = t.size() > 2 && t[0] == '0' && (t[1] == 'x' || t[1] == 'X');
+    if (hex) t.remove_prefix(2);
+    if (t.empty()) return std::nullopt;
+    uint64_t magnitude = 0;
+    const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), magnitude, hex ? 16 : 10);
+    if (ec != std::errc() || end != t.data() + t.size()) return std::nullopt;
+    const uint64_t umax = bits == 32 ? 0xFFFFFFFFull : ~0ull;
+    const uint64_t smax = bits == 32 ? 0x7FFFFFFFull : 0x7FFFFFFFFFFFFFFFull;
+    if (hex) {
+        if (magnitude > umax) return std::nullopt;
+        // Hexadecimal text is a bit pattern of the given width.
+        int64_t v = bits == 32 ? static_cast<int32_t>(static_cast<uint32_t>(magnitude))
+                               : static_cast<int64_t>(magnitude);
+        if (negative) {
+            if (v == (bits == 32 ? INT32_MIN : INT64_MIN)) return std::nullopt;
+            v = -v;
+        }
+        return v;
+    }
+    if (negative) {
+        if (magnitude > smax + 1) return std::nullopt;
+        return static_cast<int64_t>(0 - magnitude);
+    }
+    if (magnitude > smax) return std::nullopt;
+    return static_cast<int64_t>(magnitude);
+}
+
+std::optional<bool> ParseBool(std::string_view t) {
+    if (t == "true" || t == "1") return true;
+    if (t == "false" || t == "0") return false;
+    return std::nullopt;
+}
+
+std::optional<double> ParseReal(std::string_view t) {
+    if (!t.empty() && t[0] == '+') t.remove_prefix(1);
+    if (t.empty()) return std::nullopt;
+    double d = 0;
+    const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), d);
+    if (ec != std::errc() || end != t.data() + t.size()) return std::nullopt;
+    return d;
+}
+
+std::optional<std::string> ParseHex(std::string_view t) {
+    if (t.size() % 2 != 0) return std::nullopt;
+    std::string out;
+    out.reserve(t.size() / 2);
+    for (size_t i = 0; i < t.size(); i += 2) {
+        const int hi = HexDigit(t[i]);
+        const int lo = HexDigit(t[i + 1]);
+        if (hi < 0 || lo < 0) return std::nullopt;
+        out.push_back(static_cast<char>(hi * 16 + lo));
+    }
+    return out;
+}
+
+std::string ToHex(std::string_view bytes) {
+    static const char kDigits[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(bytes.size() * 2);
+    for (char c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
+        out.push_back(kDigits[b >> 4]);
+        out.push_back(kDigits[b & 15]);
+    }
+    return out;
+}
+
+std::string RealToText(double value) {
+    char buf[64];
+    const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value);
+    if (ec != std::errc()) return "nan";
+    return std::string(buf, end);
+}
+
+}  // namespace yvhost

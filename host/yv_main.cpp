@@ -1,0 +1,441 @@
+// yv: calls functions of yv210std.so from the command line through the substitute host.
+//
+//   yv [OPTIONS] NAME [ARG...]            one call; the result on stdout
+//   yv [OPTIONS] --json --batch FILE|-    one call per JSON line, one JSON line out per call
+//   yv --list [functions|constants|variables]
+//   yv --syntax NAME
+// Exit status: 0 done, 1 the call left an error (level 2 or more), 2 usage error (unknown
+// function, no syntax fits, not available on this platform, bad option or argument).
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "yvhost/host.h"
+#include "yvhost/json.h"
+#include "yvhost/text.h"
+
+using yvhost::CallResult;
+using yvhost::Value;
+
+namespace {
+
+constexpr int kExitOk = 0, kExitError = 1, kExitUsage = 2;
+
+const char kHelp[] =
+    "usage: yv [OPTIONS] NAME [ARG...]\n"
+    "       yv [OPTIONS] --json --batch FILE|-\n"
+    "       yv --list [functions|constants|variables]\n"
+    "       yv --syntax NAME\n"
+    "\n"
+    "Calls a function of yv210std.so and prints its result.\n"
+    "Arguments are converted to the parameter types of the chosen syntax: integers in decimal\n"
+    "or 0x hexadecimal, booleans true/false/1/0, buffers as hex:0a0b... or @path (the file's\n"
+    "bytes), null: for the Null value; any other text is a string.\n"
+    "\n"
+    "Options:\n"
+    "  --syntax-number N  use syntax N (numbered from 0 as --syntax shows them)\n"
+    "  -o FILE            write the result to FILE (buffers as raw bytes) instead of stdout\n"
+    "  --ansi             the caller's strings are 8-bit (string mode 1)\n"
+    "  --lang fr|en       host language (default fr)\n"
+    "  --json --batch F   read calls from F (- for stdin), one JSON array [\"Name\", arg, ...]\n"
+    "                     per line; {\"set\": {\"stringMode\": 1, \"lang\": \"en\"}} changes\n"
+    "                     settings; lines starting with # are skipped.  Each call prints\n"
+    "                     {\"result\": ..., \"type\": CODE, \"error\": null | {...}}; the exit\n"
+    "                     status is 0 once the whole batch was read.\n"
+    "  --list [KIND]      list functions (name, syntax count, \xE2\x80\xA0 when unavailable),\n"
+    "                     constants (name, value) or variables (name, type, number)\n"
+    "  --syntax NAME      show the syntaxes of NAME\n"
+    "  --help             this text\n"
+    "\n"
+    "Exit status: 0 done, 1 the function reported an error (\"error CODE: MESSAGE\" on\n"
+    "stderr), 2 usage error.  YV_LIBRARY overrides the library path.\n";
+
+int Usage(const std::string& message) {
+    std::fprintf(stderr, "yv: %s\n", message.c_str());
+    return kExitUsage;
+}
+
+std::string OneLine(std::wstring text) {
+    std::string out = yvhost::WideToUtf8(text);
+    std::string flat;
+    for (size_t i = 0; i < out.size(); ++i) {
+        if (out[i] == '\r' && i + 1 < out.size() && out[i + 1] == '\n') continue;
+        flat.push_back(out[i] == '\r' || out[i] == '\n' ? ' ' : out[i]);
+    }
+    return flat;
+}
+
+std::wstring ErrorText(const CallResult& r) {
+    return r.message.empty() ? r.debug : r.message;
+}
+
+// The result as text (raw: buffers and 8-bit strings as their bytes).
+std::string ResultText(const CallResult& r, bool raw) {
+    const Value& v = r.value;
+    switch (v.kind) {
+        case Value::Kind::Null:
+            return "";
+        case Value::Kind::Bool:
+            return v.integer ? "true" : "false";
+        case Value::Kind::Int:
+            return std::to_string(v.integer);
+        case Value::Kind::Real:
+            return yvhost::RealToText(v.real);
+        case Value::Kind::Text:
+        case Value::Kind::String:
+            return yvhost::WideToUtf8(v.text);
+        case Value::Kind::Ansi:
+            return raw ? v.bytes : yvhost::WideToUtf8(yvhost::Cp1252ToWide(v.bytes));
+        case Value::Kind::Buffer:
+            return raw ? v.bytes : yvhost::ToHex(v.bytes);
+        case Value::Kind::Raw:
+            return raw ? v.bytes
+                       : "<" + yvhost::TypeWords(r.type) + " result: " + yvhost::ToHex(v.bytes) +
+                             ">";
+    }
+    return "";
+}
+
+// ------------------------------------------------------------------------- one call
+int RunOne(yvhost::Host& host, const std::string& name, const std::vector<std::string>& args,
+           int syntaxNumber, const std::string& outFile) {
+    std::vector<Value> values;
+    for (const std::string& a : args)
+        values.push_back(a == "null:" ? Value::Null() : Value::FromText(yvhost::Utf8ToWide(a)));
+    const CallResult r = host.Call(yvhost::Utf8ToWide(name), values, syntaxNumber);
+    if (!r.Ok()) return Usage(r.usage);
+    if (r.hasResult && r.type != 0) {
+        if (!outFile.empty()) {
+            std::ofstream out(outFile, std::ios::binary | std::ios::trunc);
+            const std::string data = ResultText(r, true);
+            out.write(data.data(), static_cast<std::streamsize>(data.size()));
+            if (!out) return Usage("cannot write " + outFile);
+        } else {
+            const std::string text = ResultText(r, false);
+            std::fwrite(text.data(), 1, text.size(), stdout);
+            std::fputc('\n', stdout);
+        }
+    }
+    std::fflush(stdout);
+    for (const auto& w : r.warnings)
+        std::fprintf(stderr, "warning %u: %s\n", w.code, OneLine(w.message).c_str());
+    if (r.Failed()) {
+        std::fprintf(stderr, "error %u: %s\n", r.code, OneLine(ErrorText(r)).c_str());
+        return kExitError;
+    }
+    return kExitOk;
+}
+
+// ---------------------------------------------------------------------------- batch
+std::string JsonResult(const CallResult& r) {
+    std::string out = "{\"result\":";
+    const Value& v = r.value;
+    if (!r.hasResult || r.type == 0) {
+        out += "null";
+    } else {
+        switch (v.kind) {
+            case Value::Kind::Null:
+                out += "null";
+                break;
+            case Value::Kind::Bool:
+                out += v.integer ? "true" : "false";
+                break;
+            case Value::Kind::Int:
+                out += std::to_string(v.integer);
+                break;
+            case Value::Kind::Real:
+                yvhost::json::AppendReal(&out, v.real);
+                break;
+            case Value::Kind::Text:
+            case Value::Kind::String:
+                yvhost::json::AppendString(&out, v.text);
+                break;
+            case Value::Kind::Ansi:
+                out += "{\"ansi\":";
+                yvhost::json::AppendString(&out, yvhost::Cp1252ToWide(v.bytes));
+                out += "}";
+                break;
+            case Value::Kind::Buffer:
+                out += "{\"hex\":\"" + yvhost::ToHex(v.bytes) + "\"}";
+                break;
+            case Value::Kind::Raw:
+                out += "{\"raw\":\"" + yvhost::ToHex(v.bytes) + "\"}";
+                break;
+        }
+    }
+    out += ",\"type\":" + std::to_string(r.type) + ",\"error\":";
+    if (r.Failed()) {
+        out += "{\"code\":" + std::to_string(r.code) + ",\"level\":" + std::to_string(r.level) +
+               ",\"message\":";
+        yvhost::json::AppendString(&out, ErrorText(r));
+        out += "}";
+    } else {
+        out += "null";
+    }
+    if (!r.warnings.empty()) {
+        out += ",\"warnings\":[";
+        for (size_t i = 0; i < r.warnings.size(); ++i) {
+            if (i) out += ",";
+            out += "{\"code\":" + std::to_string(r.warnings[i].code) + ",\"message\":";
+            yvhost::json::AppendString(&out, r.warnings[i].message);
+            out += "}";
+        }
+        out += "]";
+    }
+    return out + "}";
+}
+
+std::string JsonUsage(const std::string& message) {
+    std::string out = "{\"result\":null,\"type\":0,\"error\":{\"code\":0,\"level\":0,\"message\":";
+    yvhost::json::AppendString(&out, yvhost::Utf8ToWide(message));
+    return out + ",\"usage\":true}}";
+}
+
+bool ToArg(const yvhost::json::Value& j, Value* out, std::string* error) {
+    using K = yvhost::json::Value::Kind;
+    switch (j.kind) {
+        case K::Null:
+            *out = Value::Null();
+            return true;
+        case K::Bool:
+            *out = Value::FromBool(j.boolean);
+            return true;
+        case K::Integer:
+            *out = Value::FromInt(j.integer);
+            return true;
+        case K::Real:
+            *out = Value::FromReal(j.real);
+            return true;
+        case K::String:
+            *out = Value::FromString(j.string);
+            return true;
+        case K::Object:
+            if (j.object->size() == 1) {
+                const auto& [key, val] = j.object->front();
+                if (key == L"hex" && val.kind == K::String) {
+                    const auto bytes = yvhost::ParseHex(yvhost::WideToUtf8(val.string));
+                    if (!bytes) break;
+                    *out = Value::FromBuffer(*bytes);
+                    return true;
+                }
+                if (key == L"ansi" && val.kind == K::String) {
+                    const auto bytes = yvhost::WideToCp1252Strict(val.string);
+                    if (!bytes) {
+                        *error = "text not representable in Windows-1252";
+                        return false;
+                    }
+                    *out = Value::FromAnsi(*bytes);
+                    return true;
+                }
+            }
+            break;
+        default:
+            break;
+    }
+    *error =
+        "unsupported argument form (use a string, number, boolean, null, {\"hex\": ...} or "
+        "{\"ansi\": ...})";
+    return false;
+}
+
+// Applies a {"set": {...}} line; false with a reason on an unknown or ill-typed setting.
+bool ApplySet(yvhost::Host& host, const yvhost::json::Value& set, std::string* error) {
+    using K = yvhost::json::Value::Kind;
+    if (set.kind != K::Object) {
+        *error = "\"set\" takes an object";
+        return false;
+    }
+    for (const auto& [key, val] : *set.object) {
+        if (key == L"stringMode" && val.kind == K::Integer && val.integer >= 0 &&
+            val.integer <= 0x7FFFFFFF) {
+            host.settings().stringMode = static_cast<int>(val.integer);
+        } else if (key == L"lang" && val.kind == K::String &&
+                   (val.string == L"fr" || val.string == L"en")) {
+            host.SetLanguage(yvhost::WideToUtf8(val.string));
+        } else {
+            *error = "unknown or invalid setting: " + yvhost::WideToUtf8(key);
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string BatchLine(yvhost::Host& host, const std::string& line) {
+    using K = yvhost::json::Value::Kind;
+    yvhost::json::Value j;
+    std::string error;
+    if (!yvhost::json::Parse(line, &j, &error)) return JsonUsage("invalid JSON: " + error);
+    if (j.kind == K::Object) {
+        const auto* set = j.Find(L"set");
+        if (!set || j.object->size() != 1) return JsonUsage("expected {\"set\": {...}} or a call");
+        return ApplySet(host, *set, &error) ? std::string() : JsonUsage(error);
+    }
+    if (j.kind != K::Array || j.array->empty() || j.array->front().kind != K::String)
+        return JsonUsage("a call is an array [\"Name\", arg, ...]");
+    std::vector<Value> args;
+    for (size_t i = 1; i < j.array->size(); ++i) {
+        Value v;
+        if (!ToArg((*j.array)[i], &v, &error))
+            return JsonUsage("argument " + std::to_string(i) + ": " + error);
+        args.push_back(std::move(v));
+    }
+    const CallResult r = host.Call(j.array->front().string, args);
+    return r.Ok() ? JsonResult(r) : JsonUsage(r.usage);
+}
+
+int RunBatch(yvhost::Host& host, const std::string& file) {
+    std::ifstream in;
+    std::istream* src = &std::cin;
+    if (file != "-") {
+        in.open(file, std::ios::binary);
+        if (!in) return Usage("cannot read " + file);
+        src = &in;
+    }
+    std::string line;
+    while (std::getline(*src, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        const size_t first = line.find_first_not_of(" \t");
+        if (first == std::string::npos || line[first] == '#') continue;
+        const std::string out = BatchLine(host, line);
+        if (out.empty()) continue;  // a settings line
+        std::fwrite(out.data(), 1, out.size(), stdout);
+        std::fputc('\n', stdout);
+        std::fflush(stdout);
+    }
+    return kExitOk;
+}
+
+// -------------------------------------------------------------------------- listings
+int List(const yvhost::Host& host, const std::string& what) {
+    const auto& cat = host.catalogue();
+    std::string out;
+    if (what == "functions") {
+        for (const auto& f : cat.functions) {
+            out += yvhost::WideToUtf8(f.name) + "\t" + std::to_string(f.syntaxes.size());
+            if (!f.Available()) out += "\t\xE2\x80\xA0";
+            out += "\n";
+        }
+    } else if (what == "constants") {
+        for (const auto& c : cat.constants) {
+            out += yvhost::WideToUtf8(c.name) + "\t";
+            if (c.type == 0x7A08)
+                yvhost::json::AppendString(&out, c.text);
+            else if (c.type == 0x0808)
+                out += std::to_string(c.integer);
+            else
+                out += "-";
+            out += "\n";
+        }
+    } else if (what == "variables") {
+        for (const auto& v : cat.variables)
+            out += yvhost::WideToUtf8(v.name) + "\t" + yvhost::TypeWords(v.type) + "\t" +
+                   std::to_string(v.number) + "\n";
+    } else {
+        return Usage("--list takes functions, constants or variables");
+    }
+    std::fwrite(out.data(), 1, out.size(), stdout);
+    return kExitOk;
+}
+
+int ShowSyntax(const yvhost::Host& host, const std::string& name) {
+    const auto entries = host.catalogue().Find(yvhost::Utf8ToWide(name));
+    if (entries.empty()) return Usage("unknown function: " + name);
+    std::string out;
+    for (const auto* f : entries) {
+        for (const auto& s : f->syntaxes) {
+            out += name + " syntax " + std::to_string(s.number) + ": (";
+            for (size_t i = 0; i < s.params.size(); ++i) {
+                if (i) out += ", ";
+                out += yvhost::TypeWords(s.params[i].code);
+                if (s.repeated && i + 1 == s.params.size()) out += "...";
+            }
+            out += ") -> " + yvhost::TypeWords(s.result.code);
+            if (!s.available) out += "  [not available on this platform]";
+            out += "\n";
+        }
+    }
+    std::fwrite(out.data(), 1, out.size(), stdout);
+    return kExitOk;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> a(argv + 1, argv + argc);
+    int syntaxNumber = -1;
+    std::string outFile, batch, list, syntaxOf, lang = "fr";
+    bool json = false, ansi = false, doList = false;
+    size_t i = 0;
+    for (; i < a.size(); ++i) {
+        const std::string& o = a[i];
+        auto value = [&](std::string* dst) {
+            if (i + 1 >= a.size()) return false;
+            *dst = a[++i];
+            return true;
+        };
+        if (o == "--") {
+            ++i;
+            break;
+        } else if (o == "--help" || o == "-h") {
+            std::fputs(kHelp, stdout);
+            return kExitOk;
+        } else if (o == "--syntax-number") {
+            std::string n;
+            const auto parsed = value(&n) ? yvhost::ParseInteger(n, 32) : std::nullopt;
+            if (!parsed || *parsed < 0) return Usage("--syntax-number takes a number from 0");
+            syntaxNumber = static_cast<int>(*parsed);
+        } else if (o == "-o") {
+            if (!value(&outFile)) return Usage("-o takes a file name");
+        } else if (o == "--ansi") {
+            ansi = true;
+        } else if (o == "--lang") {
+            if (!value(&lang) || (lang != "fr" && lang != "en"))
+                return Usage("--lang takes fr or en");
+        } else if (o == "--json") {
+            json = true;
+        } else if (o == "--batch") {
+            if (!value(&batch)) return Usage("--batch takes a file name or -");
+        } else if (o == "--list") {
+            doList = true;
+            list = "functions";
+            if (i + 1 < a.size() && a[i + 1].rfind("-", 0) != 0) list = a[++i];
+        } else if (o == "--syntax") {
+            if (!value(&syntaxOf)) return Usage("--syntax takes a function name");
+        } else if (o.size() > 1 && o[0] == '-') {
+            return Usage("unknown option " + o + " (see --help)");
+        } else {
+            break;
+        }
+    }
+    std::vector<std::string> rest(a.begin() + static_cast<std::ptrdiff_t>(i), a.end());
+    if (!batch.empty() && !json) return Usage("--batch needs --json");
+    if (json && batch.empty()) return Usage("--json needs --batch FILE");
+    if (!doList && syntaxOf.empty() && batch.empty() && rest.empty())
+        return Usage("no function named (see --help)");
+    if ((doList || !syntaxOf.empty() || !batch.empty()) && !rest.empty())
+        return Usage("unexpected argument " + rest.front());
+
+    yvhost::Host host;
+    host.settings().language = lang;
+    host.settings().stringMode = ansi ? 1 : 0;
+    std::string error;
+    if (!host.Load(&error)) {
+        std::fprintf(stderr, "yv: %s\n", error.c_str());
+        return kExitUsage;
+    }
+    int status;
+    if (doList)
+        status = List(host, list);
+    else if (!syntaxOf.empty())
+        status = ShowSyntax(host, syntaxOf);
+    else if (!batch.empty())
+        status = RunBatch(host, batch);
+    else
+        status = RunOne(host, rest.front(), {rest.begin() + 1, rest.end()}, syntaxNumber, outFile);
+    std::fflush(stdout);
+    host.Unload();
+    return status;
+}

@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <climits>
 #include <ctime>
+#include <limits>
 
 #include "runtime/portability.h"
 

@@ -81,3 +81,68 @@ wchar_t STR_ToLowerChar(wchar_t c) noexcept;
 // True for white space and punctuation: the readable-character mapping fails or yields nothing.
 bool STR_bWhiteCharOrPunctW(wchar_t c) noexcept;
 bool STR_bWhiteCharOrPunctA(char c) noexcept;
+
+// ------------------------------------------------------------------------ small helpers
+// Length bounded by nMax (0 for a non-positive maximum or a null text).
+int STR_nLenA(const char* psz, int nMax) noexcept;
+int STR_nLenW(const wchar_t* psz, int nMax) noexcept;
+inline int STR_nLen(const char* psz, int nMax) noexcept {
+    return STR_nLenA(psz, nMax);
+}
+inline int STR_nLen(const wchar_t* psz, int nMax) noexcept {
+    return STR_nLenW(psz, nMax);
+}
+// Pads the text held in a buffer of nTaille units with c up to nTaille - 1 characters.
+void STR_Complete(char* pBuffer, int nTaille, char c) noexcept;
+void STR_Complete(wchar_t* pBuffer, int nTaille, wchar_t c) noexcept;
+// Removes trailing occurrences of c.
+void STR_SuppressRightCar(char* psz, char c) noexcept;
+void STR_SuppressRightCar(wchar_t* psz, wchar_t c) noexcept;
+// First occurrence of pszCherche inside the first n characters of psz (null when absent).
+const wchar_t* STR_pszStrnstr(const wchar_t* psz, const wchar_t* pszCherche, int n) noexcept;
+const char* STR_strnstrA(const char* psz, const char* pszCherche, int n) noexcept;
+// Case-insensitive searches (locale interface).
+const wchar_t* STR_pszUpStrstr(const wchar_t* psz, const wchar_t* pszCherche) noexcept;
+const wchar_t* STR_StrIStr(const wchar_t* psz, const wchar_t* pszCherche) noexcept;
+const char* STR_strnistrA(const char* psz, const char* pszCherche, int n) noexcept;
+// Prefix test.
+bool STR_bDebut(const wchar_t* psz, const wchar_t* pszDebut) noexcept;
+bool STR_bDebut(const char* psz, const char* pszDebut) noexcept;
+bool STR_bContainSpace(const wchar_t* psz) noexcept;
+// True when the text is empty or holds only tab, line feed, carriage return and space.
+bool STR_bNeContientRienDeLisibleA(const char* psz) noexcept;
+bool STR_bNeContientRienDeLisibleW(const wchar_t* psz) noexcept;
+
+// ------------------------------------------------------------------- raw heap buffers
+// malloc'd, null-terminated; null on failure.  STR_pszCreateA(n): n + 1 bytes;
+// STR_pszCreateW(n): n + 1 wide characters.
+char* STR_pszCreateA(int n) noexcept;
+char* STR_pszCreateA(const char* psz) noexcept;
+char* STR_pszCreateA(const char* psz, int n) noexcept;        // first n characters, terminated
+char* STR_pszCreateA(const char* a, const char* b) noexcept;  // a followed by b
+wchar_t* STR_pszCreateW(int n) noexcept;
+wchar_t* STR_pszCreateW(const wchar_t* psz) noexcept;
+wchar_t* STR_pszCreateW(const wchar_t* psz, int n) noexcept;
+wchar_t* STR_pszCreateW(const wchar_t* a, const wchar_t* b) noexcept;
+// Upper case without accents.
+wchar_t* STR_pszCreateStandard(const wchar_t* psz) noexcept;
+
+// ---------------------------------------------------------- exported readers (C linkage)
+// Kept out of the C++ name space so that the host can find them by name.
+#include <cstdio>
+extern "C" {
+// n + 1 wide characters from malloc.
+__attribute__((visibility("default"))) wchar_t* STRG_pszCreate(int n);
+// One character stored as a 32-bit, 16-bit (little-endian) or 8-bit unit; -1 at the end.
+__attribute__((visibility("default"))) int STRG_nGetCharW(FILE* pf);
+__attribute__((visibility("default"))) int STRG_nGetCharW16(FILE* pf);
+__attribute__((visibility("default"))) int STRG_nGetCharA(FILE* pf);
+// One line (newline kept, text terminated) into *ppBuffer of *pnTaille bytes, created with 256
+// bytes when null and grown by 256 whenever fewer than 8 bytes remain.  Answers the bytes
+// consumed from the stream, -1 when the stream ends before any character, -12 when the buffer
+// cannot be allocated or grown (the buffer keeps what was read).  Wide lines are read as
+// 32-bit units.
+__attribute__((visibility("default"))) int STRG_nGetLineW(wchar_t** ppBuffer, int* pnTaille,
+                                                          FILE* pf);
+__attribute__((visibility("default"))) int STRG_nGetLineA(char** ppBuffer, int* pnTaille, FILE* pf);
+}

@@ -99,7 +99,7 @@ bool bLocalToUnix(struct tm tm, int64_t& t) {
 // Unix seconds + sub-second 100 ns units -> file time; false outside the file-time range.
 bool bUnixToFileTime(int64_t t, int64_t n100ns, uint64_t& n) {
     if (t < -kSecondsFrom1601To1970 ||
-        t > static_cast<int64_t>(kFileTimeMax / kFileTimePerSecond) - kSecondsFrom1601To1970 - 1)
+        t > static_cast<int64_t>(kFileTimeMax / kFileTimePerSecond) - kSecondsFrom1601To1970)
         return false;
     n = static_cast<uint64_t>(t + kSecondsFrom1601To1970) * kFileTimePerSecond +
         static_cast<uint64_t>(n100ns);

@@ -191,7 +191,9 @@ bool CMasqueDateHeure::bZonePresent(std::wstring_view masque, Zone premiere, Zon
 }
 
 bool CMasqueDateHeure::s_bZoneHeurePresente(std::wstring_view masque) {
-    return bZonePresent(masque, kZHeure2, kZAMPM, Lignes::kTout);
+    // Minutes alone do not make a time: "mm" in a date mask is a lower-case month.
+    return bZonePresent(masque, kZHeure2, kZHeure1, Lignes::kTout) ||
+           bZonePresent(masque, kZSeconde, kZAMPM, Lignes::kTout);
 }
 
 bool CMasqueDateHeure::s_bZoneAMPMPresente(std::wstring_view masque) {
@@ -279,7 +281,7 @@ void CMasqueDateHeure::CalculeMasque() {
 
 Lignes CMasqueDateHeure::LignesMasque() const {
     if (!m_bDate) return Lignes::kHeure;
-    return sbStrEstMasqueDateEtHeure(m_sMasque) ? Lignes::kTout : Lignes::kDate;
+    return s_bZoneHeurePresente(m_sMasque) ? Lignes::kTout : Lignes::kDate;
 }
 
 bool CMasqueDateHeure::bEstMasqueDateEtHeure() const {
@@ -475,9 +477,9 @@ std::wstring CMasqueDateHeure::FormateDate(const SystemTime& st, unsigned flags)
         Remplace(masque, L"yy", L"YY");
         Remplace(masque, L"yyyy", L"YYYY");
     }
-    const Lignes lignes = !m_bDate                            ? Lignes::kHeure
-                          : sbStrEstMasqueDateEtHeure(masque) ? Lignes::kTout
-                                                              : Lignes::kDate;
+    const Lignes lignes = !m_bDate                       ? Lignes::kHeure
+                          : s_bZoneHeurePresente(masque) ? Lignes::kTout
+                                                         : Lignes::kDate;
     const std::vector<Jeton> jetons = DecoupeMasque(masque, lignes);
     const bool b12 = bAMPM(jetons);
     const bool bEdition = flags & kFmtEdition;

@@ -1,0 +1,188 @@
+// Block compressor dispatcher, pack methods and the Compresse container (layout in
+// compresseur.h).
+#include "codec/compresseur.h"
+
+namespace yv::codec {
+
+int64_t CCompresseurBase::vdwTailleEntree(ByteView bloc) const {
+    auto e = LisEnteteBloc(bloc);
+    return e ? int64_t(e->TailleTotale()) : -1;
+}
+
+int64_t CCompresseurBase::dwTailleDecompression(ByteView bloc) const {
+    auto e = LisEnteteBloc(bloc);
+    return e ? int64_t(e->dwTailleDecodee) : -1;
+}
+
+void CCompresseurBase::Compression(ByteView in, Octets& out) {
+    std::lock_guard<std::mutex> verrou(m_mutex);
+    _Compresse(in, out);
+}
+
+BlocStatus CCompresseurBase::Decompression(ByteView in, Octets& out) {
+    std::lock_guard<std::mutex> verrou(m_mutex);
+    return _Decompresse(in, out);
+}
+
+BlocStatus CZLWCompresseur::_Decompresse(ByteView in, Octets& out) {
+    return DecompresseZLW(in, out);
+}
+
+BlocStatus CVieuxBlocCompresseur::_Decompresse(ByteView in, Octets& out) {
+    return DecompresseVieuxLZW(in, out);
+}
+
+BlocStatus CCompresseurYVC40::_Decompresse(ByteView in, Octets& out) {
+    const size_t base = out.size();
+    if (c40::Decompresse(in, out) == C40Status::Ok) return BlocStatus::Ok;
+    out.resize(base);
+    return BlocStatus::Corrupt;
+}
+
+void CCompresseur::ChangeMethodeCompression(int nType) {
+    switch (nType) {
+        case 0:
+            if (m_pclCodeur) return;
+            m_pclCodeur = std::make_unique<CZLWCompresseur>();
+            m_nMethode = 0;
+            return;
+        case 2:
+            if (m_nMethode == 2 && m_pclCodeur) return;
+            m_pclCodeur = std::make_unique<CVieuxBlocCompresseur>();
+            m_nMethode = 2;
+            return;
+        case 5:
+            if (m_nMethode == 5 && m_pclCodeur) return;
+            m_pclCodeur = std::make_unique<CCompresseurYVC40>();
+            m_nMethode = 5;
+            return;
+        default:
+            if ((m_nMethode == 4 || m_nMethode == 0) && m_pclCodeur) {
+                m_nMethode = 4;
+                return;
+            }
+            m_pclCodeur = std::make_unique<CZLWCompresseur>();
+            m_nMethode = 4;
+            return;
+    }
+}
+
+void CCompresseur::Compression(ByteView in, Octets& out) {
+    m_pclCodeur->Compression(in, out);
+}
+
+BlocStatus CCompresseur::Decompression(ByteView in, Octets& out, int nTypeAttendu) {
+    if (nTypeAttendu == 5) {
+        ChangeMethodeCompression(5);
+        return m_pclCodeur->Decompression(in, out);
+    }
+    if (in.empty()) return BlocStatus::Truncated;
+    const uint8_t nBloc = u8(in)[0];
+    if (nBloc == kBlocStocke) return DecodeBlocStocke(in, out);
+    if (nBloc == kBlocVieuxLZW) {
+        // Use a separate coder for the old method so that the current one is kept.
+        if (m_nMethode == 2) return m_pclCodeur->Decompression(in, out);
+        return DecompresseVieuxLZW(in, out);
+    }
+    if (nBloc == kBlocLZW) return DecompresseZLW(in, out);
+    return BlocStatus::UnknownMethod;
+}
+
+bool bEmballe(int nMethode, ByteView in, Octets& out) {
+    switch (nMethode) {
+        case 0:
+            out.insert(out.end(), in.begin(), in.end());
+            return true;
+        case 1: {
+            CZLWCodeur codeur;
+            codeur.Compresse(in, out);
+            return true;
+        }
+        case 2:
+            c40::Compresse(in, out);
+            return true;
+        default:
+            return false;
+    }
+}
+
+BlocStatus Deballe(int nMethode, ByteView in, Octets& out) {
+    switch (nMethode) {
+        case 0:
+            out.insert(out.end(), in.begin(), in.end());
+            return BlocStatus::Ok;
+        case 1: {
+            if (in.empty()) return BlocStatus::Truncated;
+            const uint8_t nBloc = u8(in)[0];
+            if (nBloc == kBlocVieuxLZW) return DecompresseVieuxLZW(in, out);
+            return DecompresseZLW(in, out);
+        }
+        case 2: {
+            const size_t base = out.size();
+            if (c40::Decompresse(in, out) == C40Status::Ok) return BlocStatus::Ok;
+            out.resize(base);
+            return BlocStatus::Corrupt;
+        }
+        default:
+            return BlocStatus::UnknownMethod;
+    }
+}
+
+CompresseStatus Compresse(ByteView donnees, uint8_t nGenre, uint32_t nMode, Octets& out) {
+    if (nMode == kModeExterne) return CompresseStatus::External;
+    const int nMethode = GetCompressMethod(nMode);
+    if (nMethode >= 3) return CompresseStatus::BadMethod;
+    if (nMethode == 2) {
+        c40::Compresse(donnees, out);
+        return CompresseStatus::Ok;
+    }
+    out.push_back(std::byte{nGenre});
+    appendLE32(out, uint32_t(nMethode));
+    if (nMethode == 0) {
+        appendLE32(out, uint32_t(donnees.size()));
+        out.insert(out.end(), donnees.begin(), donnees.end());
+        return CompresseStatus::Ok;
+    }
+    Octets charge;
+    charge.reserve(donnees.size() + 4);
+    appendLE32(charge, uint32_t(donnees.size()));
+    charge.insert(charge.end(), donnees.begin(), donnees.end());
+    CZLWCodeur codeur;
+    codeur.Compresse(charge, out);
+    return CompresseStatus::Ok;
+}
+
+CompresseStatus Decompresse(ByteView buffer, Octets& out, uint8_t* pnGenre) {
+    if (buffer.size() < 5) return CompresseStatus::Ok;
+    const uint8_t* p = u8(buffer);
+    const uint32_t nMethode = loadLE32(p + 1);
+    if (nMethode >= 3) return CompresseStatus::BadMethod;
+    if (pnGenre) *pnGenre = p[0];
+    const ByteView code = buffer.subspan(5);
+    Octets decode;
+    ByteView charge = code;
+    if (nMethode != 0) {
+        if (Deballe(nMethode == 1 ? 1 : 2, code, decode) != BlocStatus::Ok)
+            return CompresseStatus::Corrupt;
+        charge = decode;
+    }
+    if (charge.size() < 4) return CompresseStatus::Corrupt;
+    const uint32_t n = loadLE32(u8(charge));
+    if (n > charge.size() - 4) return CompresseStatus::Corrupt;
+    out.insert(out.end(), charge.begin() + 4, charge.begin() + 4 + n);
+    return CompresseStatus::Ok;
+}
+
+Octets UnicodeEnOctets(std::wstring_view s) {
+    Octets o(s.size() * 4);
+    for (size_t i = 0; i < s.size(); ++i) storeLE32(u8(o) + 4 * i, uint32_t(s[i]));
+    return o;
+}
+
+std::wstring OctetsEnUnicode(ByteView b) {
+    std::wstring s(b.size() / 4, L'\0');
+    for (size_t i = 0; i < s.size(); ++i) s[i] = wchar_t(loadLE32(u8(b) + 4 * i));
+    return s;
+}
+
+}  // namespace yv::codec

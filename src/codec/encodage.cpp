@@ -1,0 +1,377 @@
+// Text encodings of binary data and URL encoding.
+//
+// Base64 (encoders 1 and 2): every 3 bytes give 4 characters of 6 bits, most significant first,
+// alphabet A-Z a-z 0-9 + /; a final group of 1 or 2 bytes gives 2 or 3 characters.  CR LF
+// follows every `groups per line` complete groups (20 groups, 80 characters, for strings and
+// files), including after the last one.  Encoder 2 appends "==" or "=" after a final partial
+// group; encoder 1 appends nothing.  Decoding skips CR and LF, stops at a zero character, maps
+// every character outside the alphabet to 63 (so "/" and unknown characters read the same); for
+// encoder 2, "=" ends the data (the group before it gives 1 or 2 bytes).
+//
+// UUEncode, standard form (encoder 4):
+//     "begin 0666 uu" CR LF
+//     lines of up to 45 bytes: length character (n + 0x20, "M" for 45), groups of 4 characters
+//     (6-bit value + 0x20, a final partial group of 2 or 3), CR LF
+//     CR LF "`" CR LF "end" CR LF
+// Decoding skips the first 13 characters, then reads each line's length and that many bytes
+// ("`" ends; characters missing at the end of a short line count as value 0).
+//
+// UUEncode, product form (encoder 3):
+//     "begin 0666 uu" CR LF
+//     the groups of 4 characters (value + 0x20) with CR LF after every 45 groups (135 bytes); a
+//     line starts with "_" when at least 46 bytes remain at its start
+//     CR LF "end" CR LF
+// Decoding takes the text between the 15-character header and the 7-character trailer, drops CR
+// and LF, drops the "_" that opens a line of 62 characters or more (only such lines carry one:
+// a shorter line holds at most 45 bytes, so a "_" there is data), and decodes the groups like
+// Base64 groups.
+//
+// URL encoding: see encodage.h.
+#include "codec/encodage.h"
+
+#include <array>
+#include <cstring>
+
+namespace yv::codec {
+
+namespace {
+
+constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+// Two characters for every 12-bit value.
+struct Paires {
+    char c[4096][2];
+};
+constexpr Paires kPaires = [] {
+    Paires p{};
+    for (int v = 0; v < 4096; ++v) {
+        p.c[v][0] = kAlphabet[v >> 6];
+        p.c[v][1] = kAlphabet[v & 63];
+    }
+    return p;
+}();
+
+constexpr int8_t kSaute = -1, kFin = -2, kRemplissage = -3;
+
+// Character values; bFill: "=" is a fill character.
+constexpr std::array<int8_t, 256> TableDecodage(bool bFill) {
+    std::array<int8_t, 256> t{};
+    for (int c = 0; c < 256; ++c) t[c] = 63;
+    for (int i = 0; i < 64; ++i) t[uint8_t(kAlphabet[i])] = int8_t(i);
+    t['\r'] = kSaute;
+    t['\n'] = kSaute;
+    t[0] = kFin;
+    if (bFill) t['='] = kRemplissage;
+    return t;
+}
+constexpr auto kDecodeNRX = TableDecodage(false);
+constexpr auto kDecode64 = TableDecodage(true);
+
+// Writes the bytes of a group of k values (k = 2, 3 or 4).
+inline uint8_t* EcritGroupe(uint8_t* o, const uint32_t* v, int k) {
+    const uint32_t x = v[0] << 18 | v[1] << 12 | (k > 2 ? v[2] << 6 : 0) | (k > 3 ? v[3] : 0);
+    *o++ = uint8_t(x >> 16);
+    if (k > 2) *o++ = uint8_t(x >> 8);
+    if (k > 3) *o++ = uint8_t(x);
+    return o;
+}
+
+}  // namespace
+
+std::string EncodeBase64(ByteView in, bool bRemplissage, int nGroupesParLigne) {
+    const uint8_t* p = u8(in);
+    const size_t n = in.size();
+    const size_t complets = n / 3, reste = n % 3;
+    const size_t g = nGroupesParLigne > 0 ? size_t(nGroupesParLigne) : 0;
+    size_t taille = complets * 4 + (reste ? reste + 1 : 0) + (g ? complets / g * 2 : 0);
+    if (bRemplissage && reste) taille += 3 - reste;
+    std::string s(taille, '\0');
+    char* o = s.data();
+    size_t faits = 0;
+    while (faits < complets) {
+        size_t ligne = g ? std::min(g, complets - faits) : complets - faits;
+        for (size_t k = 0; k < ligne; ++k) {
+            const uint32_t v = uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
+            std::memcpy(o, kPaires.c[v >> 12], 2);
+            std::memcpy(o + 2, kPaires.c[v & 0xFFF], 2);
+            o += 4;
+            p += 3;
+        }
+        faits += ligne;
+        if (g && ligne == g) {
+            *o++ = '\r';
+            *o++ = '\n';
+        }
+    }
+    if (reste) {
+        const uint32_t v = uint32_t(p[0]) << 16 | (reste > 1 ? uint32_t(p[1]) << 8 : 0);
+        *o++ = kAlphabet[v >> 18];
+        *o++ = kAlphabet[(v >> 12) & 63];
+        if (reste > 1) *o++ = kAlphabet[(v >> 6) & 63];
+        if (bRemplissage) {
+            *o++ = '=';
+            if (reste == 1) *o++ = '=';
+        }
+    }
+    return s;
+}
+
+void DecodeBase64(std::string_view texte, bool bRemplissage, Octets& out) {
+    const auto& t = bRemplissage ? kDecode64 : kDecodeNRX;
+    const size_t base = out.size();
+    out.resize(base + texte.size() / 4 * 3 + 3);
+    uint8_t* const debut = u8(out) + base;
+    uint8_t* o = debut;
+    const uint8_t* p = reinterpret_cast<const uint8_t*>(texte.data());
+    const uint8_t* const fin = p + texte.size();
+    uint32_t v[4];
+    int k = 0;
+    while (p < fin) {
+        if (k == 0) {
+            // Whole groups without line breaks or special characters.
+            while (fin - p >= 4) {
+                const int8_t a = t[p[0]], b = t[p[1]], c = t[p[2]], d = t[p[3]];
+                if ((a | b | c | d) < 0) break;
+                const uint32_t x =
+                    uint32_t(a) << 18 | uint32_t(b) << 12 | uint32_t(c) << 6 | uint32_t(d);
+                o[0] = uint8_t(x >> 16);
+                o[1] = uint8_t(x >> 8);
+                o[2] = uint8_t(x);
+                o += 3;
+                p += 4;
+            }
+            if (p == fin) break;
+        }
+        const int8_t x = t[*p++];
+        if (x == kSaute) continue;
+        if (x == kFin || x == kRemplissage) break;
+        v[k++] = uint32_t(x);
+        if (k == 4) {
+            o = EcritGroupe(o, v, 4);
+            k = 0;
+        }
+    }
+    if (k >= 2) o = EcritGroupe(o, v, k);
+    out.resize(base + size_t(o - debut));
+}
+
+std::string EncodeUUStandard(ByteView in) {
+    const uint8_t* p = u8(in);
+    size_t n = in.size();
+    std::string s = "begin 0666 uu\r\n";
+    s.reserve(s.size() + n / 45 * 63 + 80);
+    auto car = [](uint32_t v) { return char((v & 63) + 0x20); };
+    while (n) {
+        const size_t ligne = std::min<size_t>(n, 45);
+        s.push_back(char(ligne + 0x20));
+        for (size_t i = 0; i < ligne; i += 3) {
+            const size_t k = std::min<size_t>(3, ligne - i);
+            const uint32_t v = uint32_t(p[i]) << 16 | (k > 1 ? uint32_t(p[i + 1]) << 8 : 0) |
+                               (k > 2 ? p[i + 2] : 0);
+            s.push_back(car(v >> 18));
+            s.push_back(car(v >> 12));
+            if (k > 1) s.push_back(car(v >> 6));
+            if (k > 2) s.push_back(car(v));
+        }
+        s += "\r\n";
+        p += ligne;
+        n -= ligne;
+    }
+    s += "\r\n`\r\nend\r\n";
+    return s;
+}
+
+void DecodeUUStandard(std::string_view texte, Octets& out) {
+    size_t i = 13;
+    const size_t n = texte.size();
+    size_t finLigne = 0;
+    auto val = [&](size_t j) -> uint32_t {
+        if (j >= finLigne) return 0;
+        return uint32_t(uint8_t(texte[j]) - 0x20) & 63;
+    };
+    while (i < n) {
+        const char c = texte[i];
+        if (c == '\r' || c == '\n') {
+            ++i;
+            continue;
+        }
+        if (c == '`') break;
+        finLigne = i + 1;
+        while (finLigne < n && texte[finLigne] != '\r' && texte[finLigne] != '\n') ++finLigne;
+        size_t reste = uint32_t(uint8_t(c) - 0x20) & 63;
+        size_t j = i + 1;
+        while (reste) {
+            const uint32_t v = val(j) << 18 | val(j + 1) << 12 | val(j + 2) << 6 | val(j + 3);
+            const size_t k = std::min<size_t>(3, reste);
+            out.push_back(std::byte(v >> 16));
+            if (k > 1) out.push_back(std::byte(v >> 8));
+            if (k > 2) out.push_back(std::byte(v));
+            reste -= k;
+            j += 4;
+        }
+        i = finLigne;
+    }
+}
+
+std::string EncodeUUProduit(ByteView in) {
+    const uint8_t* p = u8(in);
+    const size_t n = in.size();
+    std::string s = "begin 0666 uu\r\n";
+    s.reserve(s.size() + n / 3 * 4 + n / 135 * 3 + 16);
+    auto car = [](uint32_t v) { return char((v & 63) + 0x20); };
+    size_t i = 0, groupes = 0;
+    while (i < n) {
+        if (groupes == 0 && n - i >= 46) s.push_back('_');
+        const size_t k = std::min<size_t>(3, n - i);
+        const uint32_t v =
+            uint32_t(p[i]) << 16 | (k > 1 ? uint32_t(p[i + 1]) << 8 : 0) | (k > 2 ? p[i + 2] : 0);
+        s.push_back(car(v >> 18));
+        s.push_back(car(v >> 12));
+        if (k > 1) s.push_back(car(v >> 6));
+        if (k > 2) s.push_back(car(v));
+        i += k;
+        if (k == 3 && ++groupes == 45) {
+            s += "\r\n";
+            groupes = 0;
+        }
+    }
+    s += "\r\nend\r\n";
+    return s;
+}
+
+void DecodeUUProduit(std::string_view texte, Octets& out) {
+    constexpr size_t kEntete = 15, kTrailer = 7, kLigneAvecMarque = 62;
+    if (texte.size() < kEntete + kTrailer) return;
+    const std::string_view corps = texte.substr(kEntete, texte.size() - kEntete - kTrailer);
+    uint32_t v[4];
+    int k = 0;
+    uint8_t tmp[3];
+    size_t i = 0;
+    while (i < corps.size()) {
+        size_t j = i;
+        while (j < corps.size() && corps[j] != '\r' && corps[j] != '\n') ++j;
+        size_t d = i;
+        if (j - i >= kLigneAvecMarque && corps[i] == '_') ++d;
+        for (; d < j; ++d) {
+            v[k++] = uint32_t(uint8_t(corps[d]) - 0x20) & 63;
+            if (k == 4) {
+                EcritGroupe(tmp, v, 4);
+                appendBytes(out, tmp, 3);
+                k = 0;
+            }
+        }
+        i = j;
+        while (i < corps.size() && (corps[i] == '\r' || corps[i] == '\n')) ++i;
+    }
+    if (k >= 2) {
+        const size_t nb = size_t(EcritGroupe(tmp, v, k) - tmp);
+        appendBytes(out, tmp, nb);
+    }
+}
+
+namespace {
+
+class CEncodeBase64NRX final : public CEncodeBase {
+  public:
+    std::string Encode(ByteView in, int g) const override { return EncodeBase64(in, false, g); }
+    void Decode(std::string_view t, Octets& out) const override { DecodeBase64(t, false, out); }
+};
+class CEncodeBase64 final : public CEncodeBase {
+  public:
+    std::string Encode(ByteView in, int g) const override { return EncodeBase64(in, true, g); }
+    void Decode(std::string_view t, Octets& out) const override { DecodeBase64(t, true, out); }
+};
+class CEncodeUUEncode final : public CEncodeBase {
+  public:
+    std::string Encode(ByteView in, int) const override { return EncodeUUProduit(in); }
+    void Decode(std::string_view t, Octets& out) const override { DecodeUUProduit(t, out); }
+};
+class CEncodeUUEncodeStandard final : public CEncodeBase {
+  public:
+    std::string Encode(ByteView in, int) const override { return EncodeUUStandard(in); }
+    void Decode(std::string_view t, Octets& out) const override { DecodeUUStandard(t, out); }
+};
+
+// Characters URL encoding keeps, per table.
+constexpr std::array<std::array<bool, 256>, 2> kURLGarde = [] {
+    std::array<std::array<bool, 256>, 2> t{};
+    for (int c = 0; c < 256; ++c) {
+        const bool alnum =
+            (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+        t[1][c] = alnum;
+        t[0][c] = alnum;
+    }
+    for (char c : std::string_view("!#$&'()*,-./:;=?@_")) t[0][uint8_t(c)] = true;
+    return t;
+}();
+
+int ValeurHex(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'z') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'Z') return c - 'A' + 10;
+    return 0;
+}
+
+}  // namespace
+
+std::unique_ptr<CEncodeBase> pclGetEncodeur(int n) {
+    switch (n) {
+        case kEncodeBase64NRX:
+            return std::make_unique<CEncodeBase64NRX>();
+        case kEncodeBase64:
+            return std::make_unique<CEncodeBase64>();
+        case kEncodeUU:
+            return std::make_unique<CEncodeUUEncode>();
+        case kEncodeUUStandard:
+            return std::make_unique<CEncodeUUEncodeStandard>();
+        default:
+            return nullptr;
+    }
+}
+
+std::string URLEncode(std::string_view texte, int nTable) {
+    const auto& garde = kURLGarde[nTable == 1 ? 1 : 0];
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string s;
+    s.reserve(texte.size() * 3);
+    for (char ch : texte) {
+        const uint8_t c = uint8_t(ch);
+        if (garde[c]) {
+            s.push_back(ch);
+        } else {
+            s.push_back('%');
+            s.push_back(kHex[c >> 4]);
+            s.push_back(kHex[c & 15]);
+        }
+    }
+    return s;
+}
+
+std::string URLDecode(std::string_view texte) {
+    static constexpr std::string_view kEuro = "%26%238364%3B";
+    std::string s;
+    s.reserve(texte.size());
+    size_t i = 0;
+    while (i < texte.size()) {
+        const char c = texte[i];
+        if (c == '+') {
+            s.push_back(' ');
+            ++i;
+        } else if (c == '%') {
+            if (texte.substr(i, kEuro.size()) == kEuro) {
+                s.push_back(char(0x80));
+                i += kEuro.size();
+                continue;
+            }
+            if (texte.size() - i < 3) break;
+            s.push_back(char(ValeurHex(texte[i + 1]) * 16 + ValeurHex(texte[i + 2])));
+            i += 3;
+        } else {
+            s.push_back(c);
+            ++i;
+        }
+    }
+    return s;
+}
+
+}  // namespace yv::codec

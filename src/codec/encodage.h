@@ -1,0 +1,45 @@
+// Text encodings of binary data (two Base64 forms, two UUEncode forms) and URL encoding -- see
+// encodage.cpp for the formats.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "codec/octets.h"
+
+namespace yv::codec {
+
+inline constexpr int kGroupesParLigne = 20;  // 80 characters per line for Base64
+
+// Encoder numbers: 1 Base64 without fill characters, 2 Base64 (RFC 4648 alphabet and "="
+// fill), 3 UUEncode (product variant), 4 UUEncode (standard line format).
+enum : int { kEncodeBase64NRX = 1, kEncodeBase64 = 2, kEncodeUU = 3, kEncodeUUStandard = 4 };
+
+class CEncodeBase {
+  public:
+    virtual ~CEncodeBase() = default;
+    // Encoded text of `in`; nGroupesParLigne only matters to the Base64 forms (0: one line).
+    virtual std::string Encode(ByteView in, int nGroupesParLigne = kGroupesParLigne) const = 0;
+    // Appends the bytes of `texte`.  Decoding never fails: unknown characters have a value.
+    virtual void Decode(std::string_view texte, Octets& out) const = 0;
+};
+
+// The encoder of number n (1..4), or null.
+std::unique_ptr<CEncodeBase> pclGetEncodeur(int n);
+
+std::string EncodeBase64(ByteView in, bool bRemplissage, int nGroupesParLigne = kGroupesParLigne);
+void DecodeBase64(std::string_view texte, bool bRemplissage, Octets& out);
+std::string EncodeUUStandard(ByteView in);
+void DecodeUUStandard(std::string_view texte, Octets& out);
+std::string EncodeUUProduit(ByteView in);
+void DecodeUUProduit(std::string_view texte, Octets& out);
+
+// URL encoding of 8-bit text.  Table 0 keeps ! # $ & ' ( ) * , - . / 0-9 : ; = ? @ A-Z _ a-z;
+// table 1 keeps only letters and digits.  Everything else becomes %XX (upper-case hex).
+std::string URLEncode(std::string_view texte, int nTable = 0);
+// "+" -> space, %XX -> byte, "%26%238364%3B" (an escaped "&#8364;") -> 0x80, the euro sign of
+// code page 1252; a "%" with fewer than two characters after it ends the text.
+std::string URLDecode(std::string_view texte);
+
+}  // namespace yv::codec

@@ -1,0 +1,164 @@
+// Text encodings, URL encoding and checksums.
+#include <gtest/gtest.h>
+#include <dlfcn.h>
+
+#include "codec/crc.h"
+#include "codec/encodage.h"
+#include "codec_test_util.h"
+
+namespace yv::codec {
+namespace {
+
+using test::Genere;
+using test::Texte;
+
+std::string Decode(int n, std::string_view t) {
+    Octets o;
+    pclGetEncodeur(n)->Decode(t, o);
+    return test::Chaine(o);
+}
+
+TEST(Base64, Rfc4648VectorsWithAndWithoutFill) {
+    // Vectors from RFC 4648 section 10.
+    struct {
+        const char *in, *avec;
+    } cas[] = {{"", ""},
+               {"f", "Zg=="},
+               {"fo", "Zm8="},
+               {"foo", "Zm9v"},
+               {"foob", "Zm9vYg=="},
+               {"fooba", "Zm9vYmE="},
+               {"foobar", "Zm9vYmFy"}};
+    for (auto& c : cas) {
+        EXPECT_EQ(EncodeBase64(Texte(c.in), true), c.avec);
+        std::string sans = c.avec;
+        sans.erase(sans.find_last_not_of('=') + 1);
+        EXPECT_EQ(EncodeBase64(Texte(c.in), false), sans);
+        EXPECT_EQ(Decode(kEncodeBase64, c.avec), c.in);
+        EXPECT_EQ(Decode(kEncodeBase64NRX, sans), c.in);
+    }
+}
+
+TEST(Base64, LineBreakAfterTwentyGroups) {
+    const Octets in = Genere(0, 61, 1);
+    const std::string s = EncodeBase64(in, true);
+    ASSERT_EQ(s.size(), 80u + 2 + 4);
+    EXPECT_EQ(s.substr(80, 2), "\r\n");
+    EXPECT_EQ(s.substr(84), "==");
+    EXPECT_EQ(Decode(kEncodeBase64, s), test::Chaine(in));
+    EXPECT_EQ(EncodeBase64(Genere(0, 60, 1), true).substr(80), "\r\n");
+}
+
+TEST(Base64, DecoderReadsUnknownCharactersAs63AndStopsAtFill) {
+    EXPECT_EQ(Decode(kEncodeBase64NRX, "//8"), Decode(kEncodeBase64NRX, "**8"));
+    EXPECT_EQ(Decode(kEncodeBase64, "Zg==Zm9v"), "f");
+    EXPECT_EQ(Decode(kEncodeBase64, "Zm\r\n9v"), "foo");
+    EXPECT_EQ(Decode(kEncodeBase64, "Z"), "");  // a lone character gives no byte
+}
+
+TEST(Base64, RoundTripsAllForms) {
+    for (size_t n : {0, 1, 2, 3, 59, 60, 61, 1000, 100001}) {
+        const Octets in = Genere(0, n, uint32_t(n));
+        for (int e = 1; e <= 4; ++e) {
+            const auto enc = pclGetEncodeur(e);
+            Octets back;
+            enc->Decode(enc->Encode(in), back);
+            ASSERT_EQ(back, in) << e << " " << n;
+        }
+    }
+    EXPECT_EQ(pclGetEncodeur(0), nullptr);
+    EXPECT_EQ(pclGetEncodeur(5), nullptr);
+}
+
+TEST(UUEncode, StandardForm) {
+    EXPECT_EQ(EncodeUUStandard({}), "begin 0666 uu\r\n\r\n`\r\nend\r\n");
+    // "#0V%T" is Python's binascii.b2a_uu(b"Cat").
+    EXPECT_EQ(EncodeUUStandard(Texte("Cat")), "begin 0666 uu\r\n#0V%T\r\n\r\n`\r\nend\r\n");
+    const std::string s = EncodeUUStandard(Octets(46, std::byte{0}));
+    EXPECT_EQ(s.substr(15, 1), "M");
+    EXPECT_EQ(s.substr(15 + 61, 2), "\r\n");
+    EXPECT_EQ(Decode(kEncodeUUStandard, s), std::string(46, '\0'));
+    // Short line with trailing spaces stripped by a mailer: missing characters read as 0.
+    EXPECT_EQ(Decode(kEncodeUUStandard, "begin 0666 uu\r\n#0V%\r\n`\r\nend\r\n"), "Ca@");
+}
+
+TEST(UUEncode, ProductForm) {
+    EXPECT_EQ(EncodeUUProduit({}), "begin 0666 uu\r\n\r\nend\r\n");
+    EXPECT_EQ(EncodeUUProduit(Texte("Cat")), "begin 0666 uu\r\n0V%T\r\nend\r\n");
+    const std::string s = EncodeUUProduit(Genere(0, 136, 2));
+    EXPECT_EQ(s[15], '_');
+    EXPECT_EQ(s.substr(16 + 180, 2), "\r\n");
+    // A last line (at most 45 bytes, no "_") whose first data character is "_": bytes >= 0xFC.
+    Octets in = Genere(3, 135, 3);
+    in.push_back(std::byte{0xFF});
+    const std::string t = EncodeUUProduit(in);
+    EXPECT_EQ(t.substr(t.size() - 11, 4), "\r\n_P");
+    EXPECT_EQ(Decode(kEncodeUU, t), test::Chaine(in));
+}
+
+TEST(URL, EncodeTablesAndDecode) {
+    EXPECT_EQ(URLEncode("a b+c%"), "a%20b%2Bc%25");
+    EXPECT_EQ(URLEncode("!#$&'()*,-./09:;=?@AZ_az~\x80"), "!#$&'()*,-./09:;=?@AZ_az%7E%80");
+    EXPECT_EQ(URLEncode("a-b.c", 1), "a%2Db%2Ec");
+    EXPECT_EQ(URLEncode(""), "");
+    EXPECT_EQ(URLDecode("a+b%41%4a%4A"), "a bAJJ");
+    EXPECT_EQ(URLDecode("x%26%238364%3By"), "x\x80y");
+    EXPECT_EQ(URLDecode("ab%4"), "ab");
+    EXPECT_EQ(URLDecode("%zz"), std::string(1, char(35 * 16 + 35)));
+    for (int t = 0; t < 2; ++t) {
+        const Octets in = Genere(0, 1000, uint32_t(t));
+        EXPECT_EQ(URLDecode(URLEncode(test::Chaine(in), t)), test::Chaine(in));
+    }
+}
+
+// zlib's crc32 loaded at run time (the test needs no link option for it).
+using Crc32Fn = unsigned long (*)(unsigned long, const unsigned char*, unsigned);
+Crc32Fn ZlibCrc32() {
+    static void* h = dlopen("libz.so.1", RTLD_NOW);
+    return h ? reinterpret_cast<Crc32Fn>(dlsym(h, "crc32")) : nullptr;
+}
+
+TEST(Crc32, CheckValueAndChaining) {
+    EXPECT_EQ(Crc32(Texte("123456789")), 0xCBF43926u);  // published check value
+    EXPECT_EQ(Crc32({}, 0x1234), 0x1234u);
+    const Octets d = Genere(0, 10000, 4);
+    const ByteView v(d);
+    for (size_t cut : {0, 1, 63, 64, 65, 5000, 9999})
+        EXPECT_EQ(Crc32(v.subspan(cut), Crc32(v.first(cut))), Crc32(v));
+}
+
+TEST(Crc32, MatchesZlibOnEveryLengthAndAlignment) {
+    Crc32Fn z = ZlibCrc32();
+    if (!z) GTEST_SKIP() << "libz.so.1 not found";
+    const Octets d = Genere(0, 70000, 5);
+    const auto* p = reinterpret_cast<const unsigned char*>(d.data());
+    for (size_t off = 0; off < 16; ++off)
+        for (size_t n : {0, 1, 7, 15, 16, 63, 64, 65, 127, 128, 200, 1023, 4096, 65537}) {
+            const uint32_t attendu = uint32_t(z(0, p + off, unsigned(n)));
+            ASSERT_EQ(Crc32(ByteView(d).subspan(off, n)), attendu) << off << " " << n;
+            ASSERT_EQ(Crc32Tables(ByteView(d).subspan(off, n)), attendu) << off << " " << n;
+        }
+    EXPECT_EQ(Crc32(d, 0xDEADBEEF), uint32_t(z(0xDEADBEEF, p, unsigned(d.size()))));
+}
+
+TEST(Crc16, XmodemValuesThroughTheShiftRegisterForm) {
+    // The register form without augmentation gives, for M followed by two zero bytes, the
+    // CRC-16/XMODEM of M; 0x31C3 is XMODEM's published check value for "123456789".
+    Octets m = Texte("123456789");
+    m.push_back(std::byte{0});
+    m.push_back(std::byte{0});
+    EXPECT_EQ(Crc16(m), 0x31C3);
+    EXPECT_EQ(Crc16(Octets(1, std::byte{0})), 0);  // empty ANSI string: one zero byte
+    EXPECT_EQ(Crc16({}), 0);
+    EXPECT_EQ(Crc16(Texte("A")), 0x41);  // one byte only shifts in
+}
+
+TEST(Adler32Zero, DiffersFromZlibOnlyByTheStart) {
+    // zlib's adler32("Wikipedia") = 0x11E60398; started from a = 0 instead of 1, a loses 1 and
+    // b loses the length (9).
+    EXPECT_EQ(Adler32Zero(Texte("Wikipedia")), 0x11E60398u - 0x00090001u);
+    EXPECT_EQ(Adler32Zero({}), 0u);
+}
+
+}  // namespace
+}  // namespace yv::codec

@@ -563,8 +563,8 @@ bool bFormatInsert(int k, const wchar_t* pFormat, size_t nFormat, InsertArgument
         wchar_t szUnix[16];
         ConvertFormatWinToUnix(szWin, szUnix, 16);
         if (!put(szUnix + 1)) return false;
-        const std::wstring_view unix(szUnix);
-        const bool bWide = unix.size() >= 2 && unix[unix.size() - 2] == L'l';
+        const std::wstring_view converted(szUnix);
+        const bool bWide = converted.size() >= 2 && converted[converted.size() - 2] == L'l';
         if (conv == L's' || conv == L'S') {
             if (v == 0) return false;
             r = bWide ? swprintf(pDest, nRoom, szDirective, reinterpret_cast<const wchar_t*>(v))

@@ -680,7 +680,14 @@ DWORD FormatMessageWin(DWORD dwFlags, const void* pSource, DWORD dwMessageId,
     const bool bAllocate = (dwFlags & FORMAT_MESSAGE_ALLOCATE_BUFFER) != 0;
     const bool bIgnoreInserts = (dwFlags & FORMAT_MESSAGE_IGNORE_INSERTS) != 0;
     const DWORD nWidth = dwFlags & FORMAT_MESSAGE_MAX_WIDTH_MASK;
-    const size_t nCap = static_cast<size_t>(nSize & ~0xFFFFu) + 0x10000u;
+    // The allocated form may grow to the next multiple of 0x10000 characters past the size asked
+    // for; the caller's buffer bounds the other.
+    const size_t nCap = bAllocate ? static_cast<size_t>(nSize & ~0xFFFFu) + 0x10000u : nSize;
+    if (nCap == 0) {
+        std::free(pszSystem);
+        errno = ERANGE;
+        return 0;
+    }
     MessageOutput out{static_cast<wchar_t*>(std::malloc(nCap * sizeof(wchar_t))), nCap};
     bool bOk = out.p != nullptr;
     InsertArguments args(dwFlags, pArguments);

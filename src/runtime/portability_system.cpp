@@ -181,6 +181,7 @@ RPC_STATUS UuidCreate(_GUID* pGuid) noexcept {
         nStatus = RPC_S_UUID_LOCAL_ONLY;
     }
     int64_t nSeconds, nMicroseconds;
+    int nSpins = 0;
     for (;;) {
         struct timeval tv {};
         gettimeofday(&tv, nullptr);
@@ -200,7 +201,14 @@ RPC_STATUS UuidCreate(_GUID* pGuid) noexcept {
             break;
         }
         if (nSeconds == s.nLastSeconds && nMicroseconds == s.nLastMicroseconds) {
-            if (s.nAdjustment >= 9) continue;  // wait for the next microsecond
+            if (s.nAdjustment >= 9) {
+                // Wait for the next microsecond; a clock that does not move at all gets a new
+                // clock sequence instead of a hang.
+                if (++nSpins < 1000000) continue;
+                s.nClockSequence = (s.nClockSequence + 1) & 0x1FFF;
+                s.nAdjustment = 0;
+                break;
+            }
             ++s.nAdjustment;
             break;
         }

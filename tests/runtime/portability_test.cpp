@@ -755,7 +755,7 @@ unsigned UnsignedRoutine(void* p) {
 }
 
 TEST(PortabilitySystem, ThreadsRunDetached) {
-    int one = 1, ten = 10;
+    static int one = 1, ten = 10;  // outlive the test if a thread were late
     gnThreadRuns = 0;
     ASSERT_NE(_beginthread(&VoidRoutine, 1, &one),
               static_cast<uintptr_t>(-1));  // tiny stack raised

@@ -121,11 +121,13 @@ std::optional<double> AsReal(const Value& v, int* score) {
             *score = 1;
             return static_cast<double>(v.integer);
         case K::Text:
-            *score = 2;
-            return ParseReal(Narrow(v.text));
-        case K::String:
-            *score = 1;
-            return ParseReal(Narrow(v.text));
+        case K::String: {
+            *score = v.kind == K::Text ? 2 : 1;
+            const std::string t = Narrow(v.text);
+            if (const auto d = ParseReal(t)) return d;
+            if (const auto n = ParseInteger(t, 64)) return static_cast<double>(*n);  // 0x hex
+            return std::nullopt;
+        }
         default:
             return std::nullopt;
     }

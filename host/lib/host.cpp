@@ -306,6 +306,9 @@ void* Host::Component() const {
 Host::Counters Host::GetCounters() {
     return g_counters;
 }
+intptr_t Host::HostEntry(uint32_t code, intptr_t argument) {
+    return HostExecution(code, argument);
+}
 
 void Host::SetLanguage(const std::string& language) {
     m_impl->settings.language = language;

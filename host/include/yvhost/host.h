@@ -251,6 +251,8 @@ class Host {
         int queries = 0;        // Execution(3053, k)
     };
     static Counters GetCounters();
+    // The host's own entry point, as the library reaches it (query items: code 3053).
+    static intptr_t HostEntry(uint32_t code, intptr_t argument);
 
     struct Impl;  // defined in the implementation
 

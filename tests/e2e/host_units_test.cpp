@@ -1,0 +1,335 @@
+// The substitute host's own pieces, without the library: the JSON reader, text parsers,
+// argument conversion, the string allocator and the locale interface.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "frame/host_api.h"
+#include "yvhost/blocks.h"
+#include "yvhost/convert.h"
+#include "yvhost/json.h"
+#include "yvhost/text.h"
+
+namespace yvhost {
+void* LocaleInterface();
+}
+
+namespace {
+
+using yvhost::Value;
+namespace json = yvhost::json;
+
+// ------------------------------------------------------------------------------ JSON reader
+TEST(HostJson, ReadsTypedValues) {
+    json::Value v;
+    std::string err;
+    ASSERT_TRUE(json::Parse(
+        R"( ["Max", 1, -2.5e1, true, null, "\u00e9\ud83d\ude00", {"hex": "0a"}] )", &v, &err))
+        << err;
+    ASSERT_EQ(v.kind, json::Value::Kind::Array);
+    const auto& a = *v.array;
+    ASSERT_EQ(a.size(), 7u);
+    EXPECT_EQ(a[1].kind, json::Value::Kind::Integer);
+    EXPECT_EQ(a[1].integer, 1);
+    EXPECT_EQ(a[2].kind, json::Value::Kind::Real);
+    EXPECT_EQ(a[2].real, -25.0);
+    EXPECT_TRUE(a[3].boolean);
+    EXPECT_EQ(a[4].kind, json::Value::Kind::Null);
+    EXPECT_EQ(a[5].string, std::wstring(L"\u00e9") + wchar_t(0x1F600));
+    ASSERT_NE(a[6].Find(L"hex"), nullptr);
+    EXPECT_EQ(a[6].Find(L"hex")->string, L"0a");
+    EXPECT_EQ(json::Parse("9223372036854775807", &v, &err), true);
+    EXPECT_EQ(v.integer, INT64_MAX);
+}
+
+TEST(HostJson, RefusesMalformedInput) {
+    const char* bad[] = {
+        "",
+        "[",
+        "[1,]",
+        "[1 2]",
+        "{\"a\":1,}",
+        "{\"a\":1,\"a\":2}",
+        "01",
+        "1.",
+        ".5",
+        "-",
+        "\"\\ud800\"",
+        "\"\\udc00x\"",
+        "\"a\x01\"",
+        "\"\xC3\"",
+        "\"\xC0\xAF\"",
+        "\"\xED\xA0\x80\"",
+        "tru",
+        "nulll",
+        "[1] x",
+        "\"\\x\"",
+        "9223372036854775808",
+        "1e999",
+        "{1:2}",
+    };
+    for (const char* text : bad) {
+        json::Value v;
+        std::string err;
+        EXPECT_FALSE(json::Parse(text, &v, &err)) << "accepted: " << text;
+        EXPECT_FALSE(err.empty());
+    }
+}
+
+TEST(HostJson, DeepNestingIsRefusedNotFatal) {
+    std::string deep(100000, '[');
+    json::Value v;
+    std::string err;
+    EXPECT_FALSE(json::Parse(deep, &v, &err));
+    std::string ok = std::string(json::kMaxDepth, '[') + std::string(json::kMaxDepth, ']');
+    EXPECT_TRUE(json::Parse(ok, &v, &err)) << err;
+}
+
+TEST(HostJson, WriterRoundTrips) {
+    json::Value v;
+    std::string err;
+    const std::string text = R"({"s":"a\"b\\c\n\u0001)"
+                             "\xC3\xA9"
+                             R"(","r":0.1,"n":-3,"t":[true,false,null],"i":2.0})";
+    ASSERT_TRUE(json::Parse(text, &v, &err)) << err;
+    EXPECT_EQ(json::Write(v), text);
+    std::string out;
+    json::AppendString(&out, std::wstring(1, wchar_t(0xD800)));  // not a scalar value
+    EXPECT_EQ(out, "\"\xEF\xBF\xBD\"");
+}
+
+// ---------------------------------------------------------------------------- text parsers
+TEST(HostText, ParsesIntegers) {
+    struct Case {
+        const char* text;
+        int bits;
+        std::optional<int64_t> want;
+    } cases[] = {
+        {"0", 32, 0},
+        {"-2147483648", 32, INT32_MIN},
+        {"2147483647", 32, INT32_MAX},
+        {"2147483648", 32, {}},
+        {"0xFFFFFFFF", 32, -1},
+        {"0x100000000", 32, {}},
+        {"0x7f", 32, 127},
+        {"-0x10", 32, -16},
+        {"12a", 32, {}},
+        {"", 32, {}},
+        {"0x", 32, {}},
+        {" 1", 32, {}},
+        {"0xFFFFFFFFFFFFFFFF", 64, -1},
+        {"-9223372036854775808", 64, INT64_MIN},
+        {"9223372036854775808", 64, {}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(yvhost::ParseInteger(c.text, c.bits), c.want) << c.text;
+}
+
+TEST(HostText, HexRealAndUtf8) {
+    EXPECT_EQ(yvhost::ParseHex("0aFF"), std::string("\x0a\xff", 2));
+    EXPECT_FALSE(yvhost::ParseHex("0"));
+    EXPECT_FALSE(yvhost::ParseHex("zz"));
+    EXPECT_EQ(yvhost::ToHex(std::string("\x00\xab", 2)), "00ab");
+    EXPECT_EQ(yvhost::ParseReal("1e3"), 1000.0);
+    EXPECT_FALSE(yvhost::ParseReal("1e3x"));
+    EXPECT_EQ(yvhost::RealToText(0.1), "0.1");
+    EXPECT_EQ(yvhost::RealToText(1e21), "1e+21");
+    // F0 9F 98 80 is U+1F600; a stray continuation byte and a truncated sequence become U+FFFD.
+    EXPECT_EQ(yvhost::Utf8ToWide("\xF0\x9F\x98\x80"), std::wstring(1, wchar_t(0x1F600)));
+    EXPECT_EQ(yvhost::Utf8ToWide("a\x80"
+                                 "b\xE2\x82"),
+              L"a\uFFFDb\uFFFD");
+    EXPECT_EQ(yvhost::WideToUtf8(L"\u20ac"), "\xE2\x82\xAC");
+}
+
+TEST(HostText, Windows1252) {
+    // 0x80 is the euro sign and 0x9C the oe ligature in Windows-1252 (published code page table).
+    EXPECT_EQ(yvhost::Cp1252ToWide("\x80\x9C\xE9"), L"\u20ac\u0153\u00e9");
+    EXPECT_EQ(yvhost::WideToCp1252Strict(L"\u20ac\u00e9"), std::string("\x80\xE9"));
+    EXPECT_FALSE(yvhost::WideToCp1252Strict(L"\u4e2d"));
+    EXPECT_EQ(yvhost::WideToCp1252(L"a\u4e2d"), "a?");
+}
+
+// ------------------------------------------------------------------------- the allocator
+TEST(HostAllocator, BlockLayoutAndSlots) {
+    const size_t before = yvhost::LiveBlocks();
+    void* alloc = yvhost::StringAllocatorInterface();
+    void* p = nullptr;
+    ASSERT_EQ(yv::host::alloc::nAlloue(alloc, &p, 12, 0), 0);
+    ASSERT_NE(p, nullptr);
+    const auto* h = yvhost::HeaderOf(p);
+    EXPECT_EQ(h->nFlags, 0u);
+    EXPECT_EQ(h->nCount, 1);
+    EXPECT_EQ(h->nCapacity, 12u);
+    EXPECT_EQ(h->nLength, 0u);
+    std::memcpy(p, L"abc", 12);
+    yvhost::HeaderOf(p)->nLength = 12;
+    // The terminator fits after the capacity.
+    std::memset(static_cast<char*>(p) + 12, 0, 4);
+    ASSERT_EQ(yv::host::alloc::nRealloue(alloc, &p, 400, 0), 0);
+    EXPECT_EQ(yvhost::ReadWideBlock(p), L"abc");
+    EXPECT_EQ(yvhost::HeaderOf(p)->nCapacity, 400u);
+    EXPECT_EQ(yvhost::LiveBlocks(), before + 1);
+    yvhost::AddRef(p);
+    yvhost::ReleaseBlock(p);
+    EXPECT_EQ(yvhost::LiveBlocks(), before + 1);
+    yv::host::alloc::Libere(alloc, p);
+    EXPECT_EQ(yvhost::LiveBlocks(), before);
+    EXPECT_NE(yv::host::alloc::nAlloue(alloc, &p, 0x80000000u, 0), 0);
+}
+
+TEST(HostAllocatorDeathTest, FreeingForeignOrSharedBlocksAborts) {
+    void* alloc = yvhost::StringAllocatorInterface();
+    int local[8] = {};
+    EXPECT_DEATH(yv::host::alloc::Libere(alloc, &local[4]), "did not allocate");
+    void* p = yvhost::NewWideBlock(L"x");
+    yvhost::AddRef(p);
+    EXPECT_DEATH(yv::host::alloc::nRealloue(alloc, &p, 64, 0), "shared");
+    yvhost::ReleaseBlock(p);
+    yvhost::ReleaseBlock(p);
+}
+
+// -------------------------------------------------------------------- argument conversion
+TEST(HostConvert, AcceptanceScoresChooseTheClosestType) {
+    struct Case {
+        uint8_t code;
+        Value value;
+        int want;
+    } cases[] = {
+        {8, Value::FromText(L"42"), 2},
+        {8, Value::FromText(L"0x2A"), 2},
+        {8, Value::FromText(L"4.5"), -1},
+        {8, Value::FromText(L"abc"), -1},
+        {8, Value::FromInt(1LL << 40), -1},
+        {9, Value::FromInt(1LL << 40), 2},
+        {1, Value::FromText(L"true"), 2},
+        {1, Value::FromText(L"yes"), -1},
+        {12, Value::FromText(L"4.5"), 2},
+        {12, Value::FromInt(3), 1},
+        {122, Value::FromText(L"42"), 1},
+        {122, Value::FromString(L"x"), 2},
+        {28, Value::FromText(L"hex:0a"), 2},
+        {28, Value::FromText(L"hex:0"), -1},
+        {28, Value::FromText(L"plain"), 0},
+        {28, Value::FromString(L"x"), -1},
+        {80, Value::FromText(L"@/x"), 2},
+        {80, Value::FromAnsi("a"), 2},
+        {31, Value::FromInt(1), -1},
+        {67, Value::FromText(L"x"), -1},
+        {8, Value::Null(), 1},
+        {121, Value::Null(), 1},
+    };
+    for (const auto& c : cases) EXPECT_EQ(yvhost::Accepts(c.code, c.value), c.want) << int(c.code);
+}
+
+TEST(HostConvert, ArgumentForms) {
+    const size_t before = yvhost::LiveBlocks();
+    std::string err;
+    {
+        yvhost::ConvertedArg a;
+        ASSERT_TRUE(yvhost::ConvertArg(8, Value::FromText(L"0xFFFFFFFF"), 0, &a, &err));
+        EXPECT_EQ(*static_cast<int32_t*>(a.Pointer()), -1);
+    }
+    {
+        // Wide string by pointer: never null, even when empty.
+        yvhost::ConvertedArg a;
+        ASSERT_TRUE(yvhost::ConvertArg(122, Value::FromText(L""), 0, &a, &err));
+        const wchar_t* s = *static_cast<const wchar_t* const*>(a.Pointer());
+        ASSERT_NE(s, nullptr);
+        EXPECT_STREQ(s, L"");
+        yvhost::ConvertedArg b;
+        ASSERT_TRUE(yvhost::ConvertArg(122, Value::FromText(L"\u00e9t\u00e9"), 0, &b, &err));
+        EXPECT_STREQ(*static_cast<const wchar_t* const*>(b.Pointer()), L"\u00e9t\u00e9");
+    }
+    {
+        // Dynamic string parameter: null for the empty string.
+        yvhost::ConvertedArg a;
+        ASSERT_TRUE(yvhost::ConvertArg(121, Value::Null(), 0, &a, &err));
+        EXPECT_EQ(*static_cast<void**>(a.Pointer()), nullptr);
+    }
+    {
+        // String-or-buffer: text goes wide, or 8-bit in string mode 1; hex: goes as a buffer.
+        yvhost::ConvertedArg w, n, b;
+        ASSERT_TRUE(yvhost::ConvertArg(80, Value::FromText(L"\u00e9"), 0, &w, &err));
+        ASSERT_TRUE(yvhost::ConvertArg(80, Value::FromText(L"\u00e9"), 1, &n, &err));
+        ASSERT_TRUE(yvhost::ConvertArg(80, Value::FromText(L"hex:00ff"), 0, &b, &err));
+        const auto* mw = static_cast<const yvhost::ManipAUB*>(w.Pointer());
+        const auto* mn = static_cast<const yvhost::ManipAUB*>(n.Pointer());
+        const auto* mb = static_cast<const yvhost::ManipAUB*>(b.Pointer());
+        EXPECT_EQ(mw->nKind, 16);
+        EXPECT_EQ(yvhost::ReadWideBlock(mw->pData), L"\u00e9");
+        EXPECT_EQ(mn->nKind, 19);
+        EXPECT_EQ(yvhost::ReadByteBlock(mn->pData), "\xE9");
+        EXPECT_EQ(mb->nKind, 28);
+        EXPECT_EQ(yvhost::ReadByteBlock(mb->pData), std::string("\x00\xff", 2));
+        EXPECT_EQ(yvhost::HeaderOf(mb->pData)->nLength, 2u);
+    }
+    {
+        yvhost::ConvertedArg a;
+        err.clear();
+        EXPECT_FALSE(
+            yvhost::ConvertArg(28, Value::FromText(L"@/nonexistent/yv-file"), 0, &a, &err));
+        EXPECT_NE(err.find("cannot read"), std::string::npos);
+        yvhost::ConvertedArg v;
+        err.clear();
+        EXPECT_FALSE(yvhost::ConvertArg(31, Value::FromInt(1), 0, &v, &err));
+        EXPECT_NE(err.find("variant"), std::string::npos);
+    }
+    EXPECT_EQ(yvhost::LiveBlocks(), before);
+}
+
+TEST(HostConvert, ExtraArguments) {
+    int32_t n = 0;
+    int64_t l = 0;
+    double d = 0;
+    void* p = nullptr;
+    EXPECT_EQ(yvhost::ConvertExtra(Value::FromText(L"7"), 8, &n), 0);
+    EXPECT_EQ(n, 7);
+    EXPECT_EQ(yvhost::ConvertExtra(Value::FromText(L"0x10"), 9, &l), 0);
+    EXPECT_EQ(l, 16);
+    EXPECT_EQ(yvhost::ConvertExtra(Value::FromInt(2), 12, &d), 0);
+    EXPECT_EQ(d, 2.0);
+    EXPECT_EQ(yvhost::ConvertExtra(Value::FromText(L"x"), 8, &n), 105);
+    ASSERT_EQ(yvhost::ConvertExtra(Value::FromText(L"abc"), 121, &p), 0);
+    EXPECT_EQ(yvhost::ReadWideBlock(p), L"abc");
+    EXPECT_EQ(yvhost::HeaderOf(p)->nCount, 1);
+    yvhost::ReleaseBlock(p);
+}
+
+// ------------------------------------------------------------------------ locale interface
+TEST(HostLocale, ComparisonStrengthFollowsTheFlags) {
+    void* loc = yvhost::LocaleInterface();
+    namespace L = yv::host::locale;
+    auto cmp = [&](uint32_t flags, const wchar_t* a, const wchar_t* b) {
+        const int r = L::nCompareW(loc, 1036, flags, a, -1, b, -1);
+        return r < 0 ? -1 : r > 0 ? 1 : 0;
+    };
+    EXPECT_NE(cmp(0, L"ete", L"\u00c9t\u00e9"), 0);
+    EXPECT_NE(cmp(1, L"ete", L"\u00c9t\u00e9"), 0);  // case ignored, accents not
+    EXPECT_EQ(cmp(1, L"\u00e9t\u00e9", L"\u00c9T\u00c9"), 0);
+    EXPECT_EQ(cmp(3, L"ete", L"\u00c9t\u00e9"), 0);  // both ignored
+    EXPECT_NE(cmp(2, L"ete", L"ETE"), 0);            // accents ignored, case not
+    EXPECT_EQ(cmp(2, L"ete", L"\u00e9t\u00e9"), 0);
+    EXPECT_EQ(cmp(0, L"a", L"b"), -1);
+    EXPECT_EQ(L::nCompareA(loc, 1036, 3, "\xE9t\xE9", -1, "ETE", -1), 0);
+}
+
+TEST(HostLocale, Mapping) {
+    void* loc = yvhost::LocaleInterface();
+    namespace L = yv::host::locale;
+    wchar_t out[16] = {};
+    EXPECT_EQ(L::nMapW(loc, 1036, 3, L"\u00e9l\u00e8ve\u0153", 6, out, 16), 6);
+    EXPECT_EQ(std::wstring(out, 6), L"ELEVE\u0152");
+    EXPECT_EQ(L::nMapW(loc, 1036, 0x100, L"ABC", -1, out, 16), 4);  // terminator counted
+    EXPECT_STREQ(out, L"abc");
+    EXPECT_EQ(L::nMapW(loc, 1036, 1, L"abc", 3, nullptr, 0), 3);
+    EXPECT_EQ(L::nMapW(loc, 1036, 1, L"abcd", 4, out, 2), 0);  // too small
+    EXPECT_EQ(L::nMapW(loc, 1036, 4, L" ", 1, out, 16), 0);    // not readable
+    EXPECT_EQ(L::nMapW(loc, 1036, 4, L"a", 1, out, 16), 1);
+    char a[8] = {};
+    EXPECT_EQ(L::nMapA(loc, 1036, 3, "\xE9t\xE9", 3, a, 8), 3);
+    EXPECT_EQ(std::string(a, 3), "ETE");
+    EXPECT_EQ(L::nCodePage(loc), 1252);
+}
+
+}  // namespace

@@ -1,0 +1,152 @@
+// The command-line contract of `yv`, checked on the real program: stdout and stderr, exit
+// statuses, and the JSON batch mode with state and settings carried from line to line.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+struct Outcome {
+    int status = -1;
+    std::string out, err;
+};
+
+std::string Slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+class YvCli : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/yv-cli-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        m_dir = tmpl;
+    }
+    void TearDown() override {
+        for (const char* f : {"/out", "/err", "/in", "/batch", "/result"})
+            std::remove((m_dir + f).c_str());
+        rmdir(m_dir.c_str());
+    }
+
+    // Runs yv with the given arguments (no shell), stdin from `input`.
+    Outcome Yv(const std::vector<std::string>& args, const std::string& input = "") {
+        Outcome r;
+        const std::string in = m_dir + "/in", out = m_dir + "/out", err = m_dir + "/err";
+        std::ofstream(in, std::ios::binary) << input;
+        posix_spawn_file_actions_t fa;
+        posix_spawn_file_actions_init(&fa);
+        posix_spawn_file_actions_addopen(&fa, 0, in.c_str(), O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&fa, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_addopen(&fa, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        std::vector<std::string> all{YV_YV_PATH};
+        all.insert(all.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (auto& a : all) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        pid_t pid;
+        const int rc = posix_spawn(&pid, YV_YV_PATH, &fa, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&fa);
+        if (rc != 0) return r;
+        int ws = 0;
+        if (waitpid(pid, &ws, 0) == pid && WIFEXITED(ws)) r.status = WEXITSTATUS(ws);
+        r.out = Slurp(out);
+        r.err = Slurp(err);
+        return r;
+    }
+    std::string m_dir;
+};
+
+TEST_F(YvCli, OneCall) {
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string out;
+        std::string errPrefix;
+    } cases[] = {
+        {{"EstPair", "4"}, 0, "true\n", ""},
+        {{"EstPair", "0x7"}, 0, "false\n", ""},
+        {{"SysVersionWindows", "3"}, 0, "UNIX\n", ""},
+        // A failed call still prints its result (here the empty string), then the error.
+        {{"SysVersionWindows", "7"}, 1, "\n", "error 80144: "},
+        {{"Max", "1", "2.5", "-4"}, 0, "2.5\n", ""},
+        {{"PasDeTelleFonction"}, 2, "", "yv: unknown function"},
+        {{"EstPair", "quatre"}, 2, "", "yv: no syntax"},
+        {{"DateSys"}, 2, "", "yv: DateSys is not available on this platform"},
+        {{"--lang", "de", "EstPair", "4"}, 2, "", "yv: --lang"},
+        {{"--bogus"}, 2, "", "yv: unknown option"},
+    };
+    for (const auto& c : cases) {
+        const Outcome r = Yv(c.args);
+        EXPECT_EQ(r.status, c.status) << c.args[0] << " " << r.err;
+        EXPECT_EQ(r.out, c.out) << c.args[0];
+        EXPECT_EQ(r.err.substr(0, c.errPrefix.size()), c.errPrefix) << c.args[0];
+        if (c.errPrefix.empty()) {
+            EXPECT_EQ(r.err, "") << c.args[0];
+        }
+    }
+}
+
+TEST_F(YvCli, ResultToFile) {
+    const std::string file = m_dir + "/result";
+    const Outcome r = Yv({"-o", file, "SysVersionWindows", "3"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(Slurp(file), "UNIX");
+}
+
+TEST_F(YvCli, JsonBatch) {
+    const std::string batch =
+        "# comment line\n"
+        "[\"EstPair\", 4]\n"
+        "\n"
+        "[\"SysVersionWindows\", 7]\n"
+        "{\"set\": {\"stringMode\": 1, \"lang\": \"en\"}}\n"
+        "[\"Min\", 3, 1.5]\n"
+        "[\"Nope\"]\n"
+        "[\"EstPair\", \n";
+    const std::string expected =
+        "{\"result\":true,\"type\":1,\"error\":null}\n"
+        "{\"result\":\"\",\"type\":121,\"error\":{\"code\":80144,\"level\":";
+    for (const bool fromStdin : {false, true}) {
+        std::ofstream(m_dir + "/batch", std::ios::binary) << batch;
+        const Outcome r = fromStdin ? Yv({"--json", "--batch", "-"}, batch)
+                                    : Yv({"--json", "--batch", m_dir + "/batch"});
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out.substr(0, expected.size()), expected);
+        std::vector<std::string> lines;
+        for (size_t p = 0, q; (q = r.out.find('\n', p)) != std::string::npos; p = q + 1)
+            lines.push_back(r.out.substr(p, q - p));
+        ASSERT_EQ(lines.size(), 5u) << r.out;
+        EXPECT_EQ(lines[2].substr(0, 31), "{\"result\":1.5,\"type\":12,\"error\"");
+        EXPECT_NE(lines[3].find("\"usage\":true"), std::string::npos);
+        EXPECT_NE(lines[4].find("invalid JSON"), std::string::npos);
+    }
+}
+
+TEST_F(YvCli, ListingsAndSyntax) {
+    Outcome r = Yv({"--list"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find("EstPair\t1\n"), std::string::npos);
+    EXPECT_NE(r.out.find("DateSys\t"), std::string::npos);
+    EXPECT_NE(r.out.find("\t\xE2\x80\xA0\n"), std::string::npos);  // unavailable functions
+    r = Yv({"--syntax", "Max"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "Max syntax 0: (real...) -> real\n");
+    EXPECT_EQ(Yv({"--syntax", "Nope"}).status, 2);
+    EXPECT_EQ(Yv({"--list", "things"}).status, 2);
+    r = Yv({"--help"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find("usage: yv"), std::string::npos);
+}
+
+}  // namespace

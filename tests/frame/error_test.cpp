@@ -48,7 +48,7 @@ TEST(CXError, UserErrorsFollowTheDefinitionTable) {
     };
     const Cas cas[] = {
         {80001, 3, 0, false},      // no message number in the table
-        {80151, 2, 0, true},       // ordinary user error
+        {80202, 2, 0, true},       // ordinary user error
         {80144, 3, 0, true},
         {80022, 3, 1, false},      // detail identifier from the table (message shared, absent)
         {80160, 1, 0, false},      // informative level

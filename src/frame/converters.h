@@ -14,10 +14,14 @@
 #include "runtime/jxbin.h"
 #include "runtime/xystring.h"
 
-class CMoney;
-class CDateTime;
-class CDuree;
 class CAny;
+namespace yv {
+struct CMoney;
+namespace dt {
+struct CDateTime;
+struct CDuree;
+}  // namespace dt
+}  // namespace yv
 
 namespace yv::cat {
 
@@ -66,11 +70,11 @@ struct ConvObjet {
 };
 
 template <>
-struct Conv<host::kTypeMoney> : ConvObjet<CMoney> {};
+struct Conv<host::kTypeMoney> : ConvObjet<yv::CMoney> {};
 template <>
-struct Conv<host::kTypeDateTime> : ConvObjet<CDateTime> {};
+struct Conv<host::kTypeDateTime> : ConvObjet<yv::dt::CDateTime> {};
 template <>
-struct Conv<host::kTypeDuration> : ConvObjet<CDuree> {};
+struct Conv<host::kTypeDuration> : ConvObjet<yv::dt::CDuree> {};
 template <>
 struct Conv<host::kTypeVariant> : ConvObjet<CAny> {};
 // Dynamic strings and buffers are one pointer to the characters of a shared block: the host

@@ -2,12 +2,6 @@
 // date-time, duration, variant), complete for the handlers that copy them.
 #pragma once
 
-#if __has_include("numbers/money.h")
+#include "datetime/calendar.h"
 #include "numbers/money.h"
-#endif
-#if __has_include("datetime/datetime.h")
-#include "datetime/datetime.h"
-#endif
-#if __has_include("runtime/any.h")
 #include "runtime/any.h"
-#endif

@@ -8,6 +8,7 @@
 
 #include "datautil/sysinfo_core.h"
 #include "frame/composante.h"
+#include "runtime/any.h"
 
 using yv::sysinfo::InitialEnvironment;
 
@@ -68,3 +69,17 @@ CXYString<wchar_t> CComposanteStandard::SysNumSerie() { return {}; }
 CXYString<wchar_t> CComposanteStandard::SysRepCarteStockage() { return {}; }
 CXYString<wchar_t> CComposanteStandard::SysVersionIOS() { return {}; }
 int32_t CComposanteStandard::SysTheme() { return -1; }
+
+bool CComposanteStandard::SysChangeEnvironnement(const wchar_t* pszNom, const CAny& valeur) {
+    bool bSupprime = valeur.bEstVide();  // the Null value removes the variable
+    CXYString<wchar_t> texte;
+    if (!bSupprime && valeur.__nFillString(texte) >= 100) {
+        RaiseError(80151, pszNom);
+        return false;
+    }
+    if (!yv::sysinfo::bChangeVariable(pszNom, texte.pszGet(), bSupprime)) {
+        RaiseError(80151, pszNom);
+        return false;
+    }
+    return true;
+}

@@ -119,6 +119,30 @@ enum : intptr_t {
     kQueryInfoComposante = 15,
 };
 
+// ------------------------------------------------------------------------ language information
+// What the host knows of the calling program's language (VM slot 278): names used by date
+// masks, separators used by numeric formats.  Every string is non-null (possibly empty).
+struct STInfoLangue {
+    int32_t nLangue;          // host language code: 1 French, 2 English
+    int32_t nCodePage;        // 8-bit code page of the language
+    int32_t bDroiteAGauche;   // written right to left
+    const wchar_t* pszJour[7];         // weekday names, 0 = Sunday
+    const wchar_t* pszJourAbrege[7];
+    const wchar_t* pszMois[12];        // month names, 0 = January
+    const wchar_t* pszMoisAbrege[12];
+    const wchar_t* pszMatin;           // AM / PM texts
+    const wchar_t* pszApresMidi;
+    const wchar_t* pszMasqueDate;      // the language's date and time masks (Korvane tokens)
+    const wchar_t* pszMasqueHeure;
+    const wchar_t* pszSeparateurDecimal;
+    const wchar_t* pszSeparateurMillier;
+    const wchar_t* pszSymboleMonetaire;
+    int32_t bSymboleAvant;             // currency symbol before the amount
+    int32_t nDecimalesMonetaires;
+    const wchar_t* pszUnitesTaille;    // ";"-separated disk-size unit names
+    int32_t nLangueUtilisateur;        // the system's user language identifier (e.g. 1036, 2060)
+};
+
 // ------------------------------------------------------------------------------ VM interface
 namespace vm {
 enum : unsigned {
@@ -130,6 +154,7 @@ enum : unsigned {
     kSlotAvertissement = 193,  // (CXError*) report as a warning
     kSlotDiagAcces = 218,      // () -> nonzero when access-time diagnostics are wanted
     kSlotModeChaine = 238,     // () -> string mode of the calling code (1 or 2: 8-bit)
+    kSlotInfoLangue = 278,     // () -> const STInfoLangue* of the calling program, or null
 };
 
 inline intptr_t InfoTraitement(const STJXAppel* pAppel, int nItem) {
@@ -157,6 +182,9 @@ inline bool bDiagAcces(const STJXAppel* pAppel) {
 }
 inline int nModeChaine(const STJXAppel* pAppel) {
     return CallSlot<int>(pAppel->piVM, kSlotModeChaine);
+}
+inline const STInfoLangue* pstInfoLangue(const STJXAppel* pAppel) {
+    return CallSlot<const STInfoLangue*>(pAppel->piVM, kSlotInfoLangue);
 }
 }  // namespace vm
 

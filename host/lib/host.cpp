@@ -44,6 +44,15 @@ HostSettings g_defaultSettings;
 Host::Counters g_counters;
 int g_multithread = 1;
 
+// Under AddressSanitizer the library stays mapped after dlclose: the C++ runtime linked into it
+// keeps an emergency exception pool for the life of the mapping, which LeakSanitizer would
+// otherwise report as leaked at exit.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int kKeepMapped = RTLD_NODELETE;
+#else
+constexpr int kKeepMapped = 0;
+#endif
+
 // Language numbers answered for query item 2 (primary language identifiers).
 constexpr intptr_t kLangueFrancais = 12, kLangueAnglais = 9;
 constexpr intptr_t kCodeProduit = 1;
@@ -217,7 +226,7 @@ bool Host::Load(const std::string& path, std::string* error) {
         *error = std::string("cannot open the host module: ") + dlerror();
         return false;
     }
-    m.library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    m.library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | kKeepMapped);
     if (!m.library) {
         *error = std::string("cannot load ") + path + ": " + dlerror();
         dlclose(m.self);

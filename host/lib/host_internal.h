@@ -15,6 +15,14 @@ HostSettings& CurrentSettings();
 
 void* LocaleInterface();
 
+// Language information record of the host language (VM slot 278).
+}  // namespace yvhost
+namespace yv::host {
+struct STInfoLangue;
+}
+namespace yvhost {
+const yv::host::STInfoLangue* LanguageInfo(const std::string& language);
+
 // Reads the catalogue through the library's InfoComposante; false with a reason on a table
 // that does not hold together.
 using InfoFn = intptr_t (*)(uint32_t, uint32_t);

@@ -10,7 +10,7 @@
 //   193 (error object)          a warning: recorded, the call does not fail for it
 //   218 ()                      access-time diagnostics wanted: 0
 //   238 ()                      string mode of the calling code
-//   278 (...)                   language information of the calling program: none (null)
+//   278 ()                      language information of the host language (STInfoLangue)
 // Every other slot aborts with "yvhost: VM slot N not implemented".
 #include <cstring>
 
@@ -42,9 +42,6 @@ intptr_t SlotInfoTraitement(void*, int /*what*/, int item) {
 
 int SlotZero(void*) {
     return 0;
-}
-void* SlotNull(void*) {
-    return nullptr;
 }
 
 int SlotNbArgSupp(void* self) {
@@ -153,6 +150,10 @@ int SlotModeChaine(void* self) {
     return StateOf(self)->stringMode;
 }
 
+const void* SlotInfoLangue(void*) {
+    return LanguageInfo(CurrentSettings().language);
+}
+
 }  // namespace
 
 void* const* VmTable() {
@@ -166,7 +167,7 @@ void* const* VmTable() {
         t.Set(193, &SlotAvertissement);
         t.Set(218, &SlotZero);
         t.Set(238, &SlotModeChaine);
-        t.Set(278, &SlotNull);
+        t.Set(278, &SlotInfoLangue);
         return t;
     }();
     return table.slots.data();

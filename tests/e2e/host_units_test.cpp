@@ -13,7 +13,8 @@
 
 namespace yvhost {
 void* LocaleInterface();
-}
+const yv::host::STInfoLangue* LanguageInfo(const std::string& language);
+}  // namespace yvhost
 
 namespace {
 
@@ -330,6 +331,28 @@ TEST(HostLocale, Mapping) {
     EXPECT_EQ(L::nMapA(loc, 1036, 3, "\xE9t\xE9", 3, a, 8), 3);
     EXPECT_EQ(std::string(a, 3), "ETE");
     EXPECT_EQ(L::nCodePage(loc), 1252);
+}
+
+// --------------------------------------------------------------- language information
+TEST(HostLanguage, NamesAndSeparatorsFromLocaleData) {
+    // Expected values: CLDR data for fr_FR and en_US (as shipped with ICU).
+    const auto* fr = yvhost::LanguageInfo("fr");
+    const auto* en = yvhost::LanguageInfo("en");
+    EXPECT_EQ(fr->nLangue, 1);
+    EXPECT_STREQ(fr->pszJour[0], L"dimanche");
+    EXPECT_STREQ(fr->pszJour[1], L"lundi");
+    EXPECT_STREQ(fr->pszMois[0], L"janvier");
+    EXPECT_STREQ(fr->pszMois[7], L"ao\u00fbt");
+    EXPECT_STREQ(fr->pszSeparateurDecimal, L",");
+    EXPECT_STREQ(fr->pszSymboleMonetaire, L"\u20ac");
+    EXPECT_EQ(fr->bSymboleAvant, 0);
+    EXPECT_EQ(en->nLangue, 2);
+    EXPECT_STREQ(en->pszJour[6], L"Saturday");
+    EXPECT_STREQ(en->pszMoisAbrege[11], L"Dec");
+    EXPECT_STREQ(en->pszSeparateurDecimal, L".");
+    EXPECT_STREQ(en->pszMatin, L"AM");
+    EXPECT_EQ(en->bSymboleAvant, 1);
+    EXPECT_EQ(en->nDecimalesMonetaires, 2);
 }
 
 }  // namespace

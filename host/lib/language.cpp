@@ -1,0 +1,106 @@
+// Language information of the calling program (VM slot 278): day and month names, AM/PM texts
+// and number separators for the host language, taken from ICU's locale data (fr_FR, en_US).
+// One record per language is built on first use and lives as long as the process.
+#include <unicode/dcfmtsym.h>
+#include <unicode/decimfmt.h>
+#include <unicode/dtfmtsym.h>
+#include <unicode/locid.h>
+#include <unicode/numfmt.h>
+
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "frame/host_api.h"
+#include "host_internal.h"
+
+namespace yvhost {
+
+namespace {
+
+struct LanguageRecord {
+    yv::host::STInfoLangue info{};
+    std::deque<std::wstring> texts;  // storage of every string of `info` (stable addresses)
+
+    const wchar_t* Keep(const icu::UnicodeString& s) {
+        std::wstring w;
+        for (int32_t i = 0; i < s.length(); i = s.moveIndex32(i, 1))
+            w.push_back(static_cast<wchar_t>(s.char32At(i)));
+        return Keep(std::move(w));
+    }
+    const wchar_t* Keep(std::wstring w) {
+        texts.push_back(std::move(w));
+        return texts.back().c_str();
+    }
+};
+
+std::unique_ptr<LanguageRecord> Build(bool french) {
+    auto r = std::make_unique<LanguageRecord>();
+    auto& i = r->info;
+    const icu::Locale locale = french ? icu::Locale::getFrance() : icu::Locale::getUS();
+    i.nLangue = french ? 1 : 2;
+    i.nCodePage = 1252;
+    i.bDroiteAGauche = 0;
+    i.nLangueUtilisateur = french ? 1036 : 1033;
+
+    UErrorCode err = U_ZERO_ERROR;
+    icu::DateFormatSymbols symbols(locale, err);
+    int32_t n = 0;
+    const icu::UnicodeString* days = U_SUCCESS(err) ? symbols.getWeekdays(n) : nullptr;
+    // ICU numbers weekdays from 1 (Sunday); index 0 is unused.
+    for (int d = 0; d < 7; ++d) i.pszJour[d] = days && n > d + 1 ? r->Keep(days[d + 1]) : L"";
+    const icu::UnicodeString* shortDays = U_SUCCESS(err) ? symbols.getShortWeekdays(n) : nullptr;
+    for (int d = 0; d < 7; ++d)
+        i.pszJourAbrege[d] = shortDays && n > d + 1 ? r->Keep(shortDays[d + 1]) : L"";
+    const icu::UnicodeString* months = U_SUCCESS(err) ? symbols.getMonths(n) : nullptr;
+    for (int m = 0; m < 12; ++m) i.pszMois[m] = months && n > m ? r->Keep(months[m]) : L"";
+    const icu::UnicodeString* shortMonths = U_SUCCESS(err) ? symbols.getShortMonths(n) : nullptr;
+    for (int m = 0; m < 12; ++m)
+        i.pszMoisAbrege[m] = shortMonths && n > m ? r->Keep(shortMonths[m]) : L"";
+    const icu::UnicodeString* ampm = U_SUCCESS(err) ? symbols.getAmPmStrings(n) : nullptr;
+    i.pszMatin = ampm && n > 0 ? r->Keep(ampm[0]) : L"";
+    i.pszApresMidi = ampm && n > 1 ? r->Keep(ampm[1]) : L"";
+
+    err = U_ZERO_ERROR;
+    icu::DecimalFormatSymbols numbers(locale, err);
+    const bool ok = U_SUCCESS(err);
+    i.pszSeparateurDecimal =
+        ok ? r->Keep(numbers.getSymbol(icu::DecimalFormatSymbols::kDecimalSeparatorSymbol)) : L".";
+    i.pszSeparateurMillier =
+        ok ? r->Keep(numbers.getSymbol(icu::DecimalFormatSymbols::kGroupingSeparatorSymbol)) : L"";
+    i.pszSymboleMonetaire =
+        ok ? r->Keep(numbers.getSymbol(icu::DecimalFormatSymbols::kCurrencySymbol)) : L"";
+    // The currency symbol stands before the amount when the currency pattern starts with it.
+    err = U_ZERO_ERROR;
+    std::unique_ptr<icu::NumberFormat> money(
+        icu::NumberFormat::createCurrencyInstance(locale, err));
+    i.bSymboleAvant = 0;
+    i.nDecimalesMonetaires = 2;
+    if (U_SUCCESS(err) && money) {
+        if (auto* dec = dynamic_cast<icu::DecimalFormat*>(money.get())) {
+            icu::UnicodeString pattern;
+            dec->toPattern(pattern);
+            i.bSymboleAvant = pattern.indexOf(static_cast<UChar>(0xA4)) == 0;
+        }
+        i.nDecimalesMonetaires = money->getMaximumFractionDigits();
+    }
+    i.pszMasqueDate = french ? L"JJ/MM/AAAA" : L"MM/DD/YYYY";
+    i.pszMasqueHeure = L"HH:MM:SS";
+    i.pszUnitesTaille = french ? L"octets;Ko;Mo;Go;To" : L"bytes;KB;MB;GB;TB";
+    return r;
+}
+
+}  // namespace
+
+const yv::host::STInfoLangue* LanguageInfo(const std::string& language) {
+    static std::once_flag once;
+    static std::unique_ptr<LanguageRecord> french, english;
+    std::call_once(once, [] {
+        french = Build(true);
+        english = Build(false);
+    });
+    return language == "en" ? &english->info : &french->info;
+}
+
+}  // namespace yvhost

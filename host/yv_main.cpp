@@ -92,6 +92,7 @@ std::string ResultText(const CallResult& r, bool raw) {
         case Value::Kind::Buffer:
             return raw ? v.bytes : yvhost::ToHex(v.bytes);
         case Value::Kind::Raw:
+            if (!v.text.empty() && !raw) return yvhost::WideToUtf8(v.text);
             return raw ? v.bytes
                        : "<" + yvhost::TypeWords(r.type) + " result: " + yvhost::ToHex(v.bytes) +
                              ">";
@@ -162,7 +163,13 @@ std::string JsonResult(const CallResult& r) {
                 out += "{\"hex\":\"" + yvhost::ToHex(v.bytes) + "\"}";
                 break;
             case Value::Kind::Raw:
-                out += "{\"raw\":\"" + yvhost::ToHex(v.bytes) + "\"}";
+                if (r.type == 10 && !v.text.empty()) {  // currency as decimal text
+                    out += "{\"currency\":";
+                    yvhost::json::AppendString(&out, v.text);
+                    out += "}";
+                } else {
+                    out += "{\"raw\":\"" + yvhost::ToHex(v.bytes) + "\"}";
+                }
                 break;
         }
     }

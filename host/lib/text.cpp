@@ -247,4 +247,41 @@ std::string RealToText(double value) {
     return std::string(buf, end);
 }
 
+std::string MoneyToText(std::string_view b) {
+    if (b.size() != 10) return "";
+    uint16_t w[5];
+    for (int i = 0; i < 5; ++i)
+        w[i] = static_cast<uint16_t>(static_cast<unsigned char>(b[2 * i]) |
+                                     (static_cast<unsigned char>(b[2 * i + 1]) << 8));
+    const bool negative = (w[4] & 0x8000) != 0;
+    if (negative) {  // two's complement over 80 bits
+        uint32_t carry = 1;
+        for (auto& word : w) {
+            const uint32_t v = static_cast<uint16_t>(~word) + carry;
+            word = static_cast<uint16_t>(v);
+            carry = v >> 16;
+        }
+    }
+    std::string digits;
+    for (;;) {
+        bool zero = true;
+        uint32_t rest = 0;
+        for (int i = 4; i >= 0; --i) {
+            const uint32_t cur = (rest << 16) | w[i];
+            w[i] = static_cast<uint16_t>(cur / 10);
+            rest = cur % 10;
+            zero = zero && w[i] == 0;
+        }
+        digits.push_back(static_cast<char>('0' + rest));
+        if (zero) break;
+    }
+    while (digits.size() < 7) digits.push_back('0');
+    std::string text(digits.rbegin(), digits.rend());
+    std::string fraction = text.substr(text.size() - 6);
+    text.resize(text.size() - 6);
+    while (!fraction.empty() && fraction.back() == '0') fraction.pop_back();
+    if (!fraction.empty()) text += "." + fraction;
+    return (negative && text != "0" ? "-" : "") + text;
+}
+
 }  // namespace yvhost

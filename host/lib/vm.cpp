@@ -18,6 +18,7 @@
 #include "interfaces.h"
 #include "yvhost/blocks.h"
 #include "yvhost/convert.h"
+#include "yvhost/text.h"
 
 namespace yvhost {
 
@@ -127,6 +128,7 @@ void SlotResultat(void* self, void* handle, const void* value, int type) {
         case 10: {  // currency: five 16-bit words, kept as they are
             v.kind = Value::Kind::Raw;
             v.bytes.assign(static_cast<const char*>(value), 10);
+            v.text = Utf8ToWide(MoneyToText(v.bytes));
             break;
         }
         default:  // date-time, duration, variant...: not decoded by this host

@@ -143,6 +143,27 @@ TEST(HostText, HexRealAndUtf8) {
     EXPECT_EQ(yvhost::WideToUtf8(L"\u20ac"), "\xE2\x82\xAC");
 }
 
+TEST(HostText, CurrencyText) {
+    // 1 is 1000000 millionths: words 0x4240, 0x000F, 0, 0, 0 (little-endian bytes below).
+    auto money = [](int64_t millionths) {
+        std::string b(10, '\0');
+        for (int i = 0; i < 10; ++i)
+            b[i] = static_cast<char>(i < 8 ? (millionths >> (8 * i)) & 0xFF
+                                           : (millionths < 0 ? 0xFF : 0));
+        return b;
+    };
+    EXPECT_EQ(yvhost::MoneyToText(std::string("\x40\x42\x0F\0\0\0\0\0\0\0", 10)), "1");
+    EXPECT_EQ(yvhost::MoneyToText(money(-1000000)), "-1");
+    EXPECT_EQ(yvhost::MoneyToText(money(0)), "0");
+    EXPECT_EQ(yvhost::MoneyToText(money(12500000)), "12.5");
+    EXPECT_EQ(yvhost::MoneyToText(money(-1)), "-0.000001");
+    EXPECT_EQ(yvhost::MoneyToText(money(INT64_MAX)), "9223372036854.775807");
+    // The largest 80-bit value: 2^79 - 1 millionths.
+    EXPECT_EQ(yvhost::MoneyToText(std::string("\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\x7F", 10)),
+              "604462909807314587.353087");
+    EXPECT_EQ(yvhost::MoneyToText("short"), "");
+}
+
 TEST(HostText, Windows1252) {
     // 0x80 is the euro sign and 0x9C the oe ligature in Windows-1252 (published code page table).
     EXPECT_EQ(yvhost::Cp1252ToWide("\x80\x9C\xE9"), L"\u20ac\u0153\u00e9");

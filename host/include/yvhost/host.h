@@ -43,7 +43,7 @@ struct Value {
         Real,
         Bool,
         Buffer,  // bytes
-        Raw,     // result bytes of a type this host does not decode yet
+        Raw,     // result bytes of a type without a host form (text: currency as decimal text)
     };
     Kind kind = Kind::Null;
     std::wstring text;    // Text, String

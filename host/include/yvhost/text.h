@@ -36,5 +36,8 @@ std::optional<std::string> ParseHex(std::string_view text);
 std::string ToHex(std::string_view bytes);
 // Shortest text that reads back to the same double.
 std::string RealToText(double value);
+// A currency value (10 bytes: an 80-bit two's-complement count of millionths, five 16-bit
+// little-endian words, least significant first) as decimal text: "-12.5", "0", "3.000001".
+std::string MoneyToText(std::string_view tenBytes);
 
 }  // namespace yvhost

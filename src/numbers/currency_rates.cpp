@@ -37,62 +37,41 @@ ConversionDevise Convertit(const CMoney& montant, int nDecimales, bool bDifferen
 
 }  // namespace
 
-CTauxDeChange CTauxDeChange::TableParDefaut() {
-    // Irrevocable conversion rates: units of the national currency per euro.
-    static const struct {
-        const wchar_t* nom;
-        uint32_t taux;
-    } kTaux[] = {
-        {L"EUR", 1000000},    {L"ATS", 13760300},  {L"BEF", 40339900}, {L"DEM", 1955830},
-        {L"ESP", 166386000},  {L"FIM", 5945730},   {L"FRF", 6559570},  {L"IEP", 787564},
-        {L"ITL", 1936270000}, {L"LUF", 40339900},  {L"NLG", 2203710},  {L"PTE", 200482000},
-        {L"GRD", 340750000},  {L"SIT", 239640000}, {L"CYP", 585274},   {L"MTL", 429300},
-        {L"SKK", 30126000},   {L"EEK", 15646600},  {L"LVL", 702804},   {L"LTL", 3452800},
-        {L"HRK", 7534500},
-    };
-    CTauxDeChange t;
-    for (const auto& d : kTaux) t.Ajoute(d.nom, d.taux);
-    return t;
-}
-
-void CTauxDeChange::Ajoute(std::wstring_view nom, uint32_t taux) {
-    Devise d{taux, {}};
-    for (size_t i = 0; i < nom.size() && i < 7; ++i) d.szNom[i] = nom[i];
-    m_tab.push_back(d);
-}
-
 int32_t CTauxDeChange::nResout(int32_t index, bool bDefautMemoire) const {
     if (index == kDeviseParDefaut) index = bDefautMemoire ? m_wDeviseMem : m_wDeviseAff;
-    return index >= 0 && size_t(index) < m_tab.size() ? index : -1;
+    return index >= 0 && index < int32_t(wGetNombreDeDevise()) ? index : -1;
 }
 
 int64_t CTauxDeChange::dwGetTaux(int32_t index, bool bDefautMemoire) const {
     const int32_t i = nResout(index, bDefautMemoire);
-    return i < 0 ? -2 : int64_t(m_tab[size_t(i)].dwTaux);
+    return i < 0 ? -2 : int64_t(m_adwTaux[i]);
 }
 
 std::wstring CTauxDeChange::pszGetNom(int32_t index) const {
     const int32_t i = nResout(index);
-    return i < 0 ? std::wstring() : std::wstring(m_tab[size_t(i)].szNom);
+    if (i < 0) return {};
+    const wchar_t* nom = m_aszNom[i];
+    size_t n = 0;
+    while (n < 8 && nom[n] != 0) ++n;  // a name written by another module may lack its end
+    return std::wstring(nom, n);
 }
 
 int32_t CTauxDeChange::wNomVersNumero(std::wstring_view nom) const {
-    for (size_t i = 0; i < m_tab.size(); ++i) {
-        std::wstring_view n(m_tab[i].szNom);
+    for (int32_t i = 0; i < int32_t(wGetNombreDeDevise()); ++i) {
+        const std::wstring n = pszGetNom(i);
         if (n.size() != nom.size()) continue;
         bool egal = true;
         for (size_t k = 0; k < n.size() && egal; ++k)
             egal = std::towupper(wint_t(n[k])) == std::towupper(wint_t(nom[k]));
-        if (egal) return int32_t(i);
+        if (egal) return i;
     }
     return -2;
 }
 
 bool CTauxDeChange::bChange(int32_t index, uint32_t taux, std::wstring_view nom) {
-    if (index < 0 || size_t(index) >= m_tab.size()) return false;
-    Devise d{taux, {}};
-    for (size_t i = 0; i < nom.size() && i < 7; ++i) d.szNom[i] = nom[i];
-    m_tab[size_t(index)] = d;
+    if (index < 0 || index >= int32_t(wGetNombreDeDevise())) return false;
+    m_adwTaux[index] = taux;
+    CopieNom(m_aszNom[index], nom);
     return true;
 }
 

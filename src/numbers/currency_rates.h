@@ -9,13 +9,23 @@
 //
 // The built-in table holds the euro and the irrevocable conversion rates of the national
 // currencies it replaced (Council Regulations (EC) 2866/98 and later); the binding may replace
-// any entry (eInitDevise) or the whole table with the host's.
+// any entry (eInitDevise).
+//
+// The table travels between modules: the object library of the host owns it and hands its
+// address over (exported function "OBJ_pclGetTauxDeChange").  Its layout is therefore fixed and
+// made of fixed-width fields only, the same on i386 and x86_64:
+//     uint32  rates[32]       millionths of the currency's unit per euro
+//     wchar32 names[32][8]    at most 7 characters and the terminator
+//     uint16  number of currencies (at most 32)
+//     uint16  default display currency
+//     uint16  default memory currency
+// followed by two bytes of padding (1160 bytes).  Everything is inline or plain data so that a
+// host can build the table from this header alone.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "numbers/erreurs_nombres.h"
 #include "numbers/money.h"
@@ -25,18 +35,41 @@ namespace yv::num {
 inline constexpr uint32_t kTauxEuro = 1000000;
 inline constexpr uint16_t kDeviseParDefaut = 65535;
 
+// Irrevocable rates: units of the national currency per euro, in millionths.
+struct TauxIrrevocable {
+    const wchar_t* nom;
+    uint32_t taux;
+};
+inline constexpr TauxIrrevocable kTauxIrrevocables[] = {
+    {L"EUR", 1000000},    {L"ATS", 13760300},  {L"BEF", 40339900}, {L"DEM", 1955830},
+    {L"ESP", 166386000},  {L"FIM", 5945730},   {L"FRF", 6559570},  {L"IEP", 787564},
+    {L"ITL", 1936270000}, {L"LUF", 40339900},  {L"NLG", 2203710},  {L"PTE", 200482000},
+    {L"GRD", 340750000},  {L"SIT", 239640000}, {L"CYP", 585274},   {L"MTL", 429300},
+    {L"SKK", 30126000},   {L"EEK", 15646600},  {L"LVL", 702804},   {L"LTL", 3452800},
+    {L"HRK", 7534500},
+};
+
 class CTauxDeChange {
   public:
-    struct Devise {
-        uint32_t dwTaux;   // millionths of the currency per euro
-        wchar_t szNom[8];  // at most 7 characters and the terminator
-    };
+    static constexpr uint16_t kMaxDevises = 32;
 
-    CTauxDeChange() = default;
-    static CTauxDeChange TableParDefaut();
+    static CTauxDeChange TableParDefaut() {
+        CTauxDeChange t;
+        for (const auto& d : kTauxIrrevocables) t.Ajoute(d.nom, d.taux);
+        return t;
+    }
 
-    void Ajoute(std::wstring_view nom, uint32_t taux);  // builds a table (name cut to 7)
-    uint16_t wGetNombreDeDevise() const { return uint16_t(m_tab.size()); }
+    // Builds a table: appends one currency (name cut to 7); false when the table is full.
+    bool Ajoute(std::wstring_view nom, uint32_t taux) {
+        if (m_wNombre >= kMaxDevises) return false;
+        m_adwTaux[m_wNombre] = taux;
+        CopieNom(m_aszNom[m_wNombre], nom);
+        ++m_wNombre;
+        return true;
+    }
+    uint16_t wGetNombreDeDevise() const {
+        return m_wNombre <= kMaxDevises ? m_wNombre : kMaxDevises;
+    }
     // Resolves 65535 to the default display currency (the default memory currency when
     // bDefautMemoire); -1 when the index is not in the table.
     int32_t nResout(int32_t index, bool bDefautMemoire = false) const;
@@ -46,12 +79,20 @@ class CTauxDeChange {
     int32_t wNomVersNumero(std::wstring_view nom) const;  // case-insensitive; -2: absent
     bool bChange(int32_t index, uint32_t taux, std::wstring_view nom);
 
+    static void CopieNom(wchar_t (&dest)[8], std::wstring_view nom) {
+        size_t i = 0;
+        for (; i < nom.size() && i < 7; ++i) dest[i] = nom[i];
+        for (; i < 8; ++i) dest[i] = 0;
+    }
+
+    uint32_t m_adwTaux[kMaxDevises] = {};
+    wchar_t m_aszNom[kMaxDevises][8] = {};
+    uint16_t m_wNombre = 0;
     uint16_t m_wDeviseAff = 0;
     uint16_t m_wDeviseMem = 0;
-
-  private:
-    std::vector<Devise> m_tab;
 };
+static_assert(sizeof(wchar_t) == 4, "names are 32-bit characters");
+static_assert(sizeof(CTauxDeChange) == 1160, "the exchanged rate table has a fixed layout");
 
 // Conversions at given rates (millionths per euro); false on overflow or a zero rate.
 bool bVersEuro_MONETAIRE(const CMoney& montant, CMoney& resultat, uint32_t taux);

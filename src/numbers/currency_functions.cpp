@@ -1,0 +1,163 @@
+// The e... currency functions: conversions between the euro and the former national currencies
+// through the rate table of the host's object library.
+//
+// The table belongs to the object library: on first use the component looks up the exported
+// function "OBJ_pclGetTauxDeChange" (signature `CTauxDeChange* (void)`) and keeps the address
+// of the table it returns; eInitDevise changes entries of that table in place, so every
+// component of the process sees the change.  Without the function or the table every currency
+// function raises 80190.
+#include <dlfcn.h>
+
+#include <mutex>
+#include <unordered_map>
+
+#include "frame/composante.h"
+#include "numbers/currency_rates.h"
+#include "numbers/numbers_binding.h"
+
+using yv::CMoney;
+using yv::num::CTauxDeChange;
+using yv::num::ErreurNombre;
+
+namespace {
+
+using PFNGetTauxDeChange = CTauxDeChange* (*)();
+
+// The table obtained by each component ("table obtained" flag and pointer); a component that
+// has not obtained it yet asks again at each call.
+CTauxDeChange* pclTableDevises(CComposanteStandard& compo) {
+    static std::mutex verrou;
+    static std::unordered_map<const CComposanteStandard*, CTauxDeChange*> tables;
+    std::lock_guard<std::mutex> garde(verrou);
+    if (auto it = tables.find(&compo); it != tables.end()) return it->second;
+    auto pfn = reinterpret_cast<PFNGetTauxDeChange>(dlsym(RTLD_DEFAULT, "OBJ_pclGetTauxDeChange"));
+    CTauxDeChange* pclTable = pfn ? pfn() : nullptr;
+    if (!pclTable) {
+        compo.RaiseError(80190);
+        return nullptr;
+    }
+    tables.emplace(&compo, pclTable);
+    return pclTable;
+}
+
+// The result of a conversion; an invalid index raises 80191 and gives 0.  The rounding
+// difference is written to *pDifference when asked for.
+CMoney Resultat(CComposanteStandard& compo, const yv::num::ConversionDevise& r, int32_t nDevise,
+                CMoney* pDifference) {
+    if (r.eErreur != ErreurNombre::Aucune) compo.RaiseError(80191, nDevise);
+    if (!r.bValide) return CMoney{};
+    if (pDifference) *pDifference = r.stDifference;
+    return r.stMontant;
+}
+
+// The difference is an out parameter: the host hands over the address of its variable.
+CMoney* Sortie(const CMoney& difference) {
+    return const_cast<CMoney*>(&difference);
+}
+
+// The index named in an 80191 message: the first one that is not in the table.
+int32_t DeviseFautive(const CTauxDeChange& t, int32_t nDe, int32_t nVers) {
+    return t.bDeviseEstValide(nDe) ? nVers : nDe;
+}
+
+}  // namespace
+
+double CComposanteStandard::eTauxDeChange(int32_t nDevise) {
+    CTauxDeChange* t = pclTableDevises(*this);
+    double dTaux = -1.0;
+    if (t && yv::num::eTauxDeChange(*t, nDevise, dTaux) != ErreurNombre::Aucune)
+        RaiseError(80191, nDevise);
+    return dTaux;
+}
+
+CXYString<wchar_t> CComposanteStandard::eNomDevise(int32_t nDevise) {
+    CTauxDeChange* t = pclTableDevises(*this);
+    std::wstring nom;
+    if (t && yv::num::eNomDevise(*t, nDevise, nom) != ErreurNombre::Aucune)
+        RaiseError(80191, nDevise);
+    return yv::num::Chaine(nom);
+}
+
+int32_t CComposanteStandard::eDeviseMemParDefaut() {
+    return eDeviseMemParDefaut(-1);
+}
+
+int32_t CComposanteStandard::eDeviseMemParDefaut(int32_t nDevise) {
+    CTauxDeChange* t = pclTableDevises(*this);
+    return t ? yv::num::eDeviseMemParDefaut(*t, nDevise) : -1;
+}
+
+int32_t CComposanteStandard::eDeviseAffParDefaut() {
+    return eDeviseAffParDefaut(-1);
+}
+
+int32_t CComposanteStandard::eDeviseAffParDefaut(int32_t nDevise) {
+    CTauxDeChange* t = pclTableDevises(*this);
+    return t ? yv::num::eDeviseAffParDefaut(*t, nDevise) : -1;
+}
+
+void CComposanteStandard::eInitDevise(int32_t nDevise, const wchar_t* pszNom, const CMoney& taux) {
+    CTauxDeChange* t = pclTableDevises(*this);
+    if (!t) return;
+    switch (yv::num::eInitDevise(*t, nDevise, pszNom, taux)) {
+        case ErreurNombre::Aucune:
+            break;
+        case ErreurNombre::TauxTropGrand:
+            RaiseError(80192, 2147);
+            break;
+        default:
+            RaiseError(80191, nDevise);
+            break;
+    }
+}
+
+CMoney CComposanteStandard::eDifferenceArrondi() {
+    return CMoney{};
+}
+
+CMoney CComposanteStandard::eVersEuro(const CMoney& montant, int32_t nDevise, int32_t nDecimales) {
+    CTauxDeChange* t = pclTableDevises(*this);
+    if (!t) return CMoney{};
+    return Resultat(*this, yv::num::eVersEuro(*t, montant, nDevise, nDecimales, false), nDevise,
+                    nullptr);
+}
+
+CMoney CComposanteStandard::eVersEuro(const CMoney& montant, int32_t nDevise, int32_t nDecimales,
+                                      const CMoney& difference) {
+    CTauxDeChange* t = pclTableDevises(*this);
+    if (!t) return CMoney{};
+    return Resultat(*this, yv::num::eVersEuro(*t, montant, nDevise, nDecimales, true), nDevise,
+                    Sortie(difference));
+}
+
+CMoney CComposanteStandard::eVersDevise(const CMoney& montant, int32_t nDevise,
+                                        int32_t nDecimales) {
+    CTauxDeChange* t = pclTableDevises(*this);
+    if (!t) return CMoney{};
+    return Resultat(*this, yv::num::eVersDevise(*t, montant, nDevise, nDecimales, false), nDevise,
+                    nullptr);
+}
+
+CMoney CComposanteStandard::eVersDevise(const CMoney& montant, int32_t nDevise, int32_t nDecimales,
+                                        const CMoney& difference) {
+    CTauxDeChange* t = pclTableDevises(*this);
+    if (!t) return CMoney{};
+    return Resultat(*this, yv::num::eVersDevise(*t, montant, nDevise, nDecimales, true), nDevise,
+                    Sortie(difference));
+}
+
+CMoney CComposanteStandard::eChangeDevise(const CMoney& montant, int32_t nDe, int32_t nVers,
+                                          int32_t nDecimales) {
+    CTauxDeChange* t = pclTableDevises(*this);
+    if (!t) return CMoney{};
+    return Resultat(*this, yv::num::eChangeDevise(*t, montant, nDe, nVers, nDecimales, false),
+                    DeviseFautive(*t, nDe, nVers), nullptr);
+}
+
+CMoney CComposanteStandard::eChangeDevise(const CMoney& montant, int32_t nDe, int32_t nVers,
+                                          int32_t nDecimales, const CMoney& difference) {
+    CTauxDeChange* t = pclTableDevises(*this);
+    if (!t) return CMoney{};
+    return Resultat(*this, yv::num::eChangeDevise(*t, montant, nDe, nVers, nDecimales, true),
+                    DeviseFautive(*t, nDe, nVers), Sortie(difference));
+}

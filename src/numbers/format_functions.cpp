@@ -1,0 +1,45 @@
+// NumeriqueVersChaine, TailleVersChaine, EstNumerique: numbers written as text with the
+// calling program's separators, readable disk sizes, and the numeric test of a variant.
+#include "frame/composante.h"
+#include "numbers/hex_buffers.h"
+#include "numbers/numbers_binding.h"
+#include "runtime/any.h"
+
+using yv::num::ErreurNombre;
+
+CXYString<wchar_t> CComposanteStandard::NumeriqueVersChaine(const CAny& valeur) {
+    return NumeriqueVersChaine(valeur, L"");
+}
+
+CXYString<wchar_t> CComposanteStandard::NumeriqueVersChaine(const CAny& valeur,
+                                                            const wchar_t* pszFormat) {
+    std::wstring texte;
+    if (yv::num::NumeriqueVersChaine(yv::num::LitValeurNumerique(valeur), pszFormat,
+                                     yv::num::ReglagesAppel(pstGetAppel()),
+                                     texte) != ErreurNombre::Aucune) {
+        RaiseError(80270, pszFormat);
+        return {};
+    }
+    return yv::num::Chaine(texte);
+}
+
+CXYString<wchar_t> CComposanteStandard::TailleVersChaine(int64_t nTaille) {
+    return TailleVersChaine(nTaille, 0);
+}
+
+CXYString<wchar_t> CComposanteStandard::TailleVersChaine(int64_t nTaille, int32_t nUnite) {
+    std::wstring texte;
+    if (yv::num::TailleVersChaine(nTaille, nUnite, yv::num::ReglagesAppel(pstGetAppel()),
+                                  yv::num::UnitesTailleAppel(pstGetAppel()),
+                                  texte) != ErreurNombre::Aucune) {
+        RaiseError(81507, nUnite);
+        return {};
+    }
+    return yv::num::Chaine(texte);
+}
+
+bool CComposanteStandard::EstNumerique(const CAny& valeur) {
+    std::wstring texte;
+    const bool bTexte = yv::num::bTexteVariant(valeur, texte);
+    return yv::num::EstNumerique(valeur.nGetType(), bTexte ? &texte : nullptr);
+}

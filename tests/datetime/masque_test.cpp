@@ -199,3 +199,34 @@ TEST(Masque, AllerRetour) {
         }
     }
 }
+
+// Hostile input: random masks, values and texts never crash nor read out of bounds (run
+// under the sanitizers), and every result of a successful reading is made of the value
+// form's characters.
+TEST(Masque, EntreesQuelconques) {
+    HorlogeFixe h(Utc(2026, 12, 12));
+    const InfoLangue fr = Francais();
+    const std::wstring alphabet = L"JjDdMmAaYyHhSsCcLP\\/:. -|0123456789\x65E5\xE9";
+    uint32_t graine = 12345;
+    auto hasard = [&](size_t n) {
+        graine = graine * 1103515245u + 12345u;
+        return (graine >> 8) % n;
+    };
+    auto chaine = [&](size_t lg) {
+        std::wstring s;
+        for (size_t i = 0, n = hasard(lg); i < n; ++i)
+            s.push_back(alphabet[hasard(alphabet.size())]);
+        return s;
+    };
+    for (int i = 0; i < 20000; ++i) {
+        const std::wstring masque = chaine(24), texte = chaine(24), valeur = chaine(20);
+        CMasqueDateHeure m(masque, hasard(2) == 0, hasard(2) ? L"AAAAMMJJHHmmSSCCC" : L"", fr);
+        m.Formate(valeur, hasard(2) ? kFmtEtendu : kFmtEdition);
+        std::wstring out;
+        if (m.DeformateDateHeure(texte, out, static_cast<unsigned>(hasard(8)))) {
+            EXPECT_LE(out.size(), 17u);
+        }
+        CMasqueDateHeureAmelio a(masque, true, L"", fr);
+        a.DeformateDateHeure(texte, out);
+    }
+}

@@ -310,3 +310,31 @@ TEST(Operations, HorlogeInjectee) {
     EXPECT_EQ(HorlogeFixe::s_nReglages, Utc(2024, 7, 1, 10, 0, 0));
     EXPECT_EQ(ChangeDateHeureSys(L"2024070").nMessage, kMsgDateLongueur);
 }
+
+// Hostile input: random e-mail dates, duration texts and date-time texts are refused or
+// read, never crash (run under the sanitizers).
+TEST(Operations, EntreesQuelconques) {
+    HorlogeFixe h(0, "UTC0");
+    const std::string alphabet = "MonTueJanFebESTGMT+-:,() 0123456789";
+    uint32_t graine = 777;
+    auto hasard = [&](size_t n) {
+        graine = graine * 1103515245u + 12345u;
+        return (graine >> 8) % n;
+    };
+    for (int i = 0; i < 20000; ++i) {
+        std::string s;
+        for (size_t k = 0, n = hasard(40); k < n; ++k)
+            s.push_back(alphabet[hasard(alphabet.size())]);
+        CDateTimeBase dt;
+        if (LitDateEmail(s, dt, false)) {
+            EXPECT_TRUE(dt.bEstValide()) << s;
+        }
+        const std::wstring w = VersLarge(s);
+        CDuree d;
+        d.nDepuisChaine(w);
+        dt.nDepuisChaine(w);
+        DateHeureDifference(w, w);
+        DateVersChaine(w, std::nullopt, Francais(), L"");
+        HeureVersChaine(w, w, Francais());
+    }
+}

@@ -1,7 +1,7 @@
 // The one handler template behind every catalogue syntax.
 //
 // A handler receives the host's call record, the component and the argument array (one pointer
-// per declared parameter), calls the member, hands the result to the host through the result
+// per declared parameter), clears the error object left by an earlier call, calls the member, hands the result to the host through the result
 // slot with the signature's result code, releases its own copy of the result, and returns 0.
 // Failures travel through the component's error object, never through the return value, and no
 // exception leaves a handler.
@@ -22,6 +22,7 @@ struct Handler {
 
     template <Member M>
     static int Call(host::STJXAppel* pAppel, CComposanteStandard* pclCompo, void** ppArgs) {
+        pclCompo->RAZError();
         try {
             Invoke<M>(pAppel, pclCompo, ppArgs, std::index_sequence_for<Conv<P>...>{});
         } catch (const std::bad_alloc&) {

@@ -1,16 +1,21 @@
 // Message resources: finding a message by number and formatting it.
 //
-// The block `_pbyBufferRes8` (generated from the messages.txt files) is a sequence of records
-// sorted by message number and ended by a record of length 0:
+// The block `_pbyBufferRes8` (generated from the messages.txt files by tools/msgpack.cpp) is a
+// sequence of records sorted by message number and ended by a record of length 0:
 //   u16 record length, u16 message number, u8 flags (bit 6: UTF-16 text, else UTF-8),
-//   u16 stored length, then the stored text.
+//   u16 stored length, then the text compressed with the C40 text coder.
 // The index of record offsets is built on the first lookup, by walking the records, and searched
 // by binary search.  The host may also supply its own texts (CommandeComposante(2)); they win.
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
 #include <mutex>
+#include <optional>
+#include <span>
+#include <string>
 #include <vector>
+
+#include "codec/c40.h"
 
 #include "frame/module.h"
 
@@ -65,38 +70,13 @@ wchar_t* pszDecode(const uint8_t* pRecord) {
     uint16_t nStocke = Lit16(pRecord + 5);
     uint16_t nLongueur = Lit16(pRecord);
     if (7u + nStocke > nLongueur) return nullptr;
-    const uint8_t* p = pRecord + 7;
-    auto* psz = static_cast<wchar_t*>(malloc((size_t{nStocke} + 1) * sizeof(wchar_t)));
+    auto donnees = std::as_bytes(std::span(pRecord + 7, nStocke));
+    std::optional<std::wstring> texte =
+        yv::codec::DecompresseRessource(donnees, (pRecord[4] & 0x40) ? 2 : 1);
+    if (!texte) return nullptr;
+    auto* psz = static_cast<wchar_t*>(malloc((texte->size() + 1) * sizeof(wchar_t)));
     if (!psz) return nullptr;
-    size_t j = 0;
-    if (pRecord[4] & 0x40) {  // UTF-16LE
-        for (size_t i = 0; i + 1 < nStocke; i += 2) {
-            uint32_t c = Lit16(p + i);
-            if (c >= 0xD800 && c < 0xDC00 && i + 3 < nStocke) {
-                uint32_t d = Lit16(p + i + 2);
-                if (d >= 0xDC00 && d < 0xE000) {
-                    c = 0x10000 + ((c - 0xD800) << 10) + (d - 0xDC00);
-                    i += 2;
-                }
-            }
-            psz[j++] = static_cast<wchar_t>(c);
-        }
-    } else {  // UTF-8
-        for (size_t i = 0; i < nStocke;) {
-            uint8_t c = p[i];
-            int n = c < 0x80 ? 0 : c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : -1;
-            if (n < 0 || i + static_cast<size_t>(n) >= nStocke + (n == 0 ? 1u : 0u)) {
-                psz[j++] = L'?';
-                ++i;
-                continue;
-            }
-            uint32_t cp = n == 0 ? c : (c & (0x3F >> n));
-            for (int k = 1; k <= n; ++k) cp = (cp << 6) | (p[i + k] & 0x3F);
-            psz[j++] = static_cast<wchar_t>(cp);
-            i += n + 1;
-        }
-    }
-    psz[j] = 0;
+    wmemcpy(psz, texte->c_str(), texte->size() + 1);
     return psz;
 }
 

@@ -33,7 +33,8 @@ const char kHelp[] =
     "Calls a function of yv210std.so and prints its result.\n"
     "Arguments are converted to the parameter types of the chosen syntax: integers in decimal\n"
     "or 0x hexadecimal, booleans true/false/1/0, buffers as hex:0a0b... or @path (the file's\n"
-    "bytes), null: for the Null value; any other text is a string.\n"
+    "bytes), null: for the Null value; any other text is a string.  Currencies are decimal\n"
+    "text, date-times YYYYMMDD[HHMM[SS[mmm]]] and durations a count of milliseconds.\n"
     "\n"
     "Options:\n"
     "  --syntax-number N  use syntax N (numbered from 0 as --syntax shows them)\n"
@@ -167,6 +168,12 @@ std::string JsonResult(const CallResult& r) {
                     out += "{\"currency\":";
                     yvhost::json::AppendString(&out, v.text);
                     out += "}";
+                } else if (r.type == 26) {
+                    out += "{\"datetime\":";
+                    yvhost::json::AppendString(&out, v.text);
+                    out += "}";
+                } else if (r.type == 27) {
+                    out += "{\"duration\":" + std::to_string(v.integer) + "}";
                 } else {
                     out += "{\"raw\":\"" + yvhost::ToHex(v.bytes) + "\"}";
                 }
@@ -228,6 +235,16 @@ bool ToArg(const yvhost::json::Value& j, Value* out, std::string* error) {
                     *out = Value::FromBuffer(*bytes);
                     return true;
                 }
+                // Currency, date-time and duration values travel as the text forms that the
+                // parameter conversion reads.
+                if ((key == L"currency" || key == L"datetime") && val.kind == K::String) {
+                    *out = Value::FromText(val.string);
+                    return true;
+                }
+                if (key == L"duration" && val.kind == K::Integer) {
+                    *out = Value::FromText(std::to_wstring(val.integer));
+                    return true;
+                }
                 if (key == L"ansi" && val.kind == K::String) {
                     const auto bytes = yvhost::WideToCp1252Strict(val.string);
                     if (!bytes) {
@@ -243,8 +260,8 @@ bool ToArg(const yvhost::json::Value& j, Value* out, std::string* error) {
             break;
     }
     *error =
-        "unsupported argument form (use a string, number, boolean, null, {\"hex\": ...} or "
-        "{\"ansi\": ...})";
+        "unsupported argument form (use a string, number, boolean, null, or one of {\"hex\": ...}, "
+        "{\"ansi\": ...}, {\"currency\": ...}, {\"datetime\": ...}, {\"duration\": ...})";
     return false;
 }
 

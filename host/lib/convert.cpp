@@ -2,6 +2,7 @@
 #include "yvhost/convert.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -16,7 +17,21 @@ namespace {
 
 using K = Value::Kind;
 
-enum class Form { Bool, Int32, Int64, Real, Ansi, Buffer, WideBlock, WidePointer, Manip, None };
+enum class Form {
+    Bool,
+    Int32,
+    Int64,
+    Real,
+    Ansi,
+    Buffer,
+    WideBlock,
+    WidePointer,
+    Manip,
+    Money,
+    DateTime,
+    Duration,
+    None
+};
 
 Form FormOf(uint8_t code) {
     switch (code) {
@@ -42,6 +57,12 @@ Form FormOf(uint8_t code) {
             return Form::WidePointer;
         case 80:
             return Form::Manip;
+        case 10:
+            return Form::Money;
+        case 26:
+            return Form::DateTime;
+        case 27:
+            return Form::Duration;
         default:
             return Form::None;
     }
@@ -253,6 +274,46 @@ uint16_t ManipKind(const Value& v, int stringMode, int* score) {
     }
 }
 
+// Text arguments fit these records only as a conversion (score 1), so that a syntax taking a
+// string wins over one taking a record when both could read the text.
+std::optional<std::string> AsMoney(const Value& v, int* score) {
+    switch (v.kind) {
+        case K::Null:
+            *score = 1;
+            return std::string(10, '\0');
+        case K::Text:
+        case K::String:
+            *score = 1;
+            return ParseMoney(Narrow(v.text));
+        case K::Int:
+            *score = 1;
+            return ParseMoney(std::to_string(v.integer));
+        case K::Real: {
+            *score = 1;
+            if (!std::isfinite(v.real)) return std::nullopt;
+            char buf[512];
+            std::snprintf(buf, sizeof buf, "%.6f", v.real);
+            return ParseMoney(buf);
+        }
+        default:
+            return std::nullopt;
+    }
+}
+
+std::optional<DateTimeRecord> AsDateTime(const Value& v, int* score) {
+    switch (v.kind) {
+        case K::Null:
+            *score = 1;
+            return DateTimeRecord{};
+        case K::Text:
+        case K::String:
+            *score = 1;
+            return ParseDateTime(Narrow(v.text));
+        default:
+            return std::nullopt;
+    }
+}
+
 }  // namespace
 
 bool SupportedParam(uint8_t code) {
@@ -290,6 +351,16 @@ int Accepts(uint8_t code, const Value& v) {
             ok = kind != 0 && (!IsHexRef(v) || ParseHex(Narrow(v.text.substr(4))).has_value());
             break;
         }
+        case Form::Money:
+            ok = AsMoney(v, &score).has_value();
+            break;
+        case Form::DateTime:
+            ok = AsDateTime(v, &score).has_value();
+            break;
+        case Form::Duration:
+            ok = AsInteger(v, 64, &score).has_value();
+            score = ok ? 1 : -1;
+            break;
         case Form::None:
             return -1;
     }
@@ -311,6 +382,10 @@ void* ConvertedArg::Pointer() {
             return &real;
         case Form::Manip:
             return &manip;
+        case Form::Money:
+        case Form::DateTime:
+        case Form::Duration:
+            return record;
         default:
             return &ptr;
     }
@@ -399,6 +474,28 @@ bool ConvertArg(uint8_t code, const Value& v, int stringMode, ConvertedArg* out,
             }
             if (!block(p, empty)) return false;
             out->manip = ManipAUB{out->ptr, kind};
+            return true;
+        }
+        case Form::Money: {
+            const auto m = AsMoney(v, &score);
+            if (!m) return fail("not a currency value");
+            std::memcpy(out->record, m->data(), 10);
+            return true;
+        }
+        case Form::DateTime: {
+            const auto d = AsDateTime(v, &score);
+            if (!d) return fail("not a date-time (YYYYMMDD[HHMM[SS[mmm]]])");
+            std::memcpy(out->record, &d->dwDate, 4);
+            std::memcpy(out->record + 4, &d->dwMilli, 4);
+            return true;
+        }
+        case Form::Duration: {
+            const auto n = AsInteger(v, 64, &score);
+            if (!n) return fail("not a duration (milliseconds)");
+            const auto u = static_cast<uint64_t>(*n);
+            const uint32_t lo = static_cast<uint32_t>(u), hi = static_cast<uint32_t>(u >> 32);
+            std::memcpy(out->record, &lo, 4);
+            std::memcpy(out->record + 4, &hi, 4);
             return true;
         }
         case Form::None:

@@ -5,6 +5,7 @@
 #include <unicode/ucnv_err.h>
 
 #include <charconv>
+#include <cstdio>
 #include <cmath>
 #include <memory>
 #include <mutex>
@@ -282,6 +283,77 @@ std::string MoneyToText(std::string_view b) {
     while (!fraction.empty() && fraction.back() == '0') fraction.pop_back();
     if (!fraction.empty()) text += "." + fraction;
     return (negative && text != "0" ? "-" : "") + text;
+}
+
+std::optional<std::string> ParseMoney(std::string_view t) {
+    bool negative = false;
+    if (!t.empty() && (t[0] == '-' || t[0] == '+')) {
+        negative = t[0] == '-';
+        t.remove_prefix(1);
+    }
+    const size_t dot = t.find('.');
+    std::string_view whole = t.substr(0, dot);
+    std::string_view fraction = dot == std::string_view::npos ? "" : t.substr(dot + 1);
+    while (fraction.size() > 6 && fraction.back() == '0') fraction.remove_suffix(1);
+    if ((whole.empty() && fraction.empty()) || fraction.size() > 6) return std::nullopt;
+    if (dot != std::string_view::npos && fraction.empty() && t.size() == dot + 1 && whole.empty())
+        return std::nullopt;
+    std::string digits(whole);
+    digits.append(fraction);
+    digits.append(6 - fraction.size(), '0');
+    // Magnitude as five 16-bit words, accumulated digit by digit; it must stay below 2^79.
+    uint32_t w[5] = {};
+    for (char c : digits) {
+        if (c < '0' || c > '9') return std::nullopt;
+        uint32_t carry = static_cast<uint32_t>(c - '0');
+        for (auto& word : w) {
+            const uint32_t v = word * 10 + carry;
+            word = v & 0xFFFF;
+            carry = v >> 16;
+        }
+        if (carry || (w[4] & 0x8000)) return std::nullopt;
+    }
+    if (negative) {
+        uint32_t carry = 1;
+        for (auto& word : w) {
+            const uint32_t v = (~word & 0xFFFF) + carry;
+            word = v & 0xFFFF;
+            carry = v >> 16;
+        }
+    }
+    std::string out(10, '\0');
+    for (int i = 0; i < 5; ++i) {
+        out[2 * i] = static_cast<char>(w[i] & 0xFF);
+        out[2 * i + 1] = static_cast<char>(w[i] >> 8);
+    }
+    return out;
+}
+
+std::optional<DateTimeRecord> ParseDateTime(std::string_view d) {
+    if (d.size() != 8 && d.size() != 12 && d.size() != 14 && d.size() != 17) return std::nullopt;
+    for (char c : d)
+        if (c < '0' || c > '9') return std::nullopt;
+    auto num = [&](size_t at, size_t n) {
+        uint32_t v = 0;
+        for (size_t i = 0; i < n && at + i < d.size(); ++i) v = v * 10 + (d[at + i] - '0');
+        return v;
+    };
+    const uint32_t year = num(0, 4), month = num(4, 2), day = num(6, 2);
+    const uint32_t hour = num(8, 2), minute = num(10, 2), second = num(12, 2), milli = num(14, 3);
+    if (month > 12 || day > 31 || hour > 23 || minute > 59 || second > 59) return std::nullopt;
+    DateTimeRecord r;
+    r.dwDate = year << 16 | month << 8 | day;
+    r.dwMilli = ((hour * 60 + minute) * 60 + second) * 1000 + milli;
+    return r;
+}
+
+std::string DateTimeToText(const DateTimeRecord& r) {
+    char buf[32];
+    const uint32_t ms = r.dwMilli;
+    std::snprintf(buf, sizeof buf, "%04u%02u%02u%02u%02u%02u%03u", r.dwDate >> 16,
+                  (r.dwDate >> 8) & 0xFF, r.dwDate & 0xFF, ms / 3600000, ms / 60000 % 60,
+                  ms / 1000 % 60, ms % 1000);
+    return buf;
 }
 
 }  // namespace yvhost

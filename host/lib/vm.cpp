@@ -131,7 +131,26 @@ void SlotResultat(void* self, void* handle, const void* value, int type) {
             v.text = Utf8ToWide(MoneyToText(v.bytes));
             break;
         }
-        default:  // date-time, duration, variant...: not decoded by this host
+        case 26: {  // date-time record, shown as YYYYMMDDHHMMSSmmm
+            DateTimeRecord d;
+            std::memcpy(&d.dwDate, value, 4);
+            std::memcpy(&d.dwMilli, static_cast<const char*>(value) + 4, 4);
+            v.kind = Value::Kind::Raw;
+            v.bytes.assign(static_cast<const char*>(value), 8);
+            v.text = Utf8ToWide(DateTimeToText(d));
+            break;
+        }
+        case 27: {  // duration record, shown as milliseconds
+            uint32_t lo, hi;
+            std::memcpy(&lo, value, 4);
+            std::memcpy(&hi, static_cast<const char*>(value) + 4, 4);
+            v.kind = Value::Kind::Raw;
+            v.bytes.assign(static_cast<const char*>(value), 8);
+            v.integer = static_cast<int64_t>(static_cast<uint64_t>(hi) << 32 | lo);
+            v.text = std::to_wstring(v.integer);
+            break;
+        }
+        default:  // variant and host-only types: not decoded by this host
             v.kind = Value::Kind::Raw;
             break;
     }

@@ -62,6 +62,25 @@ TEST_F(HostCalls, ResultsOfEachKind) {
     EXPECT_EQ(r.value.real, -2.25);
 }
 
+TEST_F(HostCalls, ValueRecords) {
+    // Currency parameter and result: the 10-byte record both ways.
+    CallResult r = Call(L"NombreEnLettres", Texts({L"12.5"}));
+    ASSERT_TRUE(r.Ok()) << r.usage;
+    EXPECT_EQ(r.value.text, L"douze virgule cinquante");
+    // Date-time parameter (forced syntax) and result.
+    r = Call(L"DateVersChaine", Texts({L"20240229123000", L"JJ/MM/AAAA"}), 3);
+    ASSERT_TRUE(r.Ok()) << r.usage;
+    EXPECT_EQ(r.value.text, L"29/02/2024");
+    r = Call(L"DateHeureSys", {});
+    ASSERT_TRUE(r.Ok()) << r.usage;
+    EXPECT_EQ(r.type, 26);
+    EXPECT_EQ(r.value.text.size(), 17u);
+    // Day names come from the host language (VM slot 278).
+    EXPECT_EQ(Call(L"DateVersJourEnLettre", Texts({L"20240229"})).value.text, L"jeudi");
+    m_host.SetLanguage("en");
+    EXPECT_EQ(Call(L"DateVersJourEnLettre", Texts({L"20240229"})).value.text, L"Thursday");
+}
+
 TEST_F(HostCalls, ErrorObjectAfterAFailedCall) {
     const CallResult r = Call(L"SysVersionWindows", Texts({L"7"}));
     ASSERT_TRUE(r.Ok()) << r.usage;
@@ -93,7 +112,7 @@ TEST_F(HostCalls, UsageErrors) {
         {L"EstPair", Texts({L"2147483648"}), -1, Status::NoSyntax},
         {L"EstPair", Texts({L"4"}), 5, Status::NoSyntax},
         {L"Max", {}, -1, Status::NoSyntax},
-        {L"DateSys", {}, -1, Status::Unavailable},
+        {L"SysXRes", {}, -1, Status::Unavailable},
     };
     for (size_t i = 0; i < std::size(cases); ++i) {
         const CallResult r = m_host.Call(cases[i].name, cases[i].args, cases[i].syntax);

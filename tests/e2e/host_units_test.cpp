@@ -164,6 +164,27 @@ TEST(HostText, CurrencyText) {
     EXPECT_EQ(yvhost::MoneyToText("short"), "");
 }
 
+TEST(HostText, RecordTextForms) {
+    for (const char* text :
+         {"0", "12.5", "-1", "-0.000001", "9223372036854.775807", "604462909807314587.353087"}) {
+        const auto m = yvhost::ParseMoney(text);
+        ASSERT_TRUE(m) << text;
+        EXPECT_EQ(yvhost::MoneyToText(*m), text);
+    }
+    EXPECT_EQ(yvhost::MoneyToText(*yvhost::ParseMoney("3.1000000")), "3.1");
+    for (const char* bad : {"", "-", ".", "1.0000001", "604462909807314587.353088", "1e3", "1,5"})
+        EXPECT_FALSE(yvhost::ParseMoney(bad)) << bad;
+
+    const auto d = yvhost::ParseDateTime("20240229235959999");
+    ASSERT_TRUE(d);
+    EXPECT_EQ(d->dwDate, (2024u << 16) | (2u << 8) | 29u);
+    EXPECT_EQ(d->dwMilli, 86399999u);
+    EXPECT_EQ(yvhost::DateTimeToText(*d), "20240229235959999");
+    EXPECT_EQ(yvhost::DateTimeToText(*yvhost::ParseDateTime("20240101")), "20240101000000000");
+    for (const char* bad : {"2024010", "202401011", "20241301", "20240101246000", "2024o101"})
+        EXPECT_FALSE(yvhost::ParseDateTime(bad)) << bad;
+}
+
 TEST(HostText, Windows1252) {
     // 0x80 is the euro sign and 0x9C the oe ligature in Windows-1252 (published code page table).
     EXPECT_EQ(yvhost::Cp1252ToWide("\x80\x9C\xE9"), L"\u20ac\u0153\u00e9");

@@ -81,7 +81,7 @@ TEST_F(YvCli, OneCall) {
         {{"Max", "1", "2.5", "-4"}, 0, "2.5\n", ""},
         {{"PasDeTelleFonction"}, 2, "", "yv: unknown function"},
         {{"EstPair", "quatre"}, 2, "", "yv: no syntax"},
-        {{"DateSys"}, 2, "", "yv: DateSys is not available on this platform"},
+        {{"SysXRes"}, 2, "", "yv: SysXRes is not available on this platform"},
         {{"--lang", "de", "EstPair", "4"}, 2, "", "yv: --lang"},
         {{"--bogus"}, 2, "", "yv: unknown option"},
     };
@@ -137,7 +137,7 @@ TEST_F(YvCli, ListingsAndSyntax) {
     Outcome r = Yv({"--list"});
     EXPECT_EQ(r.status, 0);
     EXPECT_NE(r.out.find("EstPair\t1\n"), std::string::npos);
-    EXPECT_NE(r.out.find("DateSys\t"), std::string::npos);
+    EXPECT_NE(r.out.find("SysXRes\t"), std::string::npos);
     EXPECT_NE(r.out.find("\t\xE2\x80\xA0\n"), std::string::npos);  // unavailable functions
     r = Yv({"--syntax", "Max"});
     EXPECT_EQ(r.status, 0);

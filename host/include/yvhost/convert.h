@@ -11,8 +11,11 @@
 //   80 string or buffer  STManipAUB descriptor {payload pointer, uint16 kind}: kind 16 wide,
 //                        19 8-bit (text given while the string mode is 8-bit, or an 8-bit value),
 //                        28 buffer
-// Other codes (31 variant, 10 currency, 26 date-time, 27 duration, 67 procedure...) cannot be
-// built by this host: such a parameter refuses every argument.
+//   10 currency          the 10-byte record (decimal text, an integer or a real)
+//   26 date-time         the 8-byte record (YYYYMMDD[HHMM[SS[mmm]]] text)
+//   27 duration          the 8-byte record (a count of milliseconds)
+// Other codes (31 variant, 67 procedure...) cannot be built by this host: such a parameter
+// refuses every argument.
 //
 // Acceptance scores drive the choice of a syntax: 2 the argument has exactly this type (or is
 // command-line text that reads as it), 1 it converts (any text is a string, an integer is a
@@ -53,6 +56,7 @@ class ConvertedArg {
     double real = 0;
     void* ptr = nullptr;
     ManipAUB manip{nullptr, 0};
+    alignas(8) unsigned char record[16] = {};  // currency, date-time and duration records
     uint8_t code = 0;
 
   private:

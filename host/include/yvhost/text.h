@@ -39,5 +39,18 @@ std::string RealToText(double value);
 // A currency value (10 bytes: an 80-bit two's-complement count of millionths, five 16-bit
 // little-endian words, least significant first) as decimal text: "-12.5", "0", "3.000001".
 std::string MoneyToText(std::string_view tenBytes);
+// Decimal text ("-12.5", "3", at most 6 fraction digits) -> the 10 bytes of a currency value.
+std::optional<std::string> ParseMoney(std::string_view text);
+
+// Date-time record (8 bytes): a 32-bit date word (year << 16 | month << 8 | day, 0 = no date)
+// then the milliseconds since midnight.  Text form: YYYYMMDD, YYYYMMDDHHMM, YYYYMMDDHHMMSS or
+// YYYYMMDDHHMMSSmmm (the last one is also what DateTimeToText writes).
+struct DateTimeRecord {
+    uint32_t dwDate = 0;
+    uint32_t dwMilli = 0;
+};
+std::optional<DateTimeRecord> ParseDateTime(std::string_view digits);
+std::string DateTimeToText(const DateTimeRecord& r);
+// Duration record (8 bytes): a signed 64-bit count of milliseconds, low word first.
 
 }  // namespace yvhost

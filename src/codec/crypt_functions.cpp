@@ -1,0 +1,178 @@
+// Crypte, Decrypte, UUEncode and UUDecode: a value protected with a password, optionally
+// compressed first and written as text.
+//
+// The mode word holds the cipher method (bits 0-15), the compression method (bits 16-25) and the
+// ANSI flag (0x4000000).  The flag says that text is handled as 8-bit characters: a Unicode
+// string is then taken in code page 1252, otherwise as its 32-bit code units.  The flag is
+// implied for a value that is not a Unicode string when the caller works with 8-bit strings.
+//
+// Results: encoded text is a Unicode string, or an ANSI string for a caller working with 8-bit
+// strings; bytes (encoding 0) are a buffer, or an ANSI string for such a caller.  Decrypte
+// without the ANSI flag gives back a Unicode string when the bytes are whole 32-bit units and the
+// input was not an ANSI string, a buffer otherwise; with the flag, a buffer (an ANSI string for
+// an 8-bit caller).  The password becomes its code page 1252 bytes when it has them all, its
+// UTF-16 units otherwise.  UUEncode and UUDecode are Crypte and Decrypte with no cipher and the
+// standard UUEncode text.
+#include <string>
+
+#include "codec/crypte.h"
+#include "frame/composante.h"
+#include "runtime/any.h"
+#include "runtime/codepage.h"
+
+namespace {
+
+namespace yc = yv::codec;
+
+constexpr int32_t kModeDefaut = 1;      // home-made cipher, no compression
+constexpr int32_t kEncodageDefaut = 1;  // Base64 without fill characters
+
+// Code page 1252 bytes of a wide text (unmappable characters become "?").
+std::string Ansi(const wchar_t* psz, int n) {
+    std::string s;
+    if (n <= 0) return s;
+    s.resize(WideCharToMultiByte(1252, 0, psz, n, nullptr, 0, nullptr, nullptr));
+    WideCharToMultiByte(1252, 0, psz, n, s.data(), int(s.size()), nullptr, nullptr);
+    return s;
+}
+
+yc::ByteView Octets(const STManipAUB& v) {
+    return {reinterpret_cast<const std::byte*>(v.pbyGetContenuUtile()), v.nGetTailleUtile()};
+}
+
+// The ANSI flag in force for this value and caller.
+bool bDrapeauAnsi(const STManipAUB& v, int32_t nMode, bool bAppelAnsi) {
+    return (v.bEstUnicode() || !bAppelAnsi) ? yc::DecodeModeCrypte(uint32_t(nMode)).bAnsi : true;
+}
+
+// The value as Crypte hands it to the core; `tampon` holds converted bytes.
+yc::CrypteValeur Valeur(const STManipAUB& v, bool bAnsi, bool bAppelAnsi, yc::Octets& tampon) {
+    yc::CrypteValeur val{Octets(v), false, bAppelAnsi ? yc::kGenreAnsi : yc::kGenreBufferUnicode};
+    if (v.bEstUnicode()) {
+        const std::wstring_view s(v.pszGetStringW(), size_t(v.nGetLongueur()));
+        if (bAnsi) {
+            const std::string a = Ansi(s.data(), int(s.size()));
+            tampon = yc::Octets(yc::asBytes(a).begin(), yc::asBytes(a).end());
+        } else {
+            tampon = yc::UnicodeEnOctets(s);
+        }
+        val.donnees = tampon;
+        val.bUnicode = !bAnsi;
+    }
+    return val;
+}
+
+// Decrypte's input: a Unicode string as its code page 1252 text, anything else as its bytes.
+yc::ByteView Entree(const STManipAUB& v, std::string& tampon) {
+    if (!v.bEstUnicode()) return Octets(v);
+    tampon = Ansi(v.pszGetStringW(), v.nGetLongueur());
+    return yc::asBytes(tampon);
+}
+
+std::wstring Large(const yc::Octets& texte) {
+    return std::wstring(reinterpret_cast<const unsigned char*>(texte.data()),
+                        reinterpret_cast<const unsigned char*>(texte.data()) + texte.size());
+}
+
+CAny Texte(const yc::Octets& o, bool bAppelAnsi) {
+    CAny a;
+    if (bAppelAnsi) {
+        a.SetDSTRA(CXYString<char>(reinterpret_cast<const char*>(o.data()), int(o.size())));
+    } else {
+        const std::wstring w = Large(o);
+        a.SetDSTRW(CXYString<wchar_t>(w.data(), int(w.size())));
+    }
+    return a;
+}
+
+CAny Buffer(const yc::Octets& o, bool bAppelAnsi) {
+    if (bAppelAnsi) return Texte(o, true);
+    CAny a;
+    a.SetBIN(CJXBIN(o.data(), int(o.size())));
+    return a;
+}
+
+CAny Unicode(const yc::Octets& o) {
+    const std::wstring w = yc::OctetsEnUnicode(o);
+    CAny a;
+    a.SetDSTRW(CXYString<wchar_t>(w.data(), int(w.size())));
+    return a;
+}
+
+// Raises the error of a failed call; a decoder fed damaged data raises nothing.
+void Signale(CComposanteStandard& compo, yc::CrypteStatus st) {
+    switch (st) {
+        case yc::CrypteStatus::BadMethod:
+            return compo.RaiseError(80280);
+        case yc::CrypteStatus::KeyFailed:
+            return compo.RaiseError(80281);
+        case yc::CrypteStatus::EmptyPassword:
+            return compo.RaiseError(80282);
+        case yc::CrypteStatus::BadCompression:
+            return compo.RaiseError(80550);
+        default:
+            return;
+    }
+}
+
+}  // namespace
+
+CAny CComposanteStandard::Crypte(const STManipAUB& v, const wchar_t* pszMotDePasse) {
+    return Crypte(v, pszMotDePasse, kModeDefaut, kEncodageDefaut);
+}
+
+CAny CComposanteStandard::Crypte(const STManipAUB& v, const wchar_t* pszMotDePasse, int32_t nMode) {
+    return Crypte(v, pszMotDePasse, nMode, kEncodageDefaut);
+}
+
+CAny CComposanteStandard::Crypte(const STManipAUB& v, const wchar_t* pszMotDePasse, int32_t nMode,
+                                 int32_t nEncodage) {
+    const bool bAppelAnsi = bModeAnsi();
+    yc::Octets tampon, out;
+    const yc::CrypteValeur val = Valeur(v, bDrapeauAnsi(v, nMode, bAppelAnsi), bAppelAnsi, tampon);
+    const auto st =
+        yc::Crypte(val, yc::MotDePasseEnOctets(pszMotDePasse), uint32_t(nMode), nEncodage, out);
+    if (st != yc::CrypteStatus::Ok) Signale(*this, st);
+    return nEncodage != 0 || st != yc::CrypteStatus::Ok ? Texte(out, bAppelAnsi)
+                                                        : Buffer(out, bAppelAnsi);
+}
+
+CAny CComposanteStandard::Decrypte(const STManipAUB& v, const wchar_t* pszMotDePasse) {
+    return Decrypte(v, pszMotDePasse, kModeDefaut, kEncodageDefaut);
+}
+
+CAny CComposanteStandard::Decrypte(const STManipAUB& v, const wchar_t* pszMotDePasse,
+                                   int32_t nMode) {
+    return Decrypte(v, pszMotDePasse, nMode, kEncodageDefaut);
+}
+
+CAny CComposanteStandard::Decrypte(const STManipAUB& v, const wchar_t* pszMotDePasse, int32_t nMode,
+                                   int32_t nEncodage) {
+    const bool bAppelAnsi = bModeAnsi();
+    std::string tampon;
+    yc::Octets out;
+    const auto st = yc::Decrypte(Entree(v, tampon), yc::MotDePasseEnOctets(pszMotDePasse),
+                                 uint32_t(nMode), nEncodage, out);
+    if (st != yc::CrypteStatus::Ok) {
+        Signale(*this, st);
+        return Texte({}, bAppelAnsi);
+    }
+    if (bDrapeauAnsi(v, nMode, bAppelAnsi)) return Buffer(out, bAppelAnsi);
+    const bool bUnites = out.size() % 4 == 0 && v.m_nType != STManipAUB::kChaineA;
+    return bUnites ? Unicode(out) : Buffer(out, false);
+}
+
+CXYString<wchar_t> CComposanteStandard::UUEncode(const STManipAUB& v) {
+    yc::Octets tampon, out;
+    const yc::CrypteValeur val = Valeur(v, bDrapeauAnsi(v, 0, bModeAnsi()), bModeAnsi(), tampon);
+    yc::Crypte(val, {}, 0, yc::kEncodeUUStandard, out);
+    const std::wstring w = Large(out);
+    return CXYString<wchar_t>(w.data(), int(w.size()));
+}
+
+CJXBIN CComposanteStandard::UUDecode(const STManipAUB& v) {
+    std::string tampon;
+    yc::Octets out;
+    yc::Decrypte(Entree(v, tampon), {}, 0, yc::kEncodeUUStandard, out);
+    return CJXBIN(out.data(), int(out.size()));
+}

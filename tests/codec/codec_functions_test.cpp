@@ -17,7 +17,10 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
+#include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -301,12 +304,18 @@ class CodecCli : public ::testing::Test {
         posix_spawn_file_actions_init(&fa);
         posix_spawn_file_actions_addopen(&fa, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         args.insert(args.begin(), YV_YV_PATH);
+        // A cross build runs yv under the emulator named by YV_EMULATOR ("qemu-i386 -L /").
+        if (const char* pszEmulateur = std::getenv("YV_EMULATOR"); pszEmulateur && *pszEmulateur) {
+            std::istringstream mots(pszEmulateur);
+            std::vector<std::string> emulateur{std::istream_iterator<std::string>(mots), {}};
+            args.insert(args.begin(), emulateur.begin(), emulateur.end());
+        }
         std::vector<char*> argv;
         for (auto& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
         pid_t pid;
         int ws = 0;
-        const int rc = posix_spawn(&pid, YV_YV_PATH, &fa, nullptr, argv.data(), environ);
+        const int rc = posix_spawnp(&pid, argv[0], &fa, nullptr, argv.data(), environ);
         posix_spawn_file_actions_destroy(&fa);
         if (rc != 0 || waitpid(pid, &ws, 0) != pid || !WIFEXITED(ws)) return "<failed>";
         std::ifstream in(out, std::ios::binary);

@@ -21,7 +21,9 @@ yv::codec::ByteView Octets(const STManipAUB& valeur) {
 
 // The archive component as this library reaches it: the library shop hands it out (slot 13)
 // and it is released through its slot 7; it gives a compressor object whose compression and
-// decompression operations take (data, size, output buffer, error) and answer success.
+// decompression operations take (data, size, output buffer, error) and answer success.  The
+// host fixes only how the component is obtained and released; the compressor's slots below are
+// the ones this library expects of the component.
 namespace radodor {
 enum : unsigned {
     kSlotShopComposant = 13,  // library shop: (3, 42, 2, 1, "RadoDor", 8, error) -> component

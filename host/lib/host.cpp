@@ -76,13 +76,24 @@ void* GlobalFactory() {
     return &object;
 }
 
-// The library shop answers no object for now: calendar (7), currency service (11) and archive
-// component (13) are all null.
+// The currency service (library shop slot 11): the library only needs it to exist (its rates
+// come from the object library's table, objlib.cpp), so every slot is a loud stub.
+void* CurrencyService() {
+    static const auto table = detail::StubTable<detail::Iface::Currency, 16>();
+    static detail::Object object{table.slots.data()};
+    return &object;
+}
+void* SlotServiceDevise(void*) {
+    return CurrencyService();
+}
+
+// The library shop: the calendar (7) and the archive component (13) are not provided (null);
+// the currency service (11) is the placeholder above.
 void* LibShop() {
     static const auto table = [] {
         auto t = detail::StubTable<detail::Iface::LibShop, 24>();
         t.Set(7, &SlotAucunObjet);
-        t.Set(11, &SlotAucunObjet);
+        t.Set(11, &SlotServiceDevise);
         t.Set(13, &SlotAucunObjet);
         return t;
     }();
@@ -270,7 +281,7 @@ bool Host::Load(const std::string& path, std::string* error) {
         Unload();
         return false;
     }
-    m.started = api::CallSlot<bool>(m.component, api::compo::kSlotFinInit);
+    m.started = api::CallSlot<int>(m.component, api::compo::kSlotFinInit) != 0;
     return true;
 }
 

@@ -15,7 +15,7 @@
 
 namespace yvhost::detail {
 
-enum class Iface { VM, Allocator, Locale, ComponentInfo, GlobalFactory, LibShop };
+enum class Iface { VM, Allocator, Locale, ComponentInfo, GlobalFactory, LibShop, Currency };
 
 inline const char* IfaceName(Iface i) {
     switch (i) {
@@ -31,6 +31,8 @@ inline const char* IfaceName(Iface i) {
             return "global factory";
         case Iface::LibShop:
             return "library shop";
+        case Iface::Currency:
+            return "currency service";
     }
     return "?";
 }

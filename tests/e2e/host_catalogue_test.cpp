@@ -31,6 +31,7 @@ class HostCatalogue : public ::testing::Test {
 
 TEST_F(HostCatalogue, LifecycleReachesTheHostServices) {
     EXPECT_NE(m_host.Component(), nullptr);
+    EXPECT_TRUE(m_host.ComponentStarted());
     EXPECT_EQ(m_host.InfoComposante(0, 0), 13);
     EXPECT_EQ(m_host.InfoComposante(1, 0), 8);
     EXPECT_EQ(m_host.InfoComposante(2, 0), 558);

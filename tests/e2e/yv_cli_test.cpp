@@ -38,8 +38,22 @@ class YvCli : public ::testing::Test {
         rmdir(m_dir.c_str());
     }
 
-    // Runs yv with the given arguments (no shell), stdin from `input`.
+    // Runs yv with the given arguments (no shell), stdin from `input`.  A 32-bit build tested
+    // on a kernel that cannot run 32-bit programs itself runs under qemu-i386; yv then needs the
+    // same emulator.
     Outcome Yv(const std::vector<std::string>& args, const std::string& input = "") {
+        static const std::vector<std::string> prefix = [this] {
+            std::vector<std::string> none;
+            if (sizeof(void*) == 4 && Spawn(none, {"--help"}, "").status == 127 &&
+                access("/usr/bin/qemu-i386", X_OK) == 0)
+                return std::vector<std::string>{"/usr/bin/qemu-i386", "-L", "/"};
+            return none;
+        }();
+        return Spawn(prefix, args, input);
+    }
+
+    Outcome Spawn(const std::vector<std::string>& prefix, const std::vector<std::string>& args,
+                  const std::string& input) {
         Outcome r;
         const std::string in = m_dir + "/in", out = m_dir + "/out", err = m_dir + "/err";
         std::ofstream(in, std::ios::binary) << input;
@@ -48,13 +62,14 @@ class YvCli : public ::testing::Test {
         posix_spawn_file_actions_addopen(&fa, 0, in.c_str(), O_RDONLY, 0);
         posix_spawn_file_actions_addopen(&fa, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         posix_spawn_file_actions_addopen(&fa, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        std::vector<std::string> all{YV_YV_PATH};
+        std::vector<std::string> all(prefix);
+        all.push_back(YV_YV_PATH);
         all.insert(all.end(), args.begin(), args.end());
         std::vector<char*> argv;
         for (auto& a : all) argv.push_back(a.data());
         argv.push_back(nullptr);
         pid_t pid;
-        const int rc = posix_spawn(&pid, YV_YV_PATH, &fa, nullptr, argv.data(), environ);
+        const int rc = posix_spawn(&pid, all[0].c_str(), &fa, nullptr, argv.data(), environ);
         posix_spawn_file_actions_destroy(&fa);
         if (rc != 0) return r;
         int ws = 0;

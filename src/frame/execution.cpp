@@ -60,6 +60,7 @@ bool CBaseExecutionDLL::__bInitialiseInterne__INTERNE__(void* hHote, void* piSho
     using namespace yv::host;
     if (hHote) {
         m_hHote = hHote;
+        CInformationDLL::ms_hModuleHote = hHote;
         auto pfn = reinterpret_cast<PFNExecutionHote>(dlsym(hHote, "Execution"));
         if (!pfn) return false;
         auto query = [pfn](intptr_t k) { return pfn(kHoteQuery, k); };

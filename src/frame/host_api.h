@@ -143,6 +143,26 @@ struct STInfoLangue {
     int32_t nLangueUtilisateur;        // the system's user language identifier (e.g. 1036, 2060)
 };
 
+// ----------------------------------------------------------------------------- variant values
+// How a variant (type code 31) crosses the boundary: the host's argument points to such a record,
+// and a variant result handed to slot 149 is such a record.  Dynamic strings and buffers travel
+// as the payload pointer of a shared block: an argument lends its reference for the call; a
+// result carries one reference that the host takes over.
+struct STVariantHote {
+    uint16_t nType;     // 0 the Null value, 1 boolean, 8 int32, 9 int64, 12 real, 10 currency,
+                        // 16 wide dynamic string, 19 8-bit dynamic string, 28 buffer,
+                        // 26 date-time record, 27 duration record, 24 date, 25 time (wide text)
+    uint16_t wReserve;
+    uint32_t dwReserve;
+    union {
+        int32_t n;
+        int64_t n64;
+        double d;
+        uint8_t aby[16];    // currency (10 bytes), date-time and duration records (8 bytes)
+        void* pDyn;         // payload of a dynamic string or buffer block (may be null)
+    } v;
+};
+
 // ------------------------------------------------------------------------------ VM interface
 namespace vm {
 enum : unsigned {
@@ -155,7 +175,12 @@ enum : unsigned {
     kSlotDiagAcces = 218,      // () -> nonzero when access-time diagnostics are wanted
     kSlotModeChaine = 238,     // () -> string mode of the calling code (1 or 2: 8-bit)
     kSlotInfoLangue = 278,     // () -> const STInfoLangue* of the calling program, or null
+    kSlotValeurMultiple = 273,  // () -> handle of a new multiple-value result
+    kSlotLectureMultiple = 274, // (handle, index, pointer to the value, type code)
 };
+// A multiple-value result (several readings of one value, such as the current moment as a
+// string, a date-time, a date and a time) is built with slots 273 and 274, then handed to slot 149
+// with type code 140 and a pointer to the handle.
 
 inline intptr_t InfoTraitement(const STJXAppel* pAppel, int nItem) {
     return CallSlot<intptr_t>(pAppel->piVM, kSlotInfoTraitement, 13, nItem);
@@ -248,6 +273,22 @@ inline const wchar_t* pszNom(void* pi, const void* pEntree) {
 // ------------------------------------------------------------------------------- library shop
 namespace libshop {
 enum : unsigned { kSlotObjet = 7, kSlotDevise = 11, kSlotComposant = 13 };
+// Slot 7 with (76, 59, L"DovuridIvavuvu", CXError*) answers the calendar component, or null.
+}
+
+// The calendar component converts date-times between named time zones.  Its object answers the
+// calendar interface at slot 24 (CXError*); the interface is released through slot 1 and is
+// asked, in order, to take the source zone, the date-time, the target zone, and to give the
+// converted date-time; each step answers nonzero on success.
+namespace calendrier {
+enum : unsigned {
+    kSlotInterface = 24,        // on the component object: (CXError*) -> calendar interface
+    kSlotRelease = 1,           // on the interface
+    kSlotZoneSource = 3,        // (const wchar_t* zone name, e.g. L"Europe/Paris") -> int
+    kSlotDateHeure = 4,         // (const void* date-time record) -> int
+    kSlotZoneCible = 5,         // (const wchar_t* zone name) -> int
+    kSlotResultat = 6,          // (void* date-time record out) -> int
+};
 }
 
 // -------------------------------------------------------------------------- memory report

@@ -8,6 +8,7 @@
 
 class CInformationDLL {
 public:
+    static inline void* ms_hModuleHote = nullptr;        // the host module (dlsym handle)
     static inline void* ms_piLibShop = nullptr;          // obtains other components' objects
     static inline intptr_t ms_nCodeProduitExecution = 0;
     static inline intptr_t ms_nCodeProduitReel = 0;

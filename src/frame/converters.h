@@ -75,8 +75,16 @@ template <>
 struct Conv<host::kTypeDateTime> : ConvObjet<yv::dt::CDateTime> {};
 template <>
 struct Conv<host::kTypeDuration> : ConvObjet<yv::dt::CDuree> {};
+// Variants cross the boundary as host records (STVariantHote): the member sees a CAny built
+// from the record (sharing its string or buffer block), and a variant result is handed over as
+// a record carrying one reference of its block.
 template <>
-struct Conv<host::kTypeVariant> : ConvObjet<CAny> {};
+struct Conv<host::kTypeVariant> {
+    using P = const CAny&;
+    using R = CAny;
+    static CAny Get(void* p);
+    static void Put(const STJXAppel* a, const CAny& v, int nCode);
+};
 // Dynamic strings and buffers are one pointer to the characters of a shared block: the host
 // takes its own reference from the address handed over, the handler then releases its copy.
 template <>

@@ -256,6 +256,7 @@ void CComposanteStandard::TermCompo() {
     }
     LibereObjet(m_pclPersistance, 7);
     LibereObjet(m_piCalendrier, 1);
+    m_pvTauxDeChange = nullptr;
     m_bInitialise = 0;
 }
 

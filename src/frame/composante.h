@@ -125,6 +125,9 @@ public:
     static inline bool m_sbStaticInit = false;
 
     bool bEstInitialise() const { return m_bInitialise != 0; }
+    // The currency-rate table obtained from the host's object library (null until obtained).
+    void* pvGetTauxDeChange() const { return m_pvTauxDeChange; }
+    void SetTauxDeChange(void* pv) { m_pvTauxDeChange = pv; }
     bool bVariable44Lue() const { return m_bVariable44Lue != 0; }
 
     // ---------------------------------------------------------------- standard functions
@@ -141,6 +144,7 @@ private:
     int32_t m_eDeviseAffichage = 0;
     int32_t m_eDeviseStockage = 0;
     void* m_piDevise = nullptr;
+    void* m_pvTauxDeChange = nullptr;
     int32_t m_bInitialise = 0;
     void* m_piCalendrier = nullptr;
     void* m_piRadoDor = nullptr;

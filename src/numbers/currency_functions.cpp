@@ -8,10 +8,9 @@
 // function raises 80190.
 #include <dlfcn.h>
 
-#include <mutex>
-#include <unordered_map>
 
 #include "frame/composante.h"
+#include "frame/information.h"
 #include "numbers/currency_rates.h"
 #include "numbers/numbers_binding.h"
 
@@ -23,20 +22,18 @@ namespace {
 
 using PFNGetTauxDeChange = CTauxDeChange* (*)();
 
-// The table obtained by each component ("table obtained" flag and pointer); a component that
-// has not obtained it yet asks again at each call.
+// The table, obtained on first use from the host's object library (the exported function
+// "OBJ_pclGetTauxDeChange" of the host module) and kept by the component.
 CTauxDeChange* pclTableDevises(CComposanteStandard& compo) {
-    static std::mutex verrou;
-    static std::unordered_map<const CComposanteStandard*, CTauxDeChange*> tables;
-    std::lock_guard<std::mutex> garde(verrou);
-    if (auto it = tables.find(&compo); it != tables.end()) return it->second;
-    auto pfn = reinterpret_cast<PFNGetTauxDeChange>(dlsym(RTLD_DEFAULT, "OBJ_pclGetTauxDeChange"));
+    if (void* pv = compo.pvGetTauxDeChange()) return static_cast<CTauxDeChange*>(pv);
+    void* hHote = CInformationDLL::ms_hModuleHote ? CInformationDLL::ms_hModuleHote : RTLD_DEFAULT;
+    auto pfn = reinterpret_cast<PFNGetTauxDeChange>(dlsym(hHote, "OBJ_pclGetTauxDeChange"));
     CTauxDeChange* pclTable = pfn ? pfn() : nullptr;
     if (!pclTable) {
         compo.RaiseError(80190);
         return nullptr;
     }
-    tables.emplace(&compo, pclTable);
+    compo.SetTauxDeChange(pclTable);
     return pclTable;
 }
 

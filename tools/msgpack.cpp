@@ -108,8 +108,8 @@ int main(int argc, char** argv) {
            "extern const uint8_t _pbyBufferRes8[];\nextern const uint32_t _nTailleBufferRes8;\n"
            "const uint8_t _pbyBufferRes8[] = {";
     for (size_t i = 0; i < bloc.size(); ++i) {
-        out << (i % 24 == 0 ? "\n    " : " ") << static_cast<unsigned>(static_cast<uint8_t>(bloc[i]))
-            << ",";
+        out << (i % 24 == 0 ? "\n    " : " ")
+            << static_cast<unsigned>(static_cast<uint8_t>(bloc[i])) << ",";
     }
     out << "\n};\nconst uint32_t _nTailleBufferRes8 = " << bloc.size() << ";\n";
     std::string texte = out.str();

@@ -22,7 +22,9 @@ CXYString<wchar_t> CComposanteStandard::SysEnvironnement(const wchar_t* pszNom) 
     return CXYString<wchar_t>(resultat.c_str());
 }
 
-int32_t CComposanteStandard::SysEspace() { return SysEspace(2); }
+int32_t CComposanteStandard::SysEspace() {
+    return SysEspace(2);
+}
 
 int32_t CComposanteStandard::SysEspace(int32_t nGenre) {
     yv::sysinfo::Memoire memoire;
@@ -58,17 +60,33 @@ CXYString<wchar_t> CComposanteStandard::SysVersionWindows(int32_t nGenre) {
     }
 }
 
-CXYString<wchar_t> CComposanteStandard::VersionWindows() { return SysVersionWindows(5); }
+CXYString<wchar_t> CComposanteStandard::VersionWindows() {
+    return SysVersionWindows(5);
+}
 
-CXYString<wchar_t> CComposanteStandard::fSep() { return CXYString<wchar_t>(L"/"); }
+CXYString<wchar_t> CComposanteStandard::fSep() {
+    return CXYString<wchar_t>(L"/");
+}
 
-int32_t CComposanteStandard::SysNation() { return yv::sysinfo::nNationSysteme(); }
+int32_t CComposanteStandard::SysNation() {
+    return yv::sysinfo::nNationSysteme();
+}
 
-CXYString<wchar_t> CComposanteStandard::SysIMEI(const CAny&) { return {}; }
-CXYString<wchar_t> CComposanteStandard::SysNumSerie() { return {}; }
-CXYString<wchar_t> CComposanteStandard::SysRepCarteStockage() { return {}; }
-CXYString<wchar_t> CComposanteStandard::SysVersionIOS() { return {}; }
-int32_t CComposanteStandard::SysTheme() { return -1; }
+CXYString<wchar_t> CComposanteStandard::SysIMEI(const CAny&) {
+    return {};
+}
+CXYString<wchar_t> CComposanteStandard::SysNumSerie() {
+    return {};
+}
+CXYString<wchar_t> CComposanteStandard::SysRepCarteStockage() {
+    return {};
+}
+CXYString<wchar_t> CComposanteStandard::SysVersionIOS() {
+    return {};
+}
+int32_t CComposanteStandard::SysTheme() {
+    return -1;
+}
 
 bool CComposanteStandard::SysChangeEnvironnement(const wchar_t* pszNom, const CAny& valeur) {
     bool bSupprime = valeur.bEstVide();  // the Null value removes the variable

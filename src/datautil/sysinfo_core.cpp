@@ -40,7 +40,8 @@ std::string LitBlocInitial() {
     if (fd >= 0) {
         char tampon[8192];
         ssize_t n;
-        while ((n = read(fd, tampon, sizeof tampon)) > 0) bloc.append(tampon, static_cast<size_t>(n));
+        while ((n = read(fd, tampon, sizeof tampon)) > 0)
+            bloc.append(tampon, static_cast<size_t>(n));
         close(fd);
         if (!bloc.empty()) return bloc;
     }
@@ -126,7 +127,9 @@ bool bLitMemoire(Memoire& memoire) {
     return true;
 }
 
-int32_t n32(uint64_t n) { return n > INT32_MAX ? INT32_MAX : static_cast<int32_t>(n); }
+int32_t n32(uint64_t n) {
+    return n > INT32_MAX ? INT32_MAX : static_cast<int32_t>(n);
+}
 
 int32_t nNationDeLocale(std::string_view locale) {
     struct Nation {

@@ -11,7 +11,7 @@ namespace yv::sysinfo {
 // The environment block as the process received it: its strings in order, separated by CR LF,
 // at most 32000 characters.  Variables set later by the program are not in it.
 class InitialEnvironment {
-public:
+  public:
     static constexpr size_t kMaxCaracteres = 32000;
     static const std::wstring& Text();
     // Builds the text from a block of NUL-separated UTF-8 strings (exposed for tests).

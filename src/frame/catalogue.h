@@ -26,22 +26,22 @@ using PFNHandler = int (*)(host::STJXAppel* pAppel, CComposanteStandard* pclComp
 // Syntax record.  The signature is (count + 1) unaligned 4-byte entries (result first, then the
 // parameters), each a type code in byte 0 and three modifier bytes, followed by one zero byte.
 struct STSyntaxe {
-    PFNHandler pfnHandler;      // null: no implementation on this platform
-    uint32_t dwReserve;         // 0, or 0x200000 on two records
+    PFNHandler pfnHandler;  // null: no implementation on this platform
+    uint32_t dwReserve;     // 0, or 0x200000 on two records
     uint32_t dwZero;
     const uint8_t* pbySignature;
-    uint32_t dwNbParam;         // bits 6-0 count; 0x80 last parameter repeated; 0x100 flag
+    uint32_t dwNbParam;  // bits 6-0 count; 0x80 last parameter repeated; 0x100 flag
 };
 
 enum : uint32_t { kSyntaxeRepete = 0x80, kSyntaxeMasqueNb = 0x7F };
 
 struct STFonction {
-    uint32_t nNom;          // name number 1..508
+    uint32_t nNom;  // name number 1..508
     uint32_t dwZero1;
     uint32_t dwZero2;
-    uint32_t dwFlags;       // read by the host
-    uint32_t dw81;          // 0x81
-    uint32_t dwInfo;        // bits 31-24 syntax count, 23-16 component number, 15-0 index
+    uint32_t dwFlags;  // read by the host
+    uint32_t dw81;     // 0x81
+    uint32_t dwInfo;   // bits 31-24 syntax count, 23-16 component number, 15-0 index
     const STSyntaxe* pstSyntaxe;
 };
 
@@ -51,8 +51,8 @@ struct STConstante {
     uint32_t dwZero;
     uint32_t dwFlags;
     uint32_t dw81;
-    intptr_t nValeur;       // integer value, or address of a wide string
-    uint32_t dwType;        // 0x0808 integer, 0x7A08 wide string, 0x0008 untyped zero
+    intptr_t nValeur;  // integer value, or address of a wide string
+    uint32_t dwType;   // 0x0808 integer, 0x7A08 wide string, 0x0008 untyped zero
 };
 
 enum : uint32_t { kConstEntier = 0x0808, kConstChaine = 0x7A08, kConstSansType = 0x0008 };
@@ -63,7 +63,7 @@ struct STVariable {
     uint32_t dwZero2;
     uint32_t dwFlags;
     uint32_t dwZero3;
-    uint32_t dwInfo;        // bits 31-24 type code, 23-16 component number, 15-0 variable number
+    uint32_t dwInfo;  // bits 31-24 type code, 23-16 component number, 15-0 variable number
 };
 
 // Property of a class.
@@ -73,12 +73,12 @@ struct STPropriete {
     uint32_t dwZero1;
     uint32_t dwIdClasse;
     uint32_t dw81;
-    uint32_t dwFlags;       // 0x10
+    uint32_t dwFlags;  // 0x10
     PFNHandler pfnGet;
     uint32_t dwZero2;
     PFNHandler pfnSet;
     uint32_t dwZero3;
-    uint32_t dwType;        // 0x202
+    uint32_t dwType;  // 0x202
 };
 
 struct STClasse {
@@ -110,13 +110,25 @@ static_assert(sizeof(STPropriete) == 44);
 #endif
 
 // Decoding helpers shared by the library and the host.
-inline unsigned nNbSyntaxe(const STFonction& f) { return f.dwInfo >> 24; }
-inline unsigned nComposante(uint32_t dwInfo) { return (dwInfo >> 16) & 0xFF; }
-inline unsigned nIndex(uint32_t dwInfo) { return dwInfo & 0xFFFF; }
-inline unsigned nNbParam(const STSyntaxe& s) { return s.dwNbParam & kSyntaxeMasqueNb; }
-inline bool bRepete(const STSyntaxe& s) { return (s.dwNbParam & kSyntaxeRepete) != 0; }
+inline unsigned nNbSyntaxe(const STFonction& f) {
+    return f.dwInfo >> 24;
+}
+inline unsigned nComposante(uint32_t dwInfo) {
+    return (dwInfo >> 16) & 0xFF;
+}
+inline unsigned nIndex(uint32_t dwInfo) {
+    return dwInfo & 0xFFFF;
+}
+inline unsigned nNbParam(const STSyntaxe& s) {
+    return s.dwNbParam & kSyntaxeMasqueNb;
+}
+inline bool bRepete(const STSyntaxe& s) {
+    return (s.dwNbParam & kSyntaxeRepete) != 0;
+}
 // Type code of signature entry i (0 = result).
-inline uint8_t nCodeSignature(const STSyntaxe& s, unsigned i) { return s.pbySignature[4 * i]; }
+inline uint8_t nCodeSignature(const STSyntaxe& s, unsigned i) {
+    return s.pbySignature[4 * i];
+}
 
 // The tables, produced by the build.
 extern const STFonction __gstTabFonction8[];
@@ -134,6 +146,8 @@ extern const uint32_t gnNbTypeRef;
 // Name block packing (our own): for each name number in order from 1, one length byte n, then the
 // n bytes of the UTF-8 name; every byte of the block, length bytes included, is stored XORed with
 // (0xA5 + its position in the block) & 0xFF.  Names longer than 255 bytes do not occur.
-inline uint8_t byCleBlocNom(size_t nPosition) { return static_cast<uint8_t>(0xA5 + nPosition); }
+inline uint8_t byCleBlocNom(size_t nPosition) {
+    return static_cast<uint8_t>(0xA5 + nPosition);
+}
 
 }  // namespace yv::cat

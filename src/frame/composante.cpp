@@ -11,11 +11,15 @@
 #include "frame/exports.h"
 
 namespace {
-uint64_t nThreadCourant() { return static_cast<uint64_t>(pthread_self()); }
+uint64_t nThreadCourant() {
+    return static_cast<uint64_t>(pthread_self());
+}
 }  // namespace
 
 // ---------------------------------------------------------------------------------- CJXINTArray
-CJXINTArray::~CJXINTArray() { free(m_pnValeurs); }
+CJXINTArray::~CJXINTArray() {
+    free(m_pnValeurs);
+}
 
 void CJXINTArray::Vide() {
     free(m_pnValeurs);
@@ -42,13 +46,22 @@ bool CJXINTArray::bAgrandit(int32_t n) {
 
 // ----------------------------------------------------------------------------------- CJXLibrary
 CJXLibrary::CJXLibrary()
-    : m_pclErreur(new _CXErrorModule8(&gstMyModuleInfo8)), m_nThreadProprietaire(nThreadCourant()) {}
+    : m_pclErreur(new _CXErrorModule8(&gstMyModuleInfo8)),
+      m_nThreadProprietaire(nThreadCourant()) {}
 
-CJXLibrary::~CJXLibrary() { m_pclErreur->dwRelease(); }
+CJXLibrary::~CJXLibrary() {
+    m_pclErreur->dwRelease();
+}
 
-int CJXLibrary::nGetVersion() { return 7; }
-int CJXLibrary::nGetCompatSince() { return 2; }
-int CJXLibrary::nGetDllNum() { return 8; }
+int CJXLibrary::nGetVersion() {
+    return 7;
+}
+int CJXLibrary::nGetCompatSince() {
+    return 2;
+}
+int CJXLibrary::nGetDllNum() {
+    return 8;
+}
 void CJXLibrary::StdVersion_EmptySlot_1() {}
 void CJXLibrary::StdVersion_EmptySlot_2() {}
 void CJXLibrary::StdVersion_EmptySlot_3() {}
@@ -56,18 +69,36 @@ int CJXLibrary::Release() {
     delete this;
     return 0;
 }
-void* CJXLibrary::pQueryProxy(int) { return nullptr; }
+void* CJXLibrary::pQueryProxy(int) {
+    return nullptr;
+}
 void CJXLibrary::AssertValid_INTERNE_OBSOLETE() {}
-int CJXLibrary::nGetLibraryId_OBSOLETE() { return 8; }
-int CJXLibrary::nGetVersionJX_OBSOLETE() { return 558; }
-int CJXLibrary::nGetVersionJXCompat_OBSOLETE() { return 1; }
+int CJXLibrary::nGetLibraryId_OBSOLETE() {
+    return 8;
+}
+int CJXLibrary::nGetVersionJX_OBSOLETE() {
+    return 558;
+}
+int CJXLibrary::nGetVersionJXCompat_OBSOLETE() {
+    return 1;
+}
 void CJXLibrary::GetResume_DEPRECATED(wchar_t*, uint32_t) {}
 void CJXLibrary::GetDescription_DEPRECATED(wchar_t*, uint32_t) {}
-const wchar_t* CJXLibrary::pzGetHelpFile_DEPRECATED() { return L""; }
-CXError* CJXLibrary::pclGetError() { return m_pclErreur; }
-void CJXLibrary::SetLibShop_OBSOLETE(void* piLibShop) { m_piLibShop = piLibShop; }
-int CJXLibrary::bFinInitJXL() { return bFinInit(); }
-void CJXLibrary::TermJXL() { TermCompo(); }
+const wchar_t* CJXLibrary::pzGetHelpFile_DEPRECATED() {
+    return L"";
+}
+CXError* CJXLibrary::pclGetError() {
+    return m_pclErreur;
+}
+void CJXLibrary::SetLibShop_OBSOLETE(void* piLibShop) {
+    m_piLibShop = piLibShop;
+}
+int CJXLibrary::bFinInitJXL() {
+    return bFinInit();
+}
+void CJXLibrary::TermJXL() {
+    TermCompo();
+}
 
 uint32_t CJXLibrary::dwActionGenerique(uint32_t nAction, uint32_t nValeur) {
     if (nAction != 1) return 0;
@@ -108,13 +139,19 @@ int CJXLibrary::DumpMemoireInstance(IDumpMemoire* piDump) {
 }
 void CJXLibrary::m817EmptyMethodJXLibrary() {}
 void CJXLibrary::m818EmptyMethodJXLibrary() {}
-int CJXLibrary::bFinInit() { return 1; }
+int CJXLibrary::bFinInit() {
+    return 1;
+}
 void CJXLibrary::TermCompo() {}
-void* CJXLibrary::pGetVariableAdresse(int) { return nullptr; }
+void* CJXLibrary::pGetVariableAdresse(int) {
+    return nullptr;
+}
 void CJXLibrary::EcritVariable(int, intptr_t) {}
 void CJXLibrary::vDumpMemoireInstance(IDumpMemoire*) {}
 
-void CJXLibrary::RAZError() { m_pclErreur->RAZ(); }
+void CJXLibrary::RAZError() {
+    m_pclErreur->RAZ();
+}
 
 void CJXLibrary::RaiseError(CXError* pclErreur) {
     if (!pclErreur) {
@@ -124,7 +161,9 @@ void CJXLibrary::RaiseError(CXError* pclErreur) {
     }
 }
 
-void CJXLibrary::RaiseErrorCopy(const CXError* pclErreur) { m_pclErreur->Copy(pclErreur); }
+void CJXLibrary::RaiseErrorCopy(const CXError* pclErreur) {
+    m_pclErreur->Copy(pclErreur);
+}
 
 void CJXLibrary::RaiseError(const _stMyModuleInfo* pstModule, uint32_t nCode, ...) {
     va_list args;
@@ -140,7 +179,9 @@ void CJXLibrary::RaiseError(uint32_t nCode, ...) {
     va_end(args);
 }
 
-void CJXLibrary::RaiseErrorNoMemory() { m_pclErreur->SetErrorNoMemory(); }
+void CJXLibrary::RaiseErrorNoMemory() {
+    m_pclErreur->SetErrorNoMemory();
+}
 
 void CJXLibrary::RaiseErrorInterne() {
     m_pclErreur->RAZ();
@@ -200,7 +241,9 @@ int CComposanteStandard::DumpMemoireInstance(IDumpMemoire* piDump) {
     return CJXLibrary::DumpMemoireInstance(piDump);
 }
 
-int CComposanteStandard::s_vbDumpMemoire(IDumpMemoire*) { return 1; }
+int CComposanteStandard::s_vbDumpMemoire(IDumpMemoire*) {
+    return 1;
+}
 
 bool CComposanteStandard::_DIVERS_bInitModule() {
     srand(0);
@@ -219,7 +262,9 @@ bool CComposanteStandard::_EURO_bInitModule() {
     return m_piDevise != nullptr;
 }
 
-bool CComposanteStandard::_FIC_bInitModule() { return true; }
+bool CComposanteStandard::_FIC_bInitModule() {
+    return true;
+}
 
 void CComposanteStandard::_FIC_FinModule() {}
 
@@ -262,24 +307,39 @@ void CComposanteStandard::TermCompo() {
 
 void* CComposanteStandard::pGetVariableAdresse(int nNumero) {
     switch (nNumero) {
-        case 39: return &m_sVar39;
-        case 40: return &m_nVar40;
-        case 41: return &m_nVar41;
-        case 42: return &m_sVar42;
-        case 43: return &m_sVar43;
+        case 39:
+            return &m_sVar39;
+        case 40:
+            return &m_nVar40;
+        case 41:
+            return &m_nVar41;
+        case 42:
+            return &m_sVar42;
+        case 43:
+            return &m_sVar43;
         case 44:
             m_bVariable44Lue = 1;
             return &m_sVar44;
-        case 45: return &m_nVar45;
-        case 47: return &m_sVar47;
-        case 48: return &m_nVar48;
-        case 49: return &m_sVar49;
-        case 50: return &m_sVar50;
-        case 51: return &m_tabVar51;
-        case 52: return &m_tabVar52;
-        case 53: return &m_bVar53;
-        case 54: return &m_nVar54;
-        default: return nullptr;
+        case 45:
+            return &m_nVar45;
+        case 47:
+            return &m_sVar47;
+        case 48:
+            return &m_nVar48;
+        case 49:
+            return &m_sVar49;
+        case 50:
+            return &m_sVar50;
+        case 51:
+            return &m_tabVar51;
+        case 52:
+            return &m_tabVar52;
+        case 53:
+            return &m_bVar53;
+        case 54:
+            return &m_nVar54;
+        default:
+            return nullptr;
     }
 }
 

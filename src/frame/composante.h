@@ -36,43 +36,43 @@ struct CJXINTArray {
 };
 
 class CJXLibrary {
-public:
+  public:
     CJXLibrary();
 
     // ---------------------------------------------------------------- virtual table, in order
-    virtual int nGetVersion();                                       // 0
-    virtual int nGetCompatSince();                                   // 1
-    virtual int nGetDllNum();                                        // 2
-    virtual void StdVersion_EmptySlot_1();                           // 3
-    virtual void StdVersion_EmptySlot_2();                           // 4
-    virtual void StdVersion_EmptySlot_3();                           // 5
-    virtual int Release();                                           // 6
-    virtual void* pQueryProxy(int nNumero);                          // 7
-    virtual void AssertValid_INTERNE_OBSOLETE();                     // 8
-    virtual int nGetLibraryId_OBSOLETE();                            // 9
-    virtual int nGetVersionJX_OBSOLETE();                            // 10
-    virtual int nGetVersionJXCompat_OBSOLETE();                      // 11
-    virtual void GetResume_DEPRECATED(wchar_t* psz, uint32_t n);     // 12
-    virtual void GetDescription_DEPRECATED(wchar_t* psz, uint32_t n);  // 13
-    virtual const wchar_t* pzGetHelpFile_DEPRECATED();               // 14
-    virtual CXError* pclGetError();                                  // 15
-    virtual void SetLibShop_OBSOLETE(void* piLibShop);               // 16
-    virtual int bFinInitJXL();                                       // 17
-    virtual void TermJXL();                                          // 18
-    virtual uint32_t dwActionGenerique(uint32_t nAction, uint32_t nValeur);  // 19
-    virtual intptr_t InfoComposante_OBSOLETE(uint32_t nGenre, uint32_t nIndex);  // 20
+    virtual int nGetVersion();                                                      // 0
+    virtual int nGetCompatSince();                                                  // 1
+    virtual int nGetDllNum();                                                       // 2
+    virtual void StdVersion_EmptySlot_1();                                          // 3
+    virtual void StdVersion_EmptySlot_2();                                          // 4
+    virtual void StdVersion_EmptySlot_3();                                          // 5
+    virtual int Release();                                                          // 6
+    virtual void* pQueryProxy(int nNumero);                                         // 7
+    virtual void AssertValid_INTERNE_OBSOLETE();                                    // 8
+    virtual int nGetLibraryId_OBSOLETE();                                           // 9
+    virtual int nGetVersionJX_OBSOLETE();                                           // 10
+    virtual int nGetVersionJXCompat_OBSOLETE();                                     // 11
+    virtual void GetResume_DEPRECATED(wchar_t* psz, uint32_t n);                    // 12
+    virtual void GetDescription_DEPRECATED(wchar_t* psz, uint32_t n);               // 13
+    virtual const wchar_t* pzGetHelpFile_DEPRECATED();                              // 14
+    virtual CXError* pclGetError();                                                 // 15
+    virtual void SetLibShop_OBSOLETE(void* piLibShop);                              // 16
+    virtual int bFinInitJXL();                                                      // 17
+    virtual void TermJXL();                                                         // 18
+    virtual uint32_t dwActionGenerique(uint32_t nAction, uint32_t nValeur);         // 19
+    virtual intptr_t InfoComposante_OBSOLETE(uint32_t nGenre, uint32_t nIndex);     // 20
     virtual yv::host::STJXAppel* ChangeContexteAppel(yv::host::STJXAppel* pAppel);  // 21
-    virtual void* pRecupereAdresseVariable(yv::host::STJXAppel* pAppel);  // 22
-    virtual int bSignaleEcritureVariable(yv::host::STJXAppel* pAppel);   // 23
-    virtual int DumpMemoireInstance(IDumpMemoire* piDump);           // 24
-    virtual void m817EmptyMethodJXLibrary();                         // 25
-    virtual void m818EmptyMethodJXLibrary();                         // 26
-    virtual ~CJXLibrary();                                           // 27, 28
-    virtual int bFinInit();                                          // 29
-    virtual void TermCompo();                                        // 30
-    virtual void* pGetVariableAdresse(int nNumero);                  // 31
-    virtual void EcritVariable(int nNumero, intptr_t nValeur);       // 32
-    virtual void vDumpMemoireInstance(IDumpMemoire* piDump);         // 33
+    virtual void* pRecupereAdresseVariable(yv::host::STJXAppel* pAppel);            // 22
+    virtual int bSignaleEcritureVariable(yv::host::STJXAppel* pAppel);              // 23
+    virtual int DumpMemoireInstance(IDumpMemoire* piDump);                          // 24
+    virtual void m817EmptyMethodJXLibrary();                                        // 25
+    virtual void m818EmptyMethodJXLibrary();                                        // 26
+    virtual ~CJXLibrary();                                                          // 27, 28
+    virtual int bFinInit();                                                         // 29
+    virtual void TermCompo();                                                       // 30
+    virtual void* pGetVariableAdresse(int nNumero);                                 // 31
+    virtual void EcritVariable(int nNumero, intptr_t nValeur);                      // 32
+    virtual void vDumpMemoireInstance(IDumpMemoire* piDump);                        // 33
 
     CJXLibrary(const CJXLibrary&) = delete;
     CJXLibrary& operator=(const CJXLibrary&) = delete;
@@ -98,7 +98,7 @@ public:
     static bool bInit(void* hInstance);
     static void Term();
 
-protected:
+  protected:
     yv::host::STJXAppel* m_pstAppel = nullptr;  // call in progress, null outside calls
     _CXErrorModule8* m_pclErreur;
     void* m_piLibShop = nullptr;
@@ -107,7 +107,7 @@ protected:
 };
 
 class CComposanteStandard : public CJXLibrary {
-public:
+  public:
     CComposanteStandard();
     ~CComposanteStandard() override;
 
@@ -133,7 +133,7 @@ public:
     // ---------------------------------------------------------------- standard functions
 #include "composante_members.inc"
 
-private:
+  private:
     static bool _DIVERS_bInitModule();
     static void _DIVERS_FinModule();
     bool _EURO_bInitModule();

@@ -24,15 +24,15 @@ void* ghInstance_STD = nullptr;
 
 // ------------------------------------------------------------------------- execution object
 class CBaseExecutionDLL {
-public:
-    virtual int vbInitialiseDLL() { return 1; }                   // 0
-    virtual void vSetUtilisation(uint32_t, uint32_t) {}           // 1
-    virtual void vTermineDLL() {}                                 // 2
-    virtual void vChangeLangue() {}                               // 3
-    virtual void vDesactiveApplication() {}                       // 4
-    virtual void vReactiveApplication() {}                        // 5
-    virtual int vbInitialiseTypeDINO(CXError*) { return 1; }      // 6
-    virtual int vbDumpMemoire(IDumpMemoire*) { return 0; }        // 7
+  public:
+    virtual int vbInitialiseDLL() { return 1; }               // 0
+    virtual void vSetUtilisation(uint32_t, uint32_t) {}       // 1
+    virtual void vTermineDLL() {}                             // 2
+    virtual void vChangeLangue() {}                           // 3
+    virtual void vDesactiveApplication() {}                   // 4
+    virtual void vReactiveApplication() {}                    // 5
+    virtual int vbInitialiseTypeDINO(CXError*) { return 1; }  // 6
+    virtual int vbDumpMemoire(IDumpMemoire*) { return 0; }    // 7
     virtual ~CBaseExecutionDLL() = default;
 
     static inline int32_t ms_nNbInitialisation = 0;
@@ -48,7 +48,7 @@ public:
 };
 
 class CExecutionSTD : public CBaseExecutionDLL {
-public:
+  public:
     int vbDumpMemoire(IDumpMemoire* piDump) override {
         return CComposanteStandard::s_vbDumpMemoire(piDump);
     }
@@ -65,8 +65,7 @@ bool CBaseExecutionDLL::__bInitialiseInterne__INTERNE__(void* hHote, void* piSho
         if (!pfn) return false;
         auto query = [pfn](intptr_t k) { return pfn(kHoteQuery, k); };
         CInformationDLL::ms_piGlobalFactory = reinterpret_cast<void*>(query(kQueryGlobalFactory));
-        CInformationDLL::ms_piCollecteurTopo =
-            reinterpret_cast<void*>(query(kQueryCollecteurTopo));
+        CInformationDLL::ms_piCollecteurTopo = reinterpret_cast<void*>(query(kQueryCollecteurTopo));
         CInformationDLL::ms_piInfoLocale = reinterpret_cast<void*>(query(kQueryInfoLocale));
         CInformationModule::ms_piStrMemAlloc = reinterpret_cast<void*>(query(kQueryStrMemAlloc));
         CInformationDLL::ms_piInformationComposante =
@@ -101,7 +100,7 @@ void CBaseExecutionDLL_s_FinThread() {
 // ------------------------------------------------------------------------------ signals
 namespace {
 
-struct sigaction gstOldActChld;   // the action our SIGCHLD handler replaced
+struct sigaction gstOldActChld;  // the action our SIGCHLD handler replaced
 struct sigaction gstOldActAlrm;
 bool gbSignauxInstalles = false;
 
@@ -239,7 +238,8 @@ YV_EXPORT intptr_t CommandeComposante(int nCommande, void* pParametre) {
             return p[4];
         }
         case 4:
-            return DLLRES_nGetUtilisation(&gstMyModuleInfo8, reinterpret_cast<intptr_t>(pParametre));
+            return DLLRES_nGetUtilisation(&gstMyModuleInfo8,
+                                          reinterpret_cast<intptr_t>(pParametre));
         default:
             return 0;
     }
@@ -253,26 +253,44 @@ constexpr const wchar_t* kTabDescription8[3] = {L"", L"", L""};
 YV_EXPORT intptr_t InfoComposante(uint32_t nGenre, uint32_t nIndex) {
     using namespace yv::cat;
     switch (nGenre) {
-        case 0: return 13;
-        case 1: return 8;
-        case 2: return 558;
+        case 0:
+            return 13;
+        case 1:
+            return 8;
+        case 2:
+            return 558;
         case 3:
         case 30:
-        case 44: return 1;
-        case 4: return nIndex < 3 ? reinterpret_cast<intptr_t>(kTabAide8[nIndex]) : 0;
-        case 23: return reinterpret_cast<intptr_t>(__gstTabConstante8);
-        case 24: return gnNbConstante;
-        case 25: return reinterpret_cast<intptr_t>(__gstTabVariable8);
-        case 26: return gnNbVariable;
-        case 29: return reinterpret_cast<intptr_t>(__gpstTabClasse8);
-        case 31: return reinterpret_cast<intptr_t>(__gstTabTypeRef8);
-        case 32: return gnNbTypeRef;
-        case 33: return reinterpret_cast<intptr_t>(__gstTabFonction8);
-        case 34: return gnNbFonction;
-        case 39: return nIndex < 3 ? reinterpret_cast<intptr_t>(kTabDescription8[nIndex]) : 0;
-        case 40: return reinterpret_cast<intptr_t>(gbyBlocNom);
-        case 41: return gnTailleBlocNom;
-        default: return 0;
+        case 44:
+            return 1;
+        case 4:
+            return nIndex < 3 ? reinterpret_cast<intptr_t>(kTabAide8[nIndex]) : 0;
+        case 23:
+            return reinterpret_cast<intptr_t>(__gstTabConstante8);
+        case 24:
+            return gnNbConstante;
+        case 25:
+            return reinterpret_cast<intptr_t>(__gstTabVariable8);
+        case 26:
+            return gnNbVariable;
+        case 29:
+            return reinterpret_cast<intptr_t>(__gpstTabClasse8);
+        case 31:
+            return reinterpret_cast<intptr_t>(__gstTabTypeRef8);
+        case 32:
+            return gnNbTypeRef;
+        case 33:
+            return reinterpret_cast<intptr_t>(__gstTabFonction8);
+        case 34:
+            return gnNbFonction;
+        case 39:
+            return nIndex < 3 ? reinterpret_cast<intptr_t>(kTabDescription8[nIndex]) : 0;
+        case 40:
+            return reinterpret_cast<intptr_t>(gbyBlocNom);
+        case 41:
+            return gnTailleBlocNom;
+        default:
+            return 0;
     }
 }
 
@@ -285,7 +303,7 @@ YV_EXPORT void DeclareProxy(void** pp1, void** pp2, void** pp3, void** pp4) {
 namespace {
 // Random-number object handed out by pQueryProxy(6).
 class CHasard {
-public:
+  public:
     virtual int Release() {
         delete this;
         return 0;
@@ -296,10 +314,15 @@ public:
 
 YV_EXPORT void* pQueryProxy(int nNumero) {
     switch (nNumero) {
-        case 60: return new (std::nothrow) CComposanteStandard;
-        case 6: return new (std::nothrow) CHasard;
-        default: return nullptr;
+        case 60:
+            return new (std::nothrow) CComposanteStandard;
+        case 6:
+            return new (std::nothrow) CHasard;
+        default:
+            return nullptr;
     }
 }
 
-YV_EXPORT void* DLLRES_pLoadResourceModule() { return nullptr; }
+YV_EXPORT void* DLLRES_pLoadResourceModule() {
+    return nullptr;
+}

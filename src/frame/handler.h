@@ -1,10 +1,10 @@
 // The one handler template behind every catalogue syntax.
 //
 // A handler receives the host's call record, the component and the argument array (one pointer
-// per declared parameter), clears the error object left by an earlier call, calls the member, hands the result to the host through the result
-// slot with the signature's result code, releases its own copy of the result, and returns 0.
-// Failures travel through the component's error object, never through the return value, and no
-// exception leaves a handler.
+// per declared parameter), clears the error object left by an earlier call, calls the member, hands
+// the result to the host through the result slot with the signature's result code, releases its own
+// copy of the result, and returns 0. Failures travel through the component's error object, never
+// through the return value, and no exception leaves a handler.
 #pragma once
 
 #include <cstddef>
@@ -33,7 +33,7 @@ struct Handler {
         return 0;
     }
 
-private:
+  private:
     template <Member M, std::size_t... I>
     static void Invoke(host::STJXAppel* pAppel, CComposanteStandard* pclCompo, void** ppArgs,
                        std::index_sequence<I...>) {

@@ -19,29 +19,29 @@ namespace yv::host {
 // Host type codes of catalogue signatures and of the result slot.
 enum TypeCode : uint8_t {
     kTypeNone = 0,
-    kTypeBool = 1,         // 32-bit boolean
-    kTypeInt = 8,          // signed 32-bit integer
-    kTypeInt64 = 9,        // signed 64-bit integer
-    kTypeMoney = 10,       // exact currency value
-    kTypeReal = 12,        // 64-bit real
-    kTypeStringA = 19,     // 8-bit dynamic string
-    kTypeDate = 24,        // date string YYYYMMDD
-    kTypeTime = 25,        // time string HHMMSSmmm
-    kTypeDateTime = 26,    // date-time record
-    kTypeDuration = 27,    // duration record
-    kTypeBuffer = 28,      // binary buffer
-    kTypeVariant = 31,     // variant value
-    kTypeIntArray = 64,    // growable integer array (variables only)
-    kTypeProcedure = 67,   // procedure of the calling program (callback)
+    kTypeBool = 1,             // 32-bit boolean
+    kTypeInt = 8,              // signed 32-bit integer
+    kTypeInt64 = 9,            // signed 64-bit integer
+    kTypeMoney = 10,           // exact currency value
+    kTypeReal = 12,            // 64-bit real
+    kTypeStringA = 19,         // 8-bit dynamic string
+    kTypeDate = 24,            // date string YYYYMMDD
+    kTypeTime = 25,            // time string HHMMSSmmm
+    kTypeDateTime = 26,        // date-time record
+    kTypeDuration = 27,        // duration record
+    kTypeBuffer = 28,          // binary buffer
+    kTypeVariant = 31,         // variant value
+    kTypeIntArray = 64,        // growable integer array (variables only)
+    kTypeProcedure = 67,       // procedure of the calling program (callback)
     kTypeStringOrBuffer = 80,  // STManipAUB descriptor
-    kTypePlainWide = 110,  // null-terminated wide string (results only)
-    kTypeString = 121,     // wide dynamic string
+    kTypePlainWide = 110,      // null-terminated wide string (results only)
+    kTypeString = 121,         // wide dynamic string
     kTypeStringParam = 122,
     kTypeString126 = 126,
     kTypeStringParam127 = 127,
     kTypeString130 = 130,
     kTypeStringParam131 = 131,
-    kTypeNow = 140,        // value of the current-time function
+    kTypeNow = 140,  // value of the current-time function
 };
 
 // ----------------------------------------------------------------------------- call records
@@ -59,7 +59,7 @@ struct STJXAppel {
 // when nNombre > 11.
 struct STInitBloc {
     intptr_t nNombre;
-    void* hModuleHote;   // host module handle: the library looks "Execution" up in it
+    void* hModuleHote;  // host module handle: the library looks "Execution" up in it
     intptr_t nUtilisation1;
     intptr_t nUtilisation2;
     void* piLibShop;
@@ -71,8 +71,8 @@ enum : unsigned {
     kSlotRelease = 6,
     kSlotQueryProxy = 7,
     kSlotGetError = 15,
-    kSlotFinInit = 17,     // bFinInitJXL
-    kSlotTerm = 18,        // TermJXL
+    kSlotFinInit = 17,  // bFinInitJXL
+    kSlotTerm = 18,     // TermJXL
     kSlotActionGenerique = 19,
     kSlotChangeContexte = 21,
     kSlotAdresseVariable = 22,
@@ -93,7 +93,7 @@ using PFNExecutionHote = intptr_t (*)(uint32_t nCode, intptr_t nArgument);
 
 // Codes sent to the host entry point.
 enum : uint32_t {
-    kHoteQuery = 3053,        // query item k (below)
+    kHoteQuery = 3053,         // query item k (below)
     kHoteDechargement = 3052,  // the library unloads without a termination command
     kHoteDebutThread = 3645,
     kHoteFinThread = 3795,
@@ -104,7 +104,7 @@ enum : uint32_t {
 enum : intptr_t {
     kQueryCodeProduit = 1,
     kQueryLangueInterne = 2,
-    kQueryNomProduit = 3,       // wide string
+    kQueryNomProduit = 3,  // wide string
     kQueryOptions = 4,
     kQueryCodeProduitReel = 5,
     kQueryUtiliseNET = 6,
@@ -115,7 +115,7 @@ enum : intptr_t {
     kQueryModeSmartphone = 11,
     kQueryInfoLocale = 12,
     kQueryStrMemAlloc = 13,
-    kQueryMultithread = 14,     // pointer to the host's multithreading flag
+    kQueryMultithread = 14,  // pointer to the host's multithreading flag
     kQueryInfoComposante = 15,
 };
 
@@ -123,24 +123,24 @@ enum : intptr_t {
 // What the host knows of the calling program's language (VM slot 278): names used by date
 // masks, separators used by numeric formats.  Every string is non-null (possibly empty).
 struct STInfoLangue {
-    int32_t nLangue;          // host language code: 1 French, 2 English
-    int32_t nCodePage;        // 8-bit code page of the language
-    int32_t bDroiteAGauche;   // written right to left
-    const wchar_t* pszJour[7];         // weekday names, 0 = Sunday
+    int32_t nLangue;            // host language code: 1 French, 2 English
+    int32_t nCodePage;          // 8-bit code page of the language
+    int32_t bDroiteAGauche;     // written right to left
+    const wchar_t* pszJour[7];  // weekday names, 0 = Sunday
     const wchar_t* pszJourAbrege[7];
-    const wchar_t* pszMois[12];        // month names, 0 = January
+    const wchar_t* pszMois[12];  // month names, 0 = January
     const wchar_t* pszMoisAbrege[12];
-    const wchar_t* pszMatin;           // AM / PM texts
+    const wchar_t* pszMatin;  // AM / PM texts
     const wchar_t* pszApresMidi;
-    const wchar_t* pszMasqueDate;      // the language's date and time masks (Korvane tokens)
+    const wchar_t* pszMasqueDate;  // the language's date and time masks (Korvane tokens)
     const wchar_t* pszMasqueHeure;
     const wchar_t* pszSeparateurDecimal;
     const wchar_t* pszSeparateurMillier;
     const wchar_t* pszSymboleMonetaire;
-    int32_t bSymboleAvant;             // currency symbol before the amount
+    int32_t bSymboleAvant;  // currency symbol before the amount
     int32_t nDecimalesMonetaires;
-    const wchar_t* pszUnitesTaille;    // ";"-separated disk-size unit names
-    int32_t nLangueUtilisateur;        // the system's user language identifier (e.g. 1036, 2060)
+    const wchar_t* pszUnitesTaille;  // ";"-separated disk-size unit names
+    int32_t nLangueUtilisateur;      // the system's user language identifier (e.g. 1036, 2060)
 };
 
 // ----------------------------------------------------------------------------- variant values
@@ -149,34 +149,34 @@ struct STInfoLangue {
 // as the payload pointer of a shared block: an argument lends its reference for the call; a
 // result carries one reference that the host takes over.
 struct STVariantHote {
-    uint16_t nType;     // 0 the Null value, 1 boolean, 8 int32, 9 int64, 12 real, 10 currency,
-                        // 16 wide dynamic string, 19 8-bit dynamic string, 28 buffer,
-                        // 26 date-time record, 27 duration record, 24 date, 25 time (wide text)
+    uint16_t nType;  // 0 the Null value, 1 boolean, 8 int32, 9 int64, 12 real, 10 currency,
+                     // 16 wide dynamic string, 19 8-bit dynamic string, 28 buffer,
+                     // 26 date-time record, 27 duration record, 24 date, 25 time (wide text)
     uint16_t wReserve;
     uint32_t dwReserve;
     union {
         int32_t n;
         int64_t n64;
         double d;
-        uint8_t aby[16];    // currency (10 bytes), date-time and duration records (8 bytes)
-        void* pDyn;         // payload of a dynamic string or buffer block (may be null)
+        uint8_t aby[16];  // currency (10 bytes), date-time and duration records (8 bytes)
+        void* pDyn;       // payload of a dynamic string or buffer block (may be null)
     } v;
 };
 
 // ------------------------------------------------------------------------------ VM interface
 namespace vm {
 enum : unsigned {
-    kSlotInfoTraitement = 13,  // (13, item) -> item 1 label, 2 name (wide), 3 line number
-    kSlotInterruption = 75,    // () -> 10 when the user asked to interrupt
-    kSlotNbArgSupp = 143,      // () -> number of further arguments of the call
-    kSlotArgSupp = 146,        // (index, out value, type code) -> 0 or a failure code
-    kSlotResultat = 149,       // (result handle, pointer to the value, type code)
-    kSlotAvertissement = 193,  // (CXError*) report as a warning
-    kSlotDiagAcces = 218,      // () -> nonzero when access-time diagnostics are wanted
-    kSlotModeChaine = 238,     // () -> string mode of the calling code (1 or 2: 8-bit)
-    kSlotInfoLangue = 278,     // () -> const STInfoLangue* of the calling program, or null
-    kSlotValeurMultiple = 273,  // () -> handle of a new multiple-value result
-    kSlotLectureMultiple = 274, // (handle, index, pointer to the value, type code)
+    kSlotInfoTraitement = 13,    // (13, item) -> item 1 label, 2 name (wide), 3 line number
+    kSlotInterruption = 75,      // () -> 10 when the user asked to interrupt
+    kSlotNbArgSupp = 143,        // () -> number of further arguments of the call
+    kSlotArgSupp = 146,          // (index, out value, type code) -> 0 or a failure code
+    kSlotResultat = 149,         // (result handle, pointer to the value, type code)
+    kSlotAvertissement = 193,    // (CXError*) report as a warning
+    kSlotDiagAcces = 218,        // () -> nonzero when access-time diagnostics are wanted
+    kSlotModeChaine = 238,       // () -> string mode of the calling code (1 or 2: 8-bit)
+    kSlotInfoLangue = 278,       // () -> const STInfoLangue* of the calling program, or null
+    kSlotValeurMultiple = 273,   // () -> handle of a new multiple-value result
+    kSlotLectureMultiple = 274,  // (handle, index, pointer to the value, type code)
 };
 // A multiple-value result (several readings of one value, such as the current moment as a
 // string, a date-time, a date and a time) is built with slots 273 and 274, then handed to slot 149
@@ -217,7 +217,9 @@ inline const STInfoLangue* pstInfoLangue(const STJXAppel* pAppel) {
 // Blocks: flags, count, capacity in bytes, length in bytes (32 bits each), then the characters.
 namespace alloc {
 enum : unsigned { kSlotLibere = 3, kSlotAlloue = 4, kSlotRealloue = 5 };
-inline void Libere(void* piAlloc, void* pChars) { CallSlot<void>(piAlloc, kSlotLibere, pChars); }
+inline void Libere(void* piAlloc, void* pChars) {
+    CallSlot<void>(piAlloc, kSlotLibere, pChars);
+}
 inline int nAlloue(void* piAlloc, void** ppChars, uint32_t nTaille, uint32_t nFlags) {
     return CallSlot<int>(piAlloc, kSlotAlloue, ppChars, nTaille, nFlags);
 }
@@ -232,13 +234,13 @@ inline int nRealloue(void* piAlloc, void** ppChars, uint32_t nTaille, uint32_t n
 // without accents, 4 the readable-character test.
 namespace locale {
 enum : unsigned {
-    kSlotCompareW = 0,   // (locale, flags, a, lenA, b, lenB) -> <0, 0, >0
-    kSlotCompareA = 1,   // (locale, flags, a, lenA, b, lenB) on Windows-1252 text
-    kSlotMapW = 2,       // (locale, flags, src, len, dst, size) -> characters written, 0 failure
-    kSlotMapA = 3,       // same on Windows-1252 text
-    kSlotLocaleCourante = 4,   // () -> current locale number
-    kSlotCodePage = 5,         // () -> current 8-bit code page
-    kSlotChangeCharset = 6,    // () -> current character-set change number
+    kSlotCompareW = 0,  // (locale, flags, a, lenA, b, lenB) -> <0, 0, >0
+    kSlotCompareA = 1,  // (locale, flags, a, lenA, b, lenB) on Windows-1252 text
+    kSlotMapW = 2,      // (locale, flags, src, len, dst, size) -> characters written, 0 failure
+    kSlotMapA = 3,      // same on Windows-1252 text
+    kSlotLocaleCourante = 4,  // () -> current locale number
+    kSlotCodePage = 5,        // () -> current 8-bit code page
+    kSlotChangeCharset = 6,   // () -> current character-set change number
 };
 inline int nCompareW(void* pi, int nLocale, uint32_t nFlags, const wchar_t* a, int la,
                      const wchar_t* b, int lb) {
@@ -256,9 +258,15 @@ inline int nMapA(void* pi, int nLocale, uint32_t nFlags, const char* src, int le
                  int size) {
     return CallSlot<int>(pi, kSlotMapA, nLocale, nFlags, src, len, dst, size);
 }
-inline int nLocaleCourante(void* pi) { return CallSlot<int>(pi, kSlotLocaleCourante); }
-inline int nCodePage(void* pi) { return CallSlot<int>(pi, kSlotCodePage); }
-inline int nChangeCharset(void* pi) { return CallSlot<int>(pi, kSlotChangeCharset); }
+inline int nLocaleCourante(void* pi) {
+    return CallSlot<int>(pi, kSlotLocaleCourante);
+}
+inline int nCodePage(void* pi) {
+    return CallSlot<int>(pi, kSlotCodePage);
+}
+inline int nChangeCharset(void* pi) {
+    return CallSlot<int>(pi, kSlotChangeCharset);
+}
 }  // namespace locale
 
 // --------------------------------------------------------------- component information interface
@@ -274,7 +282,7 @@ inline const wchar_t* pszNom(void* pi, const void* pEntree) {
 namespace libshop {
 enum : unsigned { kSlotObjet = 7, kSlotDevise = 11, kSlotComposant = 13 };
 // Slot 7 with (76, 59, L"DovuridIvavuvu", CXError*) answers the calendar component, or null.
-}
+}  // namespace libshop
 
 // The calendar component converts date-times between named time zones.  Its object answers the
 // calendar interface at slot 24 (CXError*); the interface is released through slot 1 and is
@@ -282,12 +290,12 @@ enum : unsigned { kSlotObjet = 7, kSlotDevise = 11, kSlotComposant = 13 };
 // converted date-time; each step answers nonzero on success.
 namespace calendrier {
 enum : unsigned {
-    kSlotInterface = 24,        // on the component object: (CXError*) -> calendar interface
-    kSlotRelease = 1,           // on the interface
-    kSlotZoneSource = 3,        // (const wchar_t* zone name, e.g. L"Europe/Paris") -> int
-    kSlotDateHeure = 4,         // (const void* date-time record) -> int
-    kSlotZoneCible = 5,         // (const wchar_t* zone name) -> int
-    kSlotResultat = 6,          // (void* date-time record out) -> int
+    kSlotInterface = 24,  // on the component object: (CXError*) -> calendar interface
+    kSlotRelease = 1,     // on the interface
+    kSlotZoneSource = 3,  // (const wchar_t* zone name, e.g. L"Europe/Paris") -> int
+    kSlotDateHeure = 4,   // (const void* date-time record) -> int
+    kSlotZoneCible = 5,   // (const wchar_t* zone name) -> int
+    kSlotResultat = 6,    // (void* date-time record out) -> int
 };
 }
 

@@ -7,9 +7,9 @@
 #include <cstdint>
 
 class CInformationDLL {
-public:
-    static inline void* ms_hModuleHote = nullptr;        // the host module (dlsym handle)
-    static inline void* ms_piLibShop = nullptr;          // obtains other components' objects
+  public:
+    static inline void* ms_hModuleHote = nullptr;  // the host module (dlsym handle)
+    static inline void* ms_piLibShop = nullptr;    // obtains other components' objects
     static inline intptr_t ms_nCodeProduitExecution = 0;
     static inline intptr_t ms_nCodeProduitReel = 0;
     static inline intptr_t ms_nLangueInterne = 12;
@@ -19,11 +19,11 @@ public:
     static inline int* ms_pbMultithread = nullptr;
     static inline void* ms_piGlobalFactory = nullptr;
     static inline void* ms_piCollecteurTopo = nullptr;
-    static inline void* ms_piInfoLocale = nullptr;        // locale interface (strings)
+    static inline void* ms_piInfoLocale = nullptr;  // locale interface (strings)
     static inline void* ms_piInformationComposante = nullptr;
 };
 
 class CInformationModule {
-public:
+  public:
     static inline void* ms_piStrMemAlloc = nullptr;  // the host's string allocator
 };

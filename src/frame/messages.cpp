@@ -30,7 +30,9 @@ struct Index {
     bool bConstruit = false;
 };
 
-uint16_t Lit16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+uint16_t Lit16(const uint8_t* p) {
+    return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
 
 const Index& IndexRessources() {
     static Index index;
@@ -102,7 +104,9 @@ bool DLLRES_bInit() {
     return true;
 }
 
-void DLLRES_Term() { gbInitialise = false; }
+void DLLRES_Term() {
+    gbInitialise = false;
+}
 
 wchar_t* DLLRES_pszLoadString(const _stMyModuleInfo* pstModule, uint32_t nMessage) {
     if (gpfnLoadStringYVM) {

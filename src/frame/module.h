@@ -65,8 +65,12 @@ wchar_t* DLLRES_pszFormatMessage(const _stMyModuleInfo* pstModule, uint32_t nMes
 wchar_t* DLLRES_pszFormatMessageSingulierPluriel(const _stMyModuleInfo* pstModule, int nChoix,
                                                  uint32_t nMessage, ...);
 int DLLRES_nGetUtilisation(const _stMyModuleInfo* pstModule, intptr_t nParametre);
-inline bool DLLRES_bUtiliseDLLRes() { return false; }
-inline void* ghGetRessourceHandle() { return nullptr; }
+inline bool DLLRES_bUtiliseDLLRes() {
+    return false;
+}
+inline void* ghGetRessourceHandle() {
+    return nullptr;
+}
 
 // The block itself (generated from the messages.txt files of the source tree).
 extern const uint8_t _pbyBufferRes8[];

@@ -13,13 +13,17 @@ namespace {
 size_t nTailleScalaire(int nType) {
     switch (nType) {
         case host::kTypeBool:
-        case host::kTypeInt: return 4;
+        case host::kTypeInt:
+            return 4;
         case host::kTypeInt64:
         case host::kTypeReal:
         case host::kTypeDateTime:
-        case host::kTypeDuration: return 8;
-        case host::kTypeMoney: return 10;
-        default: return 0;
+        case host::kTypeDuration:
+            return 8;
+        case host::kTypeMoney:
+            return 10;
+        default:
+            return 0;
     }
 }
 
@@ -37,8 +41,10 @@ CAny Conv<host::kTypeVariant>::Get(void* p) {
         case host::kTypeStringA:
         case host::kTypeBuffer:
             // the block is shared: the record lends its reference for the call
-            if (pst->v.pDyn) valeur.SetTypeValeur(pst->nType, &pst->v.pDyn);
-            else valeur.__SetType(pst->nType);
+            if (pst->v.pDyn)
+                valeur.SetTypeValeur(pst->nType, &pst->v.pDyn);
+            else
+                valeur.__SetType(pst->nType);
             break;
         case host::kTypeDate:
         case host::kTypeTime:

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "frame/module.h"
+#include "runtime/portability.h"
 
 namespace {
 
@@ -20,39 +21,6 @@ wchar_t* DupliqueW(const wchar_t* psz) {
     size_t n = wcslen(psz);
     auto* p = static_cast<wchar_t*>(malloc((n + 1) * sizeof(wchar_t)));
     if (p) wmemcpy(p, psz, n + 1);
-    return p;
-}
-
-// Converts a UTF-8 text to a malloc'd wide string, invalid bytes read as '?'.
-wchar_t* Utf8VersW(const char* psz) {
-    size_t n = strlen(psz);
-    auto* p = static_cast<wchar_t*>(malloc((n + 1) * sizeof(wchar_t)));
-    if (!p) return nullptr;
-    size_t j = 0;
-    for (size_t i = 0; i < n;) {
-        unsigned char c = static_cast<unsigned char>(psz[i]);
-        int nSuite = c < 0x80 ? 0 : c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : -1;
-        if (nSuite < 0 || i + static_cast<size_t>(nSuite) >= n + (nSuite == 0 ? 1u : 0u)) {
-            p[j++] = L'?';
-            ++i;
-            continue;
-        }
-        uint32_t cp = nSuite == 0 ? c : (c & (0x3F >> nSuite));
-        bool bValide = true;
-        for (int k = 1; k <= nSuite; ++k) {
-            unsigned char s = static_cast<unsigned char>(psz[i + k]);
-            if ((s & 0xC0) != 0x80) bValide = false;
-            cp = (cp << 6) | (s & 0x3F);
-        }
-        if (!bValide) {
-            p[j++] = L'?';
-            ++i;
-            continue;
-        }
-        p[j++] = static_cast<wchar_t>(cp);
-        i += nSuite + 1;
-    }
-    p[j] = 0;
     return p;
 }
 
@@ -140,14 +108,18 @@ CXError::CXError(const _stMyModuleInfo* pstModule, uint32_t nCode, ...)
     va_end(args);
 }
 
-CXError::CXError(const CXError& o) : m_nModule(o.m_nModule) { vCopy(&o); }
+CXError::CXError(const CXError& o) : m_nModule(o.m_nModule) {
+    vCopy(&o);
+}
 
 CXError::~CXError() {
     __RAZALL();
     delete m_ptabSousErreur;
 }
 
-uint32_t CXError::dwAddRef() { return __atomic_add_fetch(&m_nCompte, 1, __ATOMIC_ACQ_REL); }
+uint32_t CXError::dwAddRef() {
+    return __atomic_add_fetch(&m_nCompte, 1, __ATOMIC_ACQ_REL);
+}
 
 uint32_t CXError::dwRelease() {
     int32_t n = __atomic_sub_fetch(&m_nCompte, 1, __ATOMIC_ACQ_REL);
@@ -239,8 +211,7 @@ void CXError::SetErrorLevel(int32_t eNiveau) {
 }
 
 // ----------------------------------------------------------------------------- user errors
-const _stErrorDef* CXError::pstChercheDefinition(const _stMyModuleInfo* pstModule,
-                                                 uint32_t nCode) {
+const _stErrorDef* CXError::pstChercheDefinition(const _stMyModuleInfo* pstModule, uint32_t nCode) {
     if (!pstModule || !pstModule->pstErrorDef) return nullptr;
     for (uint32_t i = 0; i < pstModule->nNbErrorDef; ++i) {
         if (pstModule->pstErrorDef[i].nCode == nCode) return &pstModule->pstErrorDef[i];
@@ -273,8 +244,7 @@ void CXError::ChangeUserError(const _stMyModuleInfo* pstModule, uint32_t nCode, 
     va_end(args);
 }
 
-void CXError::ChangeUserErrorList(const _stMyModuleInfo* pstModule, uint32_t nCode,
-                                  va_list args) {
+void CXError::ChangeUserErrorList(const _stMyModuleInfo* pstModule, uint32_t nCode, va_list args) {
     const _stErrorDef* pst = pstChercheDefinition(pstModule, nCode);
     if (!pst) {
         m_eNiveau = ERRORLEVEL_FATALE;
@@ -311,21 +281,31 @@ void CXError::SetUserErrorIE(unsigned nMajeur, unsigned nMineur, const _stMyModu
 
 // ----------------------------------------------------------------------------- messages
 void CXError::AddUserMessage(const wchar_t* pszTexte) {
-    if (!pszTexte || !*pszTexte) return;
-    if (m_pszMessage && *m_pszMessage) __vpszConcatString(&m_pszMessage, kSeparateur);
-    __vpszConcatString(&m_pszMessage, pszTexte);
+    AjouteApres(&m_pszMessage, pszTexte);
 }
 
 void CXError::AddUserMessageFirst(const wchar_t* pszTexte) {
+    InsereDevant(&m_pszMessage, pszTexte);
+}
+
+// Puts a text before a message, separated from what was there by CR LF.
+void CXError::InsereDevant(wchar_t** ppszMessage, const wchar_t* pszTexte) {
     if (!pszTexte || !*pszTexte) return;
-    if (!m_pszMessage || !*m_pszMessage) {
-        __vpszReallocString(&m_pszMessage, pszTexte);
+    if (!*ppszMessage || !**ppszMessage) {
+        __vpszReallocString(ppszMessage, pszTexte);
         return;
     }
-    wchar_t* p = pszFormate(L"%s%s%s", pszTexte, kSeparateur, m_pszMessage);
+    wchar_t* p = pszFormate(L"%s%s%s", pszTexte, kSeparateur, *ppszMessage);
     if (!p) return;
-    free(m_pszMessage);
-    m_pszMessage = p;
+    __vDeleteString(ppszMessage);
+    *ppszMessage = p;
+}
+
+// Appends a text to a message, after CR LF when the message is not empty.
+void CXError::AjouteApres(wchar_t** ppszMessage, const wchar_t* pszTexte) {
+    if (!pszTexte || !*pszTexte) return;
+    if (*ppszMessage && **ppszMessage) __vpszConcatString(ppszMessage, kSeparateur);
+    __vpszConcatString(ppszMessage, pszTexte);
 }
 
 void CXError::__AddUserMessageList(const _stMyModuleInfo* pstModule, uint32_t nMessage,
@@ -388,21 +368,11 @@ void CXError::RAZUserMessage() {
 }
 
 void CXError::AddDebugMessage(const wchar_t* pszTexte) {
-    if (!pszTexte || !*pszTexte) return;
-    if (m_pszDebug && *m_pszDebug) __vpszConcatString(&m_pszDebug, kSeparateur);
-    __vpszConcatString(&m_pszDebug, pszTexte);
+    AjouteApres(&m_pszDebug, pszTexte);
 }
 
 void CXError::AddDebugMessageFirst(const wchar_t* pszTexte) {
-    if (!pszTexte || !*pszTexte) return;
-    if (!m_pszDebug || !*m_pszDebug) {
-        __vpszReallocString(&m_pszDebug, pszTexte);
-        return;
-    }
-    wchar_t* p = pszFormate(L"%s%s%s", pszTexte, kSeparateur, m_pszDebug);
-    if (!p) return;
-    free(m_pszDebug);
-    m_pszDebug = p;
+    InsereDevant(&m_pszDebug, pszTexte);
 }
 
 void CXError::AddDebugMessagePrintf(const wchar_t* pszFormat, ...) {
@@ -414,7 +384,9 @@ void CXError::AddDebugMessagePrintf(const wchar_t* pszFormat, ...) {
     free(p);
 }
 
-void CXError::RAZDebugMessage() { __vDeleteString(&m_pszDebug); }
+void CXError::RAZDebugMessage() {
+    __vDeleteString(&m_pszDebug);
+}
 
 uint32_t CXError::nGetErrorId(int i) const {
     return i >= 0 && i < nNumErrorId() ? m_tabIdErreur[i] : 0;
@@ -440,7 +412,7 @@ void CXError::SetSystemErrorMessage(const _stMyModuleInfo* pstModule, uint32_t n
 }
 
 void CXError::SetSystemErrorMessageA(const char* pszTexte) {
-    wchar_t* p = Utf8VersW(pszTexte ? pszTexte : "");
+    wchar_t* p = yv::rt::pszUtf8ToWideDup(pszTexte ? pszTexte : "");
     if (p) SetSystemErrorMessage(p);
     free(p);
 }
@@ -607,7 +579,9 @@ bool CXError::bGetInfo(int32_t eType, intptr_t* pnValeur) const {
     return false;
 }
 
-bool CXError::bHasInfo(int32_t eType) const { return bGetInfo(eType, nullptr); }
+bool CXError::bHasInfo(int32_t eType) const {
+    return bGetInfo(eType, nullptr);
+}
 
 void CXError::DeleteInfo(int32_t eType) {
     for (size_t i = 0; i < m_tabInfo.size();) {
@@ -705,11 +679,15 @@ void CXError::__DeleteAllSubError() {
 void CXError::AddSubError(const CXError* pclErreur) {
     __AddSubError(const_cast<CXError*>(pclErreur), 0, 0);
 }
-void CXError::AddSubErrorLight(CXError* pclErreur) { __AddSubError(pclErreur, 1, 0); }
+void CXError::AddSubErrorLight(CXError* pclErreur) {
+    __AddSubError(pclErreur, 1, 0);
+}
 void CXError::AddSubErrorNoUserMessage(const CXError* pclErreur) {
     __AddSubError(const_cast<CXError*>(pclErreur), 0, 1);
 }
-void CXError::AddSubErrorLightNoUserMessage(CXError* pclErreur) { __AddSubError(pclErreur, 1, 1); }
+void CXError::AddSubErrorLightNoUserMessage(CXError* pclErreur) {
+    __AddSubError(pclErreur, 1, 1);
+}
 
 CXError* CXError::pclGetSubError(int i) const {
     return i >= 0 && i < nGetNbSubError() ? (*m_ptabSousErreur)[i] : nullptr;

@@ -45,8 +45,8 @@ enum eERRORINFOTYPE : int32_t {
 
 struct _stERRORINFO {
     int32_t eType;
-    intptr_t nValeur;      // integer value, or address of an owned wide string
-    intptr_t nValeurHaute; // high word of 64-bit values
+    intptr_t nValeur;       // integer value, or address of an owned wide string
+    intptr_t nValeurHaute;  // high word of 64-bit values
 };
 
 // One row of an error definition table.
@@ -58,7 +58,7 @@ struct _stErrorDef {
 };
 
 class CXError {
-public:
+  public:
     explicit CXError(const _stMyModuleInfo* pstModule = nullptr);
     CXError(const _stMyModuleInfo* pstModule, uint32_t nCode, ...);
     CXError(const CXError& o);
@@ -108,8 +108,7 @@ public:
     void AddUserMessage(const _stMyModuleInfo* pstModule, uint32_t nMessage, ...);
     void AddUserMessageList(const _stMyModuleInfo* pstModule, uint32_t nMessage, va_list args);
     void AddUserMessageFirst(const _stMyModuleInfo* pstModule, uint32_t nMessage, ...);
-    void AddUserMessageFirstList(const _stMyModuleInfo* pstModule, uint32_t nMessage,
-                                 va_list args);
+    void AddUserMessageFirstList(const _stMyModuleInfo* pstModule, uint32_t nMessage, va_list args);
     void AddUserMessageNoFormat(const _stMyModuleInfo* pstModule, uint32_t nMessage);
     void RAZUserMessage();
     void AddDebugMessage(const wchar_t* pszTexte);
@@ -183,8 +182,10 @@ public:
     void Copy(const CXError* pclSource) { vCopy(pclSource); }
     void LightCopy(CXError* pclSource);
 
-private:
+  private:
     static bool bTypeChaine(int32_t eType);
+    void InsereDevant(wchar_t** ppszMessage, const wchar_t* pszTexte);
+    void AjouteApres(wchar_t** ppszMessage, const wchar_t* pszTexte);
     void LibereInfos();
     void __AddUserMessageList(const _stMyModuleInfo* pstModule, uint32_t nMessage, bool bPremier,
                               bool bFormate, va_list args);
@@ -215,7 +216,7 @@ private:
 
 // The component's own error object: changes nothing but its type.
 class _CXErrorModule8 : public CXError {
-public:
+  public:
     using CXError::CXError;
 };
 

@@ -4,7 +4,7 @@
 #pragma once
 
 class CLanceProcessus {
-public:
+  public:
     static void sInit();
     static void sTerm();
 };

@@ -4,8 +4,8 @@
 // the result slot (type code 111, the object's address).  A getter receives the object as its
 // first argument and hands the value over with the property's type code; a setter receives the
 // object and a pointer to the value as text (a pointer to a wide string): numbers are read from
-// it, and booleans are true for "1", "true" and "vrai" in any case.  The type-description handler performs the object-model operations (release, copy,
-// reset) named by its first argument.
+// it, and booleans are true for "1", "true" and "vrai" in any case.  The type-description handler
+// performs the object-model operations (release, copy, reset) named by its first argument.
 #include "system/process_class.h"
 
 #include <cwctype>
@@ -13,7 +13,9 @@
 #include "frame/catalogue.h"
 #include "frame/composante.h"
 
-CObjetProcessus* CObjetProcessus::s_pclCreeObjet() { return new CObjetProcessus; }
+CObjetProcessus* CObjetProcessus::s_pclCreeObjet() {
+    return new CObjetProcessus;
+}
 
 void CObjetProcessus::RAZObjet() {
     m_sExecutable.clear();
@@ -58,7 +60,9 @@ namespace {
 using host::STJXAppel;
 constexpr int kTypeObjet = 111;
 
-CObjetProcessus* Objet(void** ppArgs) { return static_cast<CObjetProcessus*>(ppArgs[0]); }
+CObjetProcessus* Objet(void** ppArgs) {
+    return static_cast<CObjetProcessus*>(ppArgs[0]);
+}
 const wchar_t* Chaine(void** ppArgs) {
     const wchar_t* psz = *static_cast<const wchar_t* const*>(ppArgs[1]);
     return psz ? psz : L"";
@@ -92,23 +96,28 @@ int JXL_CObjetProcessus_Type(STJXAppel*, CComposanteStandard*, void** ppArgs) {
     auto* p = static_cast<CObjetProcessus*>(ppArgs[1]);
     if (!p) return 0;
     switch (nOperation) {
-        case kObjetLibere: p->Release(); break;
+        case kObjetLibere:
+            p->Release();
+            break;
         case kObjetCopie:
             if (ppArgs[2]) p->CopieObjet(*static_cast<const CObjetProcessus*>(ppArgs[2]));
             break;
-        case kObjetRAZ: p->RAZObjet(); break;
-        default: break;
+        case kObjetRAZ:
+            p->RAZObjet();
+            break;
+        default:
+            break;
     }
     return 0;
 }
 
-#define YV_PROP_CHAINE(Nom, Lecture, Ecriture)                                              \
-    int JXL_CObjetProcessus_G_##Nom(STJXAppel* a, CComposanteStandard*, void** v) {         \
-        return RendChaine(a, Objet(v)->Lecture());                                          \
-    }                                                                                       \
-    int JXL_CObjetProcessus_S_##Nom(STJXAppel*, CComposanteStandard*, void** v) {           \
-        Objet(v)->Ecriture(Chaine(v));                                                      \
-        return 0;                                                                           \
+#define YV_PROP_CHAINE(Nom, Lecture, Ecriture)                                      \
+    int JXL_CObjetProcessus_G_##Nom(STJXAppel* a, CComposanteStandard*, void** v) { \
+        return RendChaine(a, Objet(v)->Lecture());                                  \
+    }                                                                               \
+    int JXL_CObjetProcessus_S_##Nom(STJXAppel*, CComposanteStandard*, void** v) {   \
+        Objet(v)->Ecriture(Chaine(v));                                              \
+        return 0;                                                                   \
     }
 
 YV_PROP_CHAINE(Executable, Executable, SetExecutable)
@@ -127,12 +136,16 @@ int JXL_CObjetProcessus_G_PID(STJXAppel* a, CComposanteStandard*, void** v) {
     return RendEntier(a, Objet(v)->nPID(), host::kTypeInt);
 }
 // Forced write of the identifier: nothing is launched here, the identifier stays 0.
-int JXL_CObjetProcessus_S_PID(STJXAppel*, CComposanteStandard*, void**) { return 0; }
+int JXL_CObjetProcessus_S_PID(STJXAppel*, CComposanteStandard*, void**) {
+    return 0;
+}
 
 int JXL_CObjetProcessus_G_ValeurDeRetour(STJXAppel* a, CComposanteStandard*, void** v) {
     return RendEntier(a, Objet(v)->nValeurDeRetour(), host::kTypeInt);
 }
-int JXL_CObjetProcessus_S_ValeurDeRetour(STJXAppel*, CComposanteStandard*, void**) { return 0; }
+int JXL_CObjetProcessus_S_ValeurDeRetour(STJXAppel*, CComposanteStandard*, void**) {
+    return 0;
+}
 
 int JXL_CObjetProcessus_G_ExecutionInteractive(STJXAppel* a, CComposanteStandard*, void** v) {
     return RendEntier(a, Objet(v)->bInteractif() ? 1 : 0, host::kTypeBool);

@@ -13,7 +13,7 @@
 enum : int32_t { kObjetLibere = 1, kObjetCopie = 2, kObjetRAZ = 3 };
 
 class CObjetProcessus {
-public:
+  public:
     static CObjetProcessus* s_pclCreeObjet();
     CObjetProcessus() = default;
     CObjetProcessus(const CObjetProcessus& o) = default;
@@ -47,7 +47,7 @@ public:
     int32_t nValeurDeRetour() const { return m_nValeurDeRetour; }
     bool bExecutionEnCours() const { return false; }
 
-private:
+  private:
     ~CObjetProcessus() = default;
 
     int32_t m_nCompte = 1;

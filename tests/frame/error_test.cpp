@@ -10,7 +10,9 @@
 
 namespace {
 
-std::wstring Message(const CXError& e) { return e.pszGetUserMessage(); }
+std::wstring Message(const CXError& e) {
+    return e.pszGetUserMessage();
+}
 
 TEST(CXError, RAZLeavesNoTrace) {
     CXError e(&gstMyModuleInfo8);
@@ -47,11 +49,11 @@ TEST(CXError, UserErrorsFollowTheDefinitionTable) {
         bool bMessage;
     };
     const Cas cas[] = {
-        {80001, 3, 0, false},      // no message number in the table
-        {80202, 2, 0, true},       // ordinary user error
+        {80001, 3, 0, false},  // no message number in the table
+        {80202, 2, 0, true},   // ordinary user error
         {80144, 3, 0, true},
-        {80022, 3, 1, false},      // detail identifier from the table (message shared, absent)
-        {80160, 1, 0, false},      // informative level
+        {80022, 3, 1, false},  // detail identifier from the table (message shared, absent)
+        {80160, 1, 0, false},  // informative level
         {81700, 0x10002, 0, false},
         {81839, 3, 81839, false},
     };
@@ -107,10 +109,12 @@ TEST(CXError, DumpInfoTexts) {
     wchar_t texte[256];
     ASSERT_TRUE(CXError::DumpInfo(EIT_RECNUM, 1234567, 0, texte, 256));
     EXPECT_STREQ(texte, L"EIT_RECNUM : <1234567>");
-    EXPECT_TRUE(CXError::DumpInfo(EIT_SRCFILE, reinterpret_cast<intptr_t>(L"a.txt"), 0, texte, 256));
+    EXPECT_TRUE(
+        CXError::DumpInfo(EIT_SRCFILE, reinterpret_cast<intptr_t>(L"a.txt"), 0, texte, 256));
     EXPECT_STREQ(texte, L"EIT_SRCFILE : <a.txt>");
     EXPECT_FALSE(CXError::DumpInfo(EIT_SRCFILE, reinterpret_cast<intptr_t>(L""), 0, texte, 256));
-    EXPECT_TRUE(CXError::DumpInfo(EIT_SRCFILE, reinterpret_cast<intptr_t>(L""), 0, texte, 256, true));
+    EXPECT_TRUE(
+        CXError::DumpInfo(EIT_SRCFILE, reinterpret_cast<intptr_t>(L""), 0, texte, 256, true));
     EXPECT_FALSE(CXError::DumpInfo(29, 1, 0, texte, 256));
     EXPECT_STREQ(texte, L"");
     EXPECT_FALSE(CXError::DumpInfo(35, 1, 0, texte, 256));

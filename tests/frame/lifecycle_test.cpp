@@ -11,7 +11,7 @@
 namespace {
 
 class Lifecycle : public CTestAllocFixture {
-protected:
+  protected:
     void TearDown() override {
         while (Execution(4875, nullptr) == 1 && gpclExecutionDLL8) {
         }

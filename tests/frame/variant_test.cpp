@@ -30,7 +30,7 @@ struct VMCapture {
 };
 
 class Variants : public CTestAllocFixture {
-protected:
+  protected:
     STVariantHote AllerRetour(const STVariantHote& st) {
         static const auto table = VMCapture::Table();
         vm_.pVtbl = table.data();

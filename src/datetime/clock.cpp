@@ -14,8 +14,10 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <sys/time.h>
 #include <time.h>
+#include <unistd.h>
 
 namespace yv::dt {
 
@@ -92,6 +94,40 @@ std::wstring Texte(const char* fmt, auto... args) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------- local zone name
+
+namespace {
+// Part of a path after its "zoneinfo/" folder and the variant folders "posix/" and "right/";
+// empty when the path holds no such folder.
+std::string_view ApresZoneinfo(std::string_view chemin) {
+    const size_t n = chemin.rfind("zoneinfo/");
+    if (n == std::string_view::npos) return {};
+    std::string_view nom = chemin.substr(n + 9);
+    for (std::string_view variante : {"posix/", "right/"})
+        if (nom.substr(0, variante.size()) == variante) nom.remove_prefix(variante.size());
+    return nom;
+}
+}  // namespace
+
+std::wstring NomFuseauDepuis(const char* pszTZ, std::string_view lien) {
+    if (pszTZ) {
+        std::string_view tz(pszTZ);
+        if (!tz.empty() && tz[0] == ':') tz.remove_prefix(1);
+        if (tz.empty()) return L"UTC";
+        const std::string_view nom = ApresZoneinfo(tz);
+        return VersLarge(nom.empty() ? tz : nom);
+    }
+    const std::string_view nom = ApresZoneinfo(lien);
+    return nom.empty() ? std::wstring(L"UTC") : VersLarge(nom);
+}
+
+std::wstring NomFuseauLocal() {
+    char lien[4096];
+    const ssize_t n = readlink("/etc/localtime", lien, sizeof lien - 1);
+    const std::string_view sLien(lien, n > 0 ? static_cast<size_t>(n) : 0);
+    return NomFuseauDepuis(std::getenv("TZ"), sLien);
+}
 
 // ---------------------------------------------------------------- clock source
 

@@ -55,6 +55,16 @@ int SetLocalTime(const SystemTime& st);
 bool bLocalVersUTC(const SystemTime& local, SystemTime& utc);
 bool bUTCVersLocal(const SystemTime& utc, SystemTime& local);
 
+// Name of the local time zone in the tz database ("Europe/Paris"), for services that convert
+// between named zones: the TZ environment variable, else the zone /etc/localtime links to,
+// else "UTC".
+std::wstring NomFuseauLocal();
+// The same rule on given texts: `pszTZ` the value of TZ (null when unset), `lien` the link
+// target of /etc/localtime (empty when it is no link). A leading ':' of TZ is dropped, and a
+// path under a "zoneinfo" folder gives the part after it (without a "posix/" or "right/"
+// variant folder); an empty TZ means UTC, as for the C library.
+std::wstring NomFuseauDepuis(const char* pszTZ, std::string_view lien);
+
 // 100-nanosecond intervals since 1 January 1601 UTC, low word first.
 struct FileTime {
     uint32_t dwLowDateTime = 0, dwHighDateTime = 0;

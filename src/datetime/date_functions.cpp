@@ -6,6 +6,15 @@
 // information of the calling program; names the host leaves empty come from this library's
 // message resource (28192-28203 January to December, 28204-28209 Monday to Saturday, 28210
 // Sunday).
+//
+// Named time zones are converted by the host's calendar component ("DovuridIvavuvu", from the
+// library shop): the component object's calendar interface is obtained on first use, kept in
+// the component and released when it stops. A conversion asks the interface, in order, to take
+// the source zone, the date-time, the target zone, and to give the result; the local zone is
+// named by the system (clock.h, NomFuseauLocal).
+//
+// Maintenant() hands the host one value read from the clock once, in four readings (a
+// multiple-value result, VM slots 273 and 274, given to the result slot with code 140).
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -14,7 +23,9 @@
 #include "datetime/clock.h"
 #include "datetime/masque_relatif.h"
 #include "datetime/operations.h"
+#include "datetime/masque_duree.h"
 #include "frame/composante.h"
+#include "frame/information.h"
 #include "frame/module.h"
 
 using namespace yv::dt;
@@ -389,6 +400,16 @@ CDuree CComposanteStandard::ChaineVersDuree(const wchar_t* psz, bool bCentiemes)
     if ((bCentiemes ? d.nDepuisChaineCentieme(psz) : d.nDepuisChaine(psz)) != kOk) d.Set(0);
     return d;
 }
+// With a mask (masque_duree.h); an empty mask stands for the milliseconds digit form. Text
+// that does not fit gives the zero duration, as the digit forms do.
+Texte CComposanteStandard::DureeVersChaine(const CDuree& d, const wchar_t* pszMasque) {
+    if (!*pszMasque) return DureeVersChaine(d);
+    return DureeVersTexte(d.nGet(), pszMasque).c_str();
+}
+CDuree CComposanteStandard::ChaineVersDuree(const wchar_t* psz, const wchar_t* pszMasque) {
+    if (!*pszMasque) return ChaineVersDuree(psz, false);
+    return CDuree(TexteVersDuree(psz, pszMasque).value_or(0));
+}
 
 // ---------------------------------------------------------------- local time and UTC
 
@@ -398,3 +419,108 @@ Texte CComposanteStandard::DateHeureLocaleVersUTC(const CDateTime& dt) {
 Texte CComposanteStandard::DateHeureUTCVersLocale(const CDateTime& dt) {
     return Rend(*this, yv::dt::DateHeureUTCVersLocale(dt));
 }
+
+// ---------------------------------------------------------------- named time zones
+
+namespace {
+
+using yv::host::CallSlot;
+namespace cal = yv::host::calendrier;
+
+// The calendar interface of the component, obtained from the library shop on first use and
+// kept in `piCalendrier`; null while the host has no calendar component (asked again on the
+// next call).
+void* InterfaceCalendrier(void*& piCalendrier) {
+    if (piCalendrier) return piCalendrier;
+    void* piShop = CInformationDLL::ms_piLibShop;
+    if (!piShop) return nullptr;
+    CXError clErreur(&gstMyModuleInfo8);
+    void* piCompo = CallSlot<void*>(piShop, yv::host::libshop::kSlotObjet, intptr_t{76},
+                                    intptr_t{59}, L"DovuridIvavuvu", &clErreur);
+    if (!piCompo) return nullptr;
+    piCalendrier = CallSlot<void*>(piCompo, cal::kSlotInterface, &clErreur);
+    return piCalendrier;
+}
+
+// Converts `dt` from zone `source` to zone `cible`; false when any step fails or the answer
+// is not a valid date-time.
+bool bConvertitFuseau(void*& piCalendrier, const CDateTime& dt, const std::wstring& source,
+                      const std::wstring& cible, CDateTime& out) {
+    if (!dt.bEstValide()) return false;
+    void* pi = InterfaceCalendrier(piCalendrier);
+    if (!pi) return false;
+    out = CDateTime{};
+    return CallSlot<int>(pi, cal::kSlotZoneSource, source.c_str()) != 0 &&
+           CallSlot<int>(pi, cal::kSlotDateHeure, static_cast<const void*>(&dt)) != 0 &&
+           CallSlot<int>(pi, cal::kSlotZoneCible, cible.c_str()) != 0 &&
+           CallSlot<int>(pi, cal::kSlotResultat, static_cast<void*>(&out)) != 0 && out.bEstValide();
+}
+
+}  // namespace
+
+Texte CComposanteStandard::DateHeureLocaleVersFuseau(const CDateTime& dt, const wchar_t* pszZone) {
+    if (!*pszZone) return RaiseError(static_cast<uint32_t>(kMsgFuseauVide), L""), Texte();
+    CDateTime r;
+    if (!bConvertitFuseau(m_piCalendrier, dt, NomFuseauLocal(), pszZone, r))
+        return RaiseError(static_cast<uint32_t>(kMsgConversionUTC)), Texte();
+    return r.VersChaine().c_str();
+}
+
+Texte CComposanteStandard::DateHeureFuseauVersLocale(const CDateTime& dt, const wchar_t* pszZone) {
+    if (!*pszZone) return RaiseError(static_cast<uint32_t>(kMsgFuseauVide), L""), Texte();
+    CDateTime r;
+    if (!bConvertitFuseau(m_piCalendrier, dt, pszZone, NomFuseauLocal(), r))
+        return RaiseError(static_cast<uint32_t>(kMsgConversionUTC)), Texte();
+    return r.VersChaine().c_str();
+}
+
+// ---------------------------------------------------------------- Maintenant
+
+namespace yv::cat {
+
+// Maintenant(): one reading of the local clock handed over as a multiple-value result:
+// reading 0 the time HHMMSSCC (string), 1 the date-time record, 2 the date YYYYMMDD (Date),
+// 3 the time HHMMSSmmm (Time).
+int JXL_Maintenant_0(host::STJXAppel* pAppel, CComposanteStandard* pclCompo, void**) {
+    pclCompo->RAZError();
+    try {
+        CDateTime dt;
+        static_cast<CDateTimeBase&>(dt) = MaintenantLocal();
+        std::wstring sHeure8;
+        AjouteNombre(sHeure8, dt.nHeure(), 2);
+        AjouteNombre(sHeure8, dt.nMinute(), 2);
+        AjouteNombre(sHeure8, dt.nSeconde(), 2);
+        AjouteNombre(sHeure8, dt.nMilli() / 10, 2);
+        const Texte sTexte(sHeure8.c_str());
+        const Texte sDate(dt.nVersDate(8).c_str());
+        const Texte sHeure(dt.nVersHeure(9).c_str());
+        if (sTexte.bEstVide() || sDate.bEstVide() || sHeure.bEstVide()) {
+            pclCompo->RaiseErrorNoMemory();
+            return 0;
+        }
+        void* hValeur = CallSlot<void*>(pAppel->piVM, host::vm::kSlotValeurMultiple);
+        if (!hValeur) {
+            pclCompo->RaiseErrorNoMemory();
+            return 0;
+        }
+        const struct {
+            const void* pValeur;
+            int nType;
+        } lectures[] = {{&sTexte, host::kTypeString},
+                        {&dt, host::kTypeDateTime},
+                        {&sDate, host::kTypeDate},
+                        {&sHeure, host::kTypeTime}};
+        int nIndex = 0;
+        for (const auto& l : lectures)
+            CallSlot<void>(pAppel->piVM, host::vm::kSlotLectureMultiple, hValeur, nIndex++,
+                           l.pValeur, l.nType);
+        host::vm::Resultat(pAppel, &hValeur, host::kTypeNow);
+    } catch (const std::bad_alloc&) {
+        pclCompo->RaiseErrorNoMemory();
+    } catch (...) {
+        pclCompo->RaiseErrorInterne();
+    }
+    return 0;
+}
+
+}  // namespace yv::cat

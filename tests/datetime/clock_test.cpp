@@ -107,3 +107,24 @@ TEST(CXTime, TempsFichierEtUTC) {
     EXPECT_EQ(l.tm_hour, 12);
     EXPECT_TRUE(CXTime(2024, 3, 5, 0, 0, 0, 0) < CXTime(2024, 3, 5, 0, 0, 1, 0));
 }
+
+TEST(FuseauLocal, NomDuSysteme) {
+    struct {
+        const char* tz;  // null: TZ unset
+        const char* lien;
+        const wchar_t* attendu;
+    } cas[] = {
+        {"Europe/Paris", "/usr/share/zoneinfo/Asia/Tokyo", L"Europe/Paris"},  // TZ first
+        {":America/New_York", "", L"America/New_York"},
+        {"/usr/share/zoneinfo/posix/Europe/Berlin", "", L"Europe/Berlin"},
+        {"", "/usr/share/zoneinfo/Asia/Tokyo", L"UTC"},  // empty TZ is UTC for the C library
+        {nullptr, "/usr/share/zoneinfo/Asia/Tokyo", L"Asia/Tokyo"},
+        {nullptr, "../usr/share/zoneinfo/right/America/Sao_Paulo", L"America/Sao_Paulo"},
+        {nullptr, "/etc/some-file", L"UTC"},
+        {nullptr, "", L"UTC"},
+    };
+    for (const auto& c : cas)
+        EXPECT_EQ(NomFuseauDepuis(c.tz, c.lien), c.attendu) << (c.tz ? c.tz : "-") << c.lien;
+    HorlogeFixe h(0, "Pacific/Auckland");
+    EXPECT_EQ(NomFuseauLocal(), L"Pacific/Auckland");
+}

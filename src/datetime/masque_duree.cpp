@@ -1,0 +1,187 @@
+// Duration masks (see masque_duree.h).
+#include "datetime/masque_duree.h"
+
+#include <array>
+#include <limits>
+#include <vector>
+
+namespace yv::dt {
+
+namespace {
+
+enum Unite : int { kJours, kHeures, kMinutes, kSecondes, kCentiemes, kMillis, kNbUnites };
+constexpr int kLitteral = -1;
+
+// Milliseconds in one of each unit.
+constexpr std::array<uint64_t, kNbUnites> kTaille = {86400000, 3600000, 60000, 1000, 10, 1};
+
+struct JetonDuree {
+    int nUnite;    // Unite, or kLitteral
+    wchar_t c;     // the character of a literal
+    int nLargeur;  // minimum number of digits of a unit
+};
+
+size_t LongueurSuite(std::wstring_view m, size_t i) {
+    size_t n = 1;
+    while (i + n < m.size() && m[i + n] == m[i]) ++n;
+    return n;
+}
+
+std::vector<JetonDuree> Decoupe(std::wstring_view m) {
+    std::vector<JetonDuree> jetons;
+    size_t i = 0;
+    while (i < m.size()) {
+        const wchar_t c = m[i];
+        const size_t nSuite = LongueurSuite(m, i);
+        auto unite = [&](int u, size_t nLettres, int nLargeur) {
+            jetons.push_back({u, c, nLargeur});
+            i += nLettres;
+        };
+        switch (c) {
+            case L'\\':
+                jetons.push_back({kLitteral, i + 1 < m.size() ? m[i + 1] : c, 0});
+                i += i + 1 < m.size() ? 2 : 1;
+                break;
+            case L'J':
+            case L'j':
+            case L'D':
+            case L'd':
+                unite(kJours, nSuite, static_cast<int>(std::min<size_t>(nSuite, 19)));
+                break;
+            case L'H':
+            case L'h':
+                unite(kHeures, std::min<size_t>(nSuite, 2), nSuite >= 2 ? 2 : 1);
+                break;
+            case L'M':
+            case L'm':
+                unite(kMinutes, std::min<size_t>(nSuite, 2), nSuite >= 2 ? 2 : 1);
+                break;
+            case L'S':
+            case L's':
+                unite(kSecondes, std::min<size_t>(nSuite, 2), nSuite >= 2 ? 2 : 1);
+                break;
+            case L'C':
+            case L'c':
+                if (nSuite >= 3)
+                    unite(kMillis, 3, 3);
+                else if (nSuite == 2)
+                    unite(kCentiemes, 2, 2);
+                else
+                    jetons.push_back({kLitteral, c, 0}), ++i;
+                break;
+            case L'L':
+            case L'l':
+                if (nSuite >= 3)
+                    unite(kMillis, 3, 3);
+                else
+                    jetons.push_back({kLitteral, c, 0}), ++i;
+                break;
+            default:
+                jetons.push_back({kLitteral, c, 0});
+                ++i;
+        }
+    }
+    return jetons;
+}
+
+std::array<bool, kNbUnites> UnitesPresentes(const std::vector<JetonDuree>& jetons) {
+    std::array<bool, kNbUnites> p{};
+    for (const auto& j : jetons)
+        if (j.nUnite != kLitteral) p[j.nUnite] = true;
+    return p;
+}
+
+// How many of the unit below `u` make one of the next larger unit present (0: none larger).
+uint64_t Limite(const std::array<bool, kNbUnites>& presentes, int u) {
+    for (int v = u - 1; v >= 0; --v)
+        if (presentes[v]) return kTaille[v] / kTaille[u];
+    return 0;
+}
+
+bool bEspace(wchar_t c) {
+    return c == L' ' || c == L'\t' || c == 0x3000;
+}
+bool bChiffre(wchar_t c) {
+    return c >= L'0' && c <= L'9';
+}
+
+}  // namespace
+
+std::wstring DureeVersTexte(int64_t nMillisecondes, std::wstring_view masque) {
+    const auto jetons = Decoupe(masque);
+    const auto presentes = UnitesPresentes(jetons);
+    const bool bNegatif = nMillisecondes < 0;
+    // Magnitude without overflow for the most negative value.
+    uint64_t nReste = bNegatif ? 0 - static_cast<uint64_t>(nMillisecondes)
+                               : static_cast<uint64_t>(nMillisecondes);
+    std::array<uint64_t, kNbUnites> valeurs{};
+    bool bNonNul = false;
+    for (int u = 0; u < kNbUnites; ++u) {
+        if (!presentes[u]) continue;
+        valeurs[u] = nReste / kTaille[u];
+        nReste %= kTaille[u];
+        bNonNul = bNonNul || valeurs[u] != 0;
+    }
+    std::wstring out;
+    if (bNegatif && bNonNul) out.push_back(L'-');
+    for (const auto& j : jetons) {
+        if (j.nUnite == kLitteral) {
+            out.push_back(j.c);
+            continue;
+        }
+        const std::wstring s = std::to_wstring(valeurs[j.nUnite]);
+        if (s.size() < static_cast<size_t>(j.nLargeur)) out.append(j.nLargeur - s.size(), L'0');
+        out += s;
+    }
+    return out;
+}
+
+std::optional<int64_t> TexteVersDuree(std::wstring_view texte, std::wstring_view masque) {
+    const auto jetons = Decoupe(masque);
+    const auto presentes = UnitesPresentes(jetons);
+    size_t p = 0;
+    while (p < texte.size() && bEspace(texte[p])) ++p;
+    bool bNegatif = false;
+    if (p < texte.size()) {
+        const wchar_t s = texte[p];
+        if (s == L'-' || s == 0xFF0D || s == L'+' || s == 0xFF0B) {
+            bNegatif = s == L'-' || s == 0xFF0D;
+            ++p;
+        }
+    }
+    constexpr uint64_t kMax = static_cast<uint64_t>(std::numeric_limits<int64_t>::max());
+    const uint64_t nPlafond = bNegatif ? kMax + 1 : kMax;
+    uint64_t nTotal = 0;
+    for (size_t i = 0; i < jetons.size(); ++i) {
+        const JetonDuree& j = jetons[i];
+        if (j.nUnite == kLitteral) {
+            if (p >= texte.size() || texte[p] != j.c) return std::nullopt;
+            ++p;
+            continue;
+        }
+        size_t nSuite = 0;
+        while (p + nSuite < texte.size() && bChiffre(texte[p + nSuite])) ++nSuite;
+        // Units written side by side with this one share its run of digits.
+        size_t nReserve = 0;
+        for (size_t k = i + 1; k < jetons.size() && jetons[k].nUnite != kLitteral; ++k)
+            nReserve += static_cast<size_t>(jetons[k].nLargeur);
+        if (nSuite <= nReserve) return std::nullopt;
+        uint64_t v = 0;
+        for (size_t k = 0; k < nSuite - nReserve; ++k) {
+            const uint64_t d = static_cast<uint64_t>(texte[p + k] - L'0');
+            if (v > (nPlafond - d) / 10) return std::nullopt;
+            v = v * 10 + d;
+        }
+        p += nSuite - nReserve;
+        const uint64_t nLimite = Limite(presentes, j.nUnite);
+        if (nLimite != 0 && v >= nLimite) return std::nullopt;
+        if (v > (nPlafond - nTotal) / kTaille[j.nUnite]) return std::nullopt;
+        nTotal += v * kTaille[j.nUnite];
+    }
+    while (p < texte.size() && bEspace(texte[p])) ++p;
+    if (p != texte.size()) return std::nullopt;
+    if (!bNegatif) return static_cast<int64_t>(nTotal);
+    return nTotal == kMax + 1 ? std::numeric_limits<int64_t>::min() : -static_cast<int64_t>(nTotal);
+}
+
+}  // namespace yv::dt

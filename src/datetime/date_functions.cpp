@@ -56,6 +56,8 @@ InfoLangue Langue(const yv::host::STJXAppel* pAppel, bool* pbFrancais = nullptr)
     };
     for (int j = 0; j < 7; ++j) prend(i.jours[j], s->pszJour[j]);
     for (int m = 0; m < 12; ++m) prend(i.mois[m], s->pszMois[m]);
+    for (int j = 0; j < 7; ++j) prend(i.joursAbreges[j], s->pszJourAbrege[j]);
+    for (int m = 0; m < 12; ++m) prend(i.moisAbreges[m], s->pszMoisAbrege[m]);
     prend(i.matin, s->pszMatin);
     prend(i.apresMidi, s->pszApresMidi);
     prend(i.masqueDate, s->pszMasqueDate);

@@ -617,26 +617,35 @@ bool CMasqueDateHeure::bTexteVersDateHeure(std::wstring_view texte, SystemTime& 
         st = kSystemTimeVide;
         return false;
     };
-    std::array<std::wstring, 12> moisAbr;
-    std::array<std::wstring, 7> joursNoms, joursAbr;
+    // Abbreviations: this library's cut names, then the language's own (without their final
+    // "."), the longest match winning; entry k and k + n stand for the same name.
+    auto sansPoint = [](std::wstring s) {
+        if (!s.empty() && s.back() == L'.') s.pop_back();
+        return s;
+    };
+    std::array<std::wstring, 24> moisAbr;
+    std::array<std::wstring, 14> joursAbr;
+    std::array<std::wstring, 7> joursNoms;
     std::array<std::wstring, 12> moisNoms;
     for (int i = 0; i < 12; ++i) {
         moisNoms[i] = MoisEnLettre(i + 1);
         moisAbr[i] = MoisEnLettre(i + 1, kNomAbrege);
+        if (m_info) moisAbr[12 + i] = sansPoint(m_info->moisAbreges[i]);
     }
     for (int i = 0; i < 7; ++i) {
         joursNoms[i] = JourEnLettre(i);
         joursAbr[i] = JourEnLettre(i, kNomAbrege);
+        if (m_info) joursAbr[7 + i] = sansPoint(m_info->joursAbreges[i]);
     }
     auto litNom = [&](const std::wstring* noms, const std::wstring* abr, int n) -> int {
         size_t l;
         int k = TrouveNom(texte, pos, noms, n, l);
         bool bAbrege = false;
-        if (k < 0) k = TrouveNom(texte, pos, abr, n, l), bAbrege = true;
+        if (k < 0) k = TrouveNom(texte, pos, abr, 2 * n, l), bAbrege = true;
         if (k < 0) return -1;
         pos += l;
         if (bAbrege && pos < texte.size() && texte[pos] == L'.') ++pos;
-        return k;
+        return k % n;
     };
 
     for (size_t ij = 0; ij < jetons.size(); ++ij) {

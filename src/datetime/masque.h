@@ -38,7 +38,11 @@ namespace yv::dt {
 struct InfoLangue {
     std::array<std::wstring, 7> jours;  // weekday names, 0 = Sunday
     std::array<std::wstring, 12> mois;  // month names, 0 = January
-    std::wstring matin = L"AM";         // morning and afternoon markers
+    // The language's own abbreviations ("févr.", "sept."; empty: none). Formatting cuts the
+    // full names by the rule of MoisEnLettre / JourEnLettre; reading accepts both forms.
+    std::array<std::wstring, 7> joursAbreges;
+    std::array<std::wstring, 12> moisAbreges;
+    std::wstring matin = L"AM";  // morning and afternoon markers
     std::wstring apresMidi = L"PM";
     std::wstring masqueDate;  // the language's own date / time mask (empty: none)
     std::wstring masqueHeure;

@@ -182,6 +182,30 @@ TEST(Masque, Lecture) {
     EXPECT_EQ(out, L"19510305");
 }
 
+// The language's own abbreviations (ICU's fr_FR short names) read as well as the cut names,
+// the longest form winning ("sept." is not "sep" followed by a stray "t.").
+TEST(Masque, LectureDesAbreviationsDeLaLangue) {
+    HorlogeFixe h(Utc(2026, 12, 12, 10, 0, 0));
+    InfoLangue fr = Francais();
+    fr.joursAbreges = {L"dim.", L"lun.", L"mar.", L"mer.", L"jeu.", L"ven.", L"sam."};
+    fr.moisAbreges = {L"janv.", L"f\u00e9vr.", L"mars",  L"avr.", L"mai",  L"juin",
+                      L"juil.", L"ao\u00fbt",  L"sept.", L"oct.", L"nov.", L"d\u00e9c."};
+    const struct {
+        const wchar_t* texte;
+        const wchar_t* attendu;
+    } cas[] = {
+        {L"ven. 15 f\u00e9vr. 2024", L"20240215"}, {L"ven 15 f\u00e9v 2024", L"20240215"},
+        {L"lun. 2 sept. 2024", L"20240902"},       {L"lun. 2 sep 2024", L"20240902"},
+        {L"mar. 1 janv. 2030", L"20300101"},       {L"jeu. 3 ao\u00fbt 2023", L"20230803"},
+    };
+    const CMasqueDateHeure m(L"jjj J mmm AAAA", true, L"", fr);
+    for (const auto& c : cas) {
+        std::wstring out;
+        EXPECT_TRUE(m.DeformateDateHeure(c.texte, out, kLitLitteraux)) << N(c.texte);
+        EXPECT_EQ(out, c.attendu) << N(c.texte);
+    }
+}
+
 // Formatting then reading back gives the value again, for masks holding every field.
 TEST(Masque, AllerRetour) {
     const InfoLangue fr = Francais();

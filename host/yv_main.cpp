@@ -34,7 +34,9 @@ const char kHelp[] =
     "Arguments are converted to the parameter types of the chosen syntax: integers in decimal\n"
     "or 0x hexadecimal, booleans true/false/1/0, buffers as hex:0a0b... or @path (the file's\n"
     "bytes), null: for the Null value; any other text is a string.  Currencies are decimal\n"
-    "text, date-times YYYYMMDD[HHMM[SS[mmm]]] and durations a count of milliseconds.\n"
+    "text, date-times YYYYMMDD[HHMM[SS[mmm]]] and durations a count of milliseconds.  A\n"
+    "variant parameter takes the text as an integer, a real, true/false, a buffer (hex:, @)\n"
+    "or else a string.  A result of several readings (type 140) prints its first one.\n"
     "\n"
     "Options:\n"
     "  --syntax-number N  use syntax N (numbered from 0 as --syntax shows them)\n"
@@ -46,6 +48,17 @@ const char kHelp[] =
     "                     settings; lines starting with # are skipped.  Each call prints\n"
     "                     {\"result\": ..., \"type\": CODE, \"error\": null | {...}}; the exit\n"
     "                     status is 0 once the whole batch was read.\n"
+    "                     Arguments: strings, numbers, true/false, null, {\"hex\": ...},\n"
+    "                     {\"ansi\": ...}, {\"currency\": \"12.5\"}, {\"datetime\": "
+    "\"YYYYMMDD...\"},\n"
+    "                     {\"duration\": ms}, {\"date\": \"YYYYMMDD\"}, {\"time\": "
+    "\"HHMMSSmmm\"};\n"
+    "                     results take the same forms ({\"readings\": [...]} for type 140).\n"
+    "                     Objects: {\"new\": \"Processus\"} answers {\"result\": {\"object\": "
+    "N}};\n"
+    "                     [\"Processus.Executable\", {\"object\": N}] reads a property,\n"
+    "                     [\"Processus.Executable\", {\"object\": N}, \"value\"] writes it;\n"
+    "                     {\"release\": N} releases the object.\n"
     "  --list [KIND]      list functions (name, syntax count, \xE2\x80\xA0 when unavailable),\n"
     "                     constants (name, value) or variables (name, type, number)\n"
     "  --syntax NAME      show the syntaxes of NAME\n"
@@ -132,55 +145,68 @@ int RunOne(yvhost::Host& host, const std::string& name, const std::vector<std::s
 }
 
 // ---------------------------------------------------------------------------- batch
-std::string JsonResult(const CallResult& r) {
-    std::string out = "{\"result\":";
-    const Value& v = r.value;
-    if (!r.hasResult || r.type == 0) {
-        out += "null";
-    } else {
-        switch (v.kind) {
-            case Value::Kind::Null:
-                out += "null";
-                break;
-            case Value::Kind::Bool:
-                out += v.integer ? "true" : "false";
-                break;
-            case Value::Kind::Int:
-                out += std::to_string(v.integer);
-                break;
-            case Value::Kind::Real:
-                yvhost::json::AppendReal(&out, v.real);
-                break;
-            case Value::Kind::Text:
-            case Value::Kind::String:
-                yvhost::json::AppendString(&out, v.text);
-                break;
-            case Value::Kind::Ansi:
-                out += "{\"ansi\":";
-                yvhost::json::AppendString(&out, yvhost::Cp1252ToWide(v.bytes));
-                out += "}";
-                break;
-            case Value::Kind::Buffer:
-                out += "{\"hex\":\"" + yvhost::ToHex(v.bytes) + "\"}";
-                break;
-            case Value::Kind::Raw:
-                if (r.type == 10 && !v.text.empty()) {  // currency as decimal text
-                    out += "{\"currency\":";
-                    yvhost::json::AppendString(&out, v.text);
-                    out += "}";
-                } else if (r.type == 26) {
-                    out += "{\"datetime\":";
-                    yvhost::json::AppendString(&out, v.text);
-                    out += "}";
-                } else if (r.type == 27) {
-                    out += "{\"duration\":" + std::to_string(v.integer) + "}";
-                } else {
-                    out += "{\"raw\":\"" + yvhost::ToHex(v.bytes) + "\"}";
-                }
-                break;
-        }
+// One value in its JSON form: strings, numbers, booleans and null as themselves; buffers
+// {"hex": ...}, 8-bit strings {"ansi": ...}, currency {"currency": "decimal"}, date-times
+// {"datetime": "17 digits"}, durations {"duration": milliseconds}, dates {"date": "YYYYMMDD"},
+// times {"time": "HHMMSSmmm"}; anything else {"raw": "hex"}.
+void AppendValue(std::string* out, const Value& v) {
+    auto tagged = [&](const char* key, const std::wstring& text) {
+        *out += std::string("{\"") + key + "\":";
+        yvhost::json::AppendString(out, text);
+        *out += "}";
+    };
+    switch (v.kind) {
+        case Value::Kind::Null:
+            *out += "null";
+            break;
+        case Value::Kind::Bool:
+            *out += v.integer ? "true" : "false";
+            break;
+        case Value::Kind::Int:
+            *out += std::to_string(v.integer);
+            break;
+        case Value::Kind::Real:
+            yvhost::json::AppendReal(out, v.real);
+            break;
+        case Value::Kind::Text:
+        case Value::Kind::String:
+            yvhost::json::AppendString(out, v.text);
+            break;
+        case Value::Kind::Ansi:
+            tagged("ansi", yvhost::Cp1252ToWide(v.bytes));
+            break;
+        case Value::Kind::Buffer:
+            *out += "{\"hex\":\"" + yvhost::ToHex(v.bytes) + "\"}";
+            break;
+        case Value::Kind::Raw:
+            switch (v.hostType) {
+                case 10:
+                    tagged("currency", v.text);
+                    break;
+                case 26:
+                    tagged("datetime", v.text);
+                    break;
+                case 27:
+                    *out += "{\"duration\":" + std::to_string(v.integer) + "}";
+                    break;
+                case 24:
+                    tagged("date", v.text);
+                    break;
+                case 25:
+                    tagged("time", v.text);
+                    break;
+                default:
+                    *out += "{\"raw\":\"" + yvhost::ToHex(v.bytes) + "\"}";
+                    break;
+            }
+            break;
     }
-    out += ",\"type\":" + std::to_string(r.type) + ",\"error\":";
+}
+
+// {"result": <resultJson>, "type": CODE, "error": null | {...}[, "warnings": [...]]}
+std::string JsonAnswer(const CallResult& r, const std::string& resultJson, int type) {
+    std::string out = "{\"result\":" + resultJson;
+    out += ",\"type\":" + std::to_string(type) + ",\"error\":";
     if (r.Failed()) {
         out += "{\"code\":" + std::to_string(r.code) + ",\"level\":" + std::to_string(r.level) +
                ",\"message\":";
@@ -200,6 +226,23 @@ std::string JsonResult(const CallResult& r) {
         out += "]";
     }
     return out + "}";
+}
+
+std::string JsonResult(const CallResult& r) {
+    std::string result;
+    if (!r.hasResult || r.type == 0) {
+        result = "null";
+    } else if (r.type == 140) {  // a multiple-value result: every reading
+        result = "{\"readings\":[";
+        for (size_t i = 0; i < r.readings.size(); ++i) {
+            if (i) result += ",";
+            AppendValue(&result, r.readings[i]);
+        }
+        result += "]}";
+    } else {
+        AppendValue(&result, r.value);
+    }
+    return JsonAnswer(r, result, r.type);
 }
 
 std::string JsonUsage(const std::string& message) {
@@ -235,14 +278,17 @@ bool ToArg(const yvhost::json::Value& j, Value* out, std::string* error) {
                     *out = Value::FromBuffer(*bytes);
                     return true;
                 }
-                // Currency, date-time and duration values travel as the text forms that the
-                // parameter conversion reads.
-                if ((key == L"currency" || key == L"datetime") && val.kind == K::String) {
-                    *out = Value::FromText(val.string);
-                    return true;
-                }
+                // Currency, date-time, duration, date and time values: typed records given by
+                // their text forms.
+                static const std::pair<const wchar_t*, uint16_t> kRecords[] = {
+                    {L"currency", 10}, {L"datetime", 26}, {L"date", 24}, {L"time", 25}};
+                for (const auto& [name, type] : kRecords)
+                    if (key == name && val.kind == K::String) {
+                        *out = Value::RecordArg(type, val.string);
+                        return true;
+                    }
                 if (key == L"duration" && val.kind == K::Integer) {
-                    *out = Value::FromText(std::to_wstring(val.integer));
+                    *out = Value::RecordArg(27, std::to_wstring(val.integer));
                     return true;
                 }
                 if (key == L"ansi" && val.kind == K::String) {
@@ -261,7 +307,8 @@ bool ToArg(const yvhost::json::Value& j, Value* out, std::string* error) {
     }
     *error =
         "unsupported argument form (use a string, number, boolean, null, or one of {\"hex\": ...}, "
-        "{\"ansi\": ...}, {\"currency\": ...}, {\"datetime\": ...}, {\"duration\": ...})";
+        "{\"ansi\": ...}, {\"currency\": ...}, {\"datetime\": ...}, {\"duration\": ...}, "
+        "{\"date\": ...}, {\"time\": ...})";
     return false;
 }
 
@@ -287,18 +334,78 @@ bool ApplySet(yvhost::Host& host, const yvhost::json::Value& set, std::string* e
     return true;
 }
 
+// The object handle of a {"object": N} argument (0 when it is not one).
+uint32_t ObjectHandle(const yvhost::json::Value& j) {
+    using K = yvhost::json::Value::Kind;
+    if (j.kind != K::Object || j.object->size() != 1) return 0;
+    const auto* n = j.Find(L"object");
+    if (!n || n->kind != K::Integer || n->integer < 1 || n->integer > 0xFFFFFFFF) return 0;
+    return static_cast<uint32_t>(n->integer);
+}
+
+// {"new": "Class"}, {"release": N}.
+std::string ObjectLine(yvhost::Host& host, const yvhost::json::Value& j) {
+    using K = yvhost::json::Value::Kind;
+    const auto& [key, val] = j.object->front();
+    if (key == L"new" && val.kind == K::String) {
+        uint32_t handle = 0;
+        const CallResult r = host.NewObject(val.string, &handle);
+        if (!r.Ok()) return JsonUsage(r.usage);
+        return JsonAnswer(r, "{\"object\":" + std::to_string(handle) + "}", r.type);
+    }
+    if (key == L"release" && val.kind == K::Integer && val.integer >= 1 &&
+        val.integer <= 0xFFFFFFFF) {
+        std::string usage;
+        if (!host.ReleaseObject(static_cast<uint32_t>(val.integer), &usage))
+            return JsonUsage(usage);
+        return JsonAnswer(CallResult{}, "null", 0);
+    }
+    return JsonUsage("expected {\"new\": \"Class\"} or {\"release\": N}");
+}
+
+// ["Class.Property", {"object": N}] reads a property, ["Class.Property", {"object": N}, value]
+// writes it.
+std::string PropertyLine(yvhost::Host& host, const yvhost::json::Array& a) {
+    const std::wstring& name = a.front().string;
+    const size_t dot = name.find(L'.');
+    const std::wstring cls = name.substr(0, dot), property = name.substr(dot + 1);
+    const uint32_t handle = a.size() >= 2 ? ObjectHandle(a[1]) : 0;
+    if (a.size() < 2 || a.size() > 3 || handle == 0)
+        return JsonUsage("a property access is [\"Class.Property\", {\"object\": N}[, value]]");
+    const std::wstring actual = host.ObjectClass(handle);
+    if (actual.empty()) return JsonUsage("no object with handle " + std::to_string(handle));
+    if (actual != cls)
+        return JsonUsage("object " + std::to_string(handle) + " is not of class " +
+                         yvhost::WideToUtf8(cls));
+    CallResult r;
+    if (a.size() == 2) {
+        r = host.GetProperty(handle, property);
+    } else {
+        Value v;
+        std::string error;
+        if (!ToArg(a[2], &v, &error)) return JsonUsage("value: " + error);
+        r = host.SetProperty(handle, property, v);
+    }
+    return r.Ok() ? JsonResult(r) : JsonUsage(r.usage);
+}
+
 std::string BatchLine(yvhost::Host& host, const std::string& line) {
     using K = yvhost::json::Value::Kind;
     yvhost::json::Value j;
     std::string error;
     if (!yvhost::json::Parse(line, &j, &error)) return JsonUsage("invalid JSON: " + error);
     if (j.kind == K::Object) {
-        const auto* set = j.Find(L"set");
-        if (!set || j.object->size() != 1) return JsonUsage("expected {\"set\": {...}} or a call");
-        return ApplySet(host, *set, &error) ? std::string() : JsonUsage(error);
+        if (j.object->size() == 1 && j.Find(L"set"))
+            return ApplySet(host, *j.Find(L"set"), &error) ? std::string() : JsonUsage(error);
+        if (j.object->size() == 1 && (j.Find(L"new") || j.Find(L"release")))
+            return ObjectLine(host, j);
+        return JsonUsage(
+            "expected {\"set\": {...}}, {\"new\": \"Class\"}, {\"release\": N} or a call");
     }
     if (j.kind != K::Array || j.array->empty() || j.array->front().kind != K::String)
         return JsonUsage("a call is an array [\"Name\", arg, ...]");
+    if (j.array->front().string.find(L'.') != std::wstring::npos)
+        return PropertyLine(host, *j.array);
     std::vector<Value> args;
     for (size_t i = 1; i < j.array->size(); ++i) {
         Value v;

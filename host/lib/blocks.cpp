@@ -155,6 +155,11 @@ size_t LiveBlocks() {
     return LiveSet().size();
 }
 
+bool IsLiveBlock(const void* payload) {
+    std::lock_guard lock(g_mutex);
+    return LiveSet().count(const_cast<void*>(payload)) != 0;
+}
+
 void* StringAllocatorInterface() {
     static const auto table = [] {
         auto t = detail::StubTable<detail::Iface::Allocator, 8>();

@@ -30,6 +30,7 @@ enum class Form {
     Money,
     DateTime,
     Duration,
+    Variant,
     None
 };
 
@@ -63,9 +64,42 @@ Form FormOf(uint8_t code) {
             return Form::DateTime;
         case 27:
             return Form::Duration;
+        case 31:
+            return Form::Variant;
         default:
             return Form::None;
     }
+}
+
+bool IsRecordArg(const Value& v) {
+    return v.kind == K::Raw && (v.hostType == 10 || v.hostType == 24 || v.hostType == 25 ||
+                                v.hostType == 26 || v.hostType == 27);
+}
+
+// The record type a parameter form takes exactly (0: none).
+uint16_t RecordOfForm(Form f) {
+    switch (f) {
+        case Form::Money:
+            return 10;
+        case Form::DateTime:
+            return 26;
+        case Form::Duration:
+            return 27;
+        default:
+            return 0;
+    }
+}
+
+// A typed record argument given to a parameter of another type is read as its text, and fits
+// at best as a conversion (score 1).
+struct Effective {
+    const Value* value;
+    bool capped;
+};
+Effective EffectiveArg(const Value& v, Form f, Value* scratch) {
+    if (!IsRecordArg(v) || f == Form::Variant || RecordOfForm(f) == v.hostType) return {&v, false};
+    *scratch = Value::FromText(v.text);
+    return {scratch, true};
 }
 
 bool IsFileRef(const Value& v) {
@@ -277,6 +311,10 @@ uint16_t ManipKind(const Value& v, int stringMode, int* score) {
 // Text arguments fit these records only as a conversion (score 1), so that a syntax taking a
 // string wins over one taking a record when both could read the text.
 std::optional<std::string> AsMoney(const Value& v, int* score) {
+    if (v.kind == K::Raw && v.hostType == 10) {
+        *score = 2;
+        return ParseMoney(Narrow(v.text));
+    }
     switch (v.kind) {
         case K::Null:
             *score = 1;
@@ -301,6 +339,10 @@ std::optional<std::string> AsMoney(const Value& v, int* score) {
 }
 
 std::optional<DateTimeRecord> AsDateTime(const Value& v, int* score) {
+    if (v.kind == K::Raw && v.hostType == 26) {
+        *score = 2;
+        return ParseDateTime(Narrow(v.text));
+    }
     switch (v.kind) {
         case K::Null:
             *score = 1;
@@ -314,15 +356,161 @@ std::optional<DateTimeRecord> AsDateTime(const Value& v, int* score) {
     }
 }
 
+std::optional<int64_t> AsDuration(const Value& v, int* score) {
+    if (v.kind == K::Raw && v.hostType == 27) {
+        *score = 2;
+        return ParseInteger(Narrow(v.text), 64);
+    }
+    const auto n = AsInteger(v, 64, score);
+    *score = 1;
+    return n;
+}
+
+bool AllDigits(std::wstring_view t) {
+    for (wchar_t c : t)
+        if (c < L'0' || c > L'9') return false;
+    return true;
+}
+
+// What a variant parameter receives for an argument, by the argument's own type: command-line
+// text is read as an integer (8, or 9 beyond 32 bits), a real (12, when the text has a digit),
+// true/false (1), hex:/@path (28), else a wide string (16).
+struct VariantPlan {
+    uint16_t type = 0;
+    int64_t integer = 0;
+    double real = 0;
+    std::wstring text;  // 16, 24, 25
+    std::string bytes;  // 19, 28 (the file is read only when asked), 10 currency bytes
+    DateTimeRecord record{};
+};
+
+bool HasDigit(std::wstring_view t) {
+    for (wchar_t c : t)
+        if (c >= L'0' && c <= L'9') return true;
+    return false;
+}
+
+std::optional<VariantPlan> PlanVariant(const Value& v, bool read, std::string* error) {
+    VariantPlan p;
+    auto integer = [&](int64_t n) {
+        p.type = n >= INT32_MIN && n <= INT32_MAX ? 8 : 9;
+        p.integer = n;
+        return p;
+    };
+    switch (v.kind) {
+        case K::Null:
+            return p;
+        case K::Bool:
+            p.type = 1;
+            p.integer = v.integer != 0;
+            return p;
+        case K::Int:
+            return integer(v.integer);
+        case K::Real:
+            p.type = 12;
+            p.real = v.real;
+            return p;
+        case K::String:
+            p.type = 16;
+            p.text = v.text;
+            return p;
+        case K::Ansi:
+            p.type = 19;
+            p.bytes = v.bytes;
+            return p;
+        case K::Buffer:
+            p.type = 28;
+            p.bytes = v.bytes;
+            return p;
+        case K::Text: {
+            const std::string t = Narrow(v.text);
+            if (IsHexRef(v) || IsFileRef(v)) {
+                int score = 0;
+                auto b = AsBytes(v, &score, read, error);
+                if (!b) {
+                    if (error && error->empty()) *error = "not a hexadecimal buffer";
+                    return std::nullopt;
+                }
+                p.type = 28;
+                p.bytes = std::move(*b);
+                return p;
+            }
+            if (const auto n = ParseInteger(t, 64)) return integer(*n);
+            if (HasDigit(v.text))
+                if (const auto d = ParseReal(t)) {
+                    p.type = 12;
+                    p.real = *d;
+                    return p;
+                }
+            if (t == "true" || t == "false") {
+                p.type = 1;
+                p.integer = t == "true";
+                return p;
+            }
+            p.type = 16;
+            p.text = v.text;
+            return p;
+        }
+        case K::Raw:
+            switch (v.hostType) {
+                case 10:
+                    if (auto m = ParseMoney(Narrow(v.text))) {
+                        p.type = 10;
+                        p.bytes = std::move(*m);
+                        return p;
+                    }
+                    if (error) *error = "not a currency value";
+                    return std::nullopt;
+                case 26:
+                    if (const auto d = ParseDateTime(Narrow(v.text))) {
+                        p.type = 26;
+                        p.record = *d;
+                        return p;
+                    }
+                    if (error) *error = "not a date-time (YYYYMMDD[HHMM[SS[mmm]]])";
+                    return std::nullopt;
+                case 27:
+                    if (const auto n = ParseInteger(Narrow(v.text), 64)) {
+                        p.type = 27;
+                        p.integer = *n;
+                        return p;
+                    }
+                    if (error) *error = "not a duration (milliseconds)";
+                    return std::nullopt;
+                case 24:
+                case 25:
+                    if (AllDigits(v.text) &&
+                        (v.hostType == 24 ? v.text.size() == 8
+                                          : v.text.size() >= 4 && v.text.size() <= 9)) {
+                        p.type = v.hostType;
+                        p.text = v.text;
+                        return p;
+                    }
+                    if (error)
+                        *error = v.hostType == 24 ? "not a date (YYYYMMDD)"
+                                                  : "not a time (HHMM[SS[mmm]])";
+                    return std::nullopt;
+                default:
+                    break;
+            }
+            break;
+    }
+    if (error) *error = "this value cannot be given as a variant";
+    return std::nullopt;
+}
+
 }  // namespace
 
 bool SupportedParam(uint8_t code) {
     return FormOf(code) != Form::None;
 }
 
-int Accepts(uint8_t code, const Value& v) {
+int Accepts(uint8_t code, const Value& arg) {
     int score = -1;
     bool ok = false;
+    Value scratch;
+    const Effective e = EffectiveArg(arg, FormOf(code), &scratch);
+    const Value& v = *e.value;
     switch (FormOf(code)) {
         case Form::Bool:
             ok = AsBool(v, &score).has_value();
@@ -358,12 +546,18 @@ int Accepts(uint8_t code, const Value& v) {
             ok = AsDateTime(v, &score).has_value();
             break;
         case Form::Duration:
-            ok = AsInteger(v, 64, &score).has_value();
-            score = ok ? 1 : -1;
+            ok = AsDuration(v, &score).has_value();
+            break;
+        case Form::Variant:
+            // A variant takes anything, as the last resort: a syntax whose parameter has the
+            // argument's own type (or converts it) is preferred.
+            ok = PlanVariant(v, false, nullptr).has_value();
+            score = 0;
             break;
         case Form::None:
             return -1;
     }
+    if (ok && e.capped && score > 1) score = 1;
     return ok ? score : -1;
 }
 
@@ -386,14 +580,18 @@ void* ConvertedArg::Pointer() {
         case Form::DateTime:
         case Form::Duration:
             return record;
+        case Form::Variant:
+            return &variant;
         default:
             return &ptr;
     }
 }
 
-bool ConvertArg(uint8_t code, const Value& v, int stringMode, ConvertedArg* out,
+bool ConvertArg(uint8_t code, const Value& arg, int stringMode, ConvertedArg* out,
                 std::string* error) {
     out->code = code;
+    Value scratch;
+    const Value& v = *EffectiveArg(arg, FormOf(code), &scratch).value;
     int score = -1;
     auto fail = [&](const std::string& why) {
         if (error && error->empty()) *error = why;
@@ -490,12 +688,67 @@ bool ConvertArg(uint8_t code, const Value& v, int stringMode, ConvertedArg* out,
             return true;
         }
         case Form::Duration: {
-            const auto n = AsInteger(v, 64, &score);
+            const auto n = AsDuration(v, &score);
             if (!n) return fail("not a duration (milliseconds)");
             const auto u = static_cast<uint64_t>(*n);
             const uint32_t lo = static_cast<uint32_t>(u), hi = static_cast<uint32_t>(u >> 32);
             std::memcpy(out->record, &lo, 4);
             std::memcpy(out->record + 4, &hi, 4);
+            return true;
+        }
+        case Form::Variant: {
+            std::string why;
+            auto plan = PlanVariant(v, true, &why);
+            if (!plan) return fail(why);
+            auto& st = out->variant;
+            st = {};
+            st.nType = plan->type;
+            switch (plan->type) {
+                case 1:
+                case 8:
+                    st.v.n = static_cast<int32_t>(plan->integer);
+                    break;
+                case 9:
+                    st.v.n64 = plan->integer;
+                    break;
+                case 12:
+                    st.v.d = plan->real;
+                    break;
+                case 10:
+                    std::memcpy(st.v.aby, plan->bytes.data(), 10);
+                    break;
+                case 26:
+                    std::memcpy(st.v.aby, &plan->record.dwDate, 4);
+                    std::memcpy(st.v.aby + 4, &plan->record.dwMilli, 4);
+                    break;
+                case 27: {
+                    const auto u = static_cast<uint64_t>(plan->integer);
+                    const uint32_t lo = static_cast<uint32_t>(u),
+                                   hi = static_cast<uint32_t>(u >> 32);
+                    std::memcpy(st.v.aby, &lo, 4);
+                    std::memcpy(st.v.aby + 4, &hi, 4);
+                    break;
+                }
+                case 16:
+                case 19:
+                case 28: {
+                    // The record lends the host's reference for the call (null when empty).
+                    const bool wide = plan->type == 16;
+                    const bool empty = wide ? plan->text.empty() : plan->bytes.empty();
+                    if (!block(wide ? NewWideBlock(plan->text) : NewByteBlock(plan->bytes), empty))
+                        return false;
+                    st.v.pDyn = out->ptr;
+                    break;
+                }
+                case 24:
+                case 25:
+                    // Date and time text: a wide dynamic block, never null.
+                    if (!block(NewWideBlock(plan->text), false)) return false;
+                    st.v.pDyn = out->ptr;
+                    break;
+                default:
+                    break;  // the Null value
+            }
             return true;
         }
         case Form::None:
@@ -504,8 +757,10 @@ bool ConvertArg(uint8_t code, const Value& v, int stringMode, ConvertedArg* out,
     return fail("parameters of type " + TypeWords(code) + " cannot be given by this host");
 }
 
-int ConvertExtra(const Value& v, int type, void* out) {
+int ConvertExtra(const Value& arg, int type, void* out) {
     int score = -1;
+    Value scratch;
+    const Value& v = IsRecordArg(arg) ? (scratch = Value::FromText(arg.text)) : arg;
     switch (type) {
         case 1: {
             const auto b = AsBool(v, &score);

@@ -6,7 +6,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <memory>
+#include <optional>
 
 #include "frame/catalogue.h"
 #include "frame/host_api.h"
@@ -32,9 +34,23 @@ struct Host::Impl {
     int (*bInitJXConvFromVM)(void*, int, int) = nullptr;
     void* component = nullptr;
     bool started = false;
-    bool initialised = false;  // Execution(3985) answered 1
+    bool initialised = false;      // Execution(3985) answered 1
+    bool conversionBound = false;  // bInitJXConvFromVM answered true
     Catalogue catalogue;
     HostSettings settings;
+    // Objects of the catalogue's class, by handle.
+    struct Object {
+        const ClassInfo* cls = nullptr;
+        void* address = nullptr;
+    };
+    std::map<uint32_t, Object> objects;
+    uint32_t nextObject = 1;
+
+    // Runs one handler with a fresh call record made current on the component, then reads the
+    // error object and the result into `r`.
+    void RunHandler(::yv::cat::PFNHandler handler, void** argv, CallState& state, CallResult* r);
+    // Runs the class's type-description handler to release an object.
+    void ReleaseObjectAt(const Object& o);
 };
 
 namespace {
@@ -87,12 +103,13 @@ void* SlotServiceDevise(void*) {
     return CurrencyService();
 }
 
-// The library shop: the calendar (7) and the archive component (13) are not provided (null);
-// the currency service (11) is the placeholder above.
+// The library shop: slot 7 gives the calendar component (calendar.cpp) and null for any other
+// name; the archive component (13) is not provided (null); the currency service (11) is the
+// placeholder above.
 void* LibShop() {
     static const auto table = [] {
         auto t = detail::StubTable<detail::Iface::LibShop, 24>();
-        t.Set(7, &SlotAucunObjet);
+        t.Set(7, &LibShopObject);
         t.Set(11, &SlotServiceDevise);
         t.Set(13, &SlotAucunObjet);
         return t;
@@ -273,7 +290,7 @@ bool Host::Load(const std::string& path, std::string* error) {
         Unload();
         return false;
     }
-    if (m.bInitJXConvFromVM) m.bInitJXConvFromVM(m.self, 2, 2);
+    m.conversionBound = m.bInitJXConvFromVM && m.bInitJXConvFromVM(m.self, 2, 2) != 0;
 
     m.component = m.pQueryProxy(60);
     if (!m.component) {
@@ -288,6 +305,8 @@ bool Host::Load(const std::string& path, std::string* error) {
 void Host::Unload() {
     Impl& m = *m_impl;
     if (!m.library) return;
+    for (const auto& [handle, object] : m.objects) m.ReleaseObjectAt(object);
+    m.objects.clear();
     if (m.component) {
         api::CallSlot<void>(m.component, api::compo::kSlotTerm);
         api::CallSlot<void>(m.component, api::compo::kSlotRelease);
@@ -299,6 +318,7 @@ void Host::Unload() {
     SetEntryNames(nullptr);
     m.catalogue = Catalogue{};
     m.started = false;
+    m.conversionBound = false;
     dlclose(m.library);
     dlclose(m.self);
     m.library = m.self = nullptr;
@@ -316,6 +336,9 @@ HostSettings& Host::settings() {
 }
 bool Host::ComponentStarted() const {
     return m_impl->started;
+}
+bool Host::ConversionBound() const {
+    return m_impl->conversionBound;
 }
 void* Host::LibraryHandle() const {
     return m_impl->library;
@@ -453,29 +476,216 @@ CallResult Host::Call(std::wstring_view name, std::span<const Value> args, int s
     if (args.size() > declared) state.extras = args.subspan(declared);
     argv.push_back(nullptr);  // never read: keeps data() valid for a syntax without parameters
 
+    m.RunHandler(static_cast<const ::yv::cat::STSyntaxe*>(chosen->record)->pfnHandler, argv.data(),
+                 state, &r);
+    return r;
+}
+
+void Host::Impl::RunHandler(::yv::cat::PFNHandler handler, void** argv, CallState& state,
+                            CallResult* r) {
     VmObject vm{VmTable(), &state};
     api::STJXAppel record{&vm, nullptr, 0, 0, &state};
-    const auto* sx = static_cast<const ::yv::cat::STSyntaxe*>(chosen->record);
-    void* previous = api::CallSlot<void*>(m.component, api::compo::kSlotChangeContexte, &record);
-    sx->pfnHandler(&record, static_cast<CComposanteStandard*>(m.component), argv.data());
-    api::CallSlot<void*>(m.component, api::compo::kSlotChangeContexte, previous);
+    void* previous = api::CallSlot<void*>(component, api::compo::kSlotChangeContexte, &record);
+    handler(&record, static_cast<CComposanteStandard*>(component), argv);
+    api::CallSlot<void*>(component, api::compo::kSlotChangeContexte, previous);
 
     // The error object stays as the call left it; the library clears it at its next raise.
     const auto* error =
-        static_cast<const ErrorView*>(api::CallSlot<void*>(m.component, api::compo::kSlotGetError));
-    r.status = CallResult::Status::Ok;
+        static_cast<const ErrorView*>(api::CallSlot<void*>(component, api::compo::kSlotGetError));
+    r->status = CallResult::Status::Ok;
     if (error) {
-        r.level = error->nLevel;
-        r.code = error->nUserCode;
-        if (error->pszUserMessage) r.message = error->pszUserMessage;
-        if (error->pszDebugMessage) r.debug = error->pszDebugMessage;
+        r->level = error->nLevel;
+        r->code = error->nUserCode;
+        if (error->pszUserMessage) r->message = error->pszUserMessage;
+        if (error->pszDebugMessage) r->debug = error->pszDebugMessage;
     }
-    r.hasResult = state.hasResult;
-    r.type = state.type;
-    r.value = std::move(state.value);
-    r.warnings = std::move(state.warnings);
+    r->hasResult = state.hasResult;
+    r->type = state.type;
+    r->value = std::move(state.value);
+    r->readings = std::move(state.readings);
+    r->warnings = std::move(state.warnings);
     ReleaseBlock(state.heldBlock);
+    state.heldBlock = nullptr;
+}
+
+// ---------------------------------------------------------------------------------- objects
+namespace {
+
+constexpr int32_t kOperationLibere = 1;  // type-description handler: release the object
+constexpr uint8_t kTypeObjet = 111;      // the constructor's result: the object's address
+
+const Property* FindProperty(const ClassInfo& c, std::wstring_view name) {
+    for (const Property& p : c.properties)
+        if (p.name == name) return &p;
+    return nullptr;
+}
+
+// The text a setter receives for a value (numbers in decimal, booleans 1/0).
+std::optional<std::wstring> SetterText(const Value& v) {
+    switch (v.kind) {
+        case Value::Kind::Null:
+            return std::wstring();
+        case Value::Kind::Text:
+        case Value::Kind::String:
+            return v.text;
+        case Value::Kind::Ansi:
+            return Cp1252ToWide(v.bytes);
+        case Value::Kind::Int:
+            return std::to_wstring(v.integer);
+        case Value::Kind::Bool:
+            return std::wstring(v.integer ? L"1" : L"0");
+        case Value::Kind::Real:
+            return Utf8ToWide(RealToText(v.real));
+        case Value::Kind::Raw:
+            if (!v.text.empty()) return v.text;
+            break;
+        case Value::Kind::Buffer:
+            break;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+void Host::Impl::ReleaseObjectAt(const Object& o) {
+    const auto* c = static_cast<const ::yv::cat::STClasse*>(o.cls->entry);
+    if (!c->pfnDescriptionType || !component) return;
+    int32_t operation = kOperationLibere;
+    void* argv[3] = {&operation, o.address, nullptr};
+    CallState state;
+    CallResult ignored;
+    RunHandler(c->pfnDescriptionType, argv, state, &ignored);
+}
+
+CallResult Host::NewObject(std::wstring_view className, uint32_t* handle) {
+    CallResult r;
+    Impl& m = *m_impl;
+    if (handle) *handle = 0;
+    if (!m.component) {
+        r.usage = "the library is not loaded";
+        return r;
+    }
+    const ClassInfo* cls = nullptr;
+    for (const ClassInfo& c : m.catalogue.classes)
+        if (c.name == className) cls = &c;
+    if (!cls) {
+        r.status = CallResult::Status::UnknownFunction;
+        r.usage = "unknown class: " + WideToUtf8(className);
+        return r;
+    }
+    const auto* c = static_cast<const ::yv::cat::STClasse*>(cls->entry);
+    if (!c->pfnConstructeur || !c->pfnDescriptionType) {
+        r.status = CallResult::Status::Unavailable;
+        r.usage = "class " + WideToUtf8(className) + " is not available on this platform";
+        return r;
+    }
+    CallState state;
+    state.stringMode = m.settings.stringMode;
+    void* argv[1] = {nullptr};
+    m.RunHandler(c->pfnConstructeur, argv, state, &r);
+    if (!r.hasResult || r.type != kTypeObjet || r.value.integer == 0) {
+        r.status = CallResult::Status::BadArgument;
+        r.usage = "the constructor of " + WideToUtf8(className) + " gave no object";
+        return r;
+    }
+    const uint32_t n = m.nextObject++;
+    m.objects[n] =
+        Impl::Object{cls, reinterpret_cast<void*>(static_cast<intptr_t>(r.value.integer))};
+    r.value = Value::FromInt(n);
+    if (handle) *handle = n;
     return r;
+}
+
+namespace {
+// Finds an object and one of its class's properties, or says why not.
+template <typename Objects>
+auto FindObjectProperty(Objects& objects, uint32_t handle, std::wstring_view property,
+                        CallResult* r)
+    -> std::pair<decltype(&objects.begin()->second), const Property*> {
+    const auto it = objects.find(handle);
+    if (it == objects.end()) {
+        r->status = CallResult::Status::BadArgument;
+        r->usage = "no object with handle " + std::to_string(handle);
+        return {nullptr, nullptr};
+    }
+    const Property* p = FindProperty(*it->second.cls, property);
+    if (!p) {
+        r->status = CallResult::Status::UnknownFunction;
+        r->usage = "class " + WideToUtf8(it->second.cls->name) + " has no property " +
+                   WideToUtf8(property);
+        return {nullptr, nullptr};
+    }
+    return {&it->second, p};
+}
+}  // namespace
+
+CallResult Host::GetProperty(uint32_t handle, std::wstring_view property) {
+    CallResult r;
+    Impl& m = *m_impl;
+    if (!m.component) {
+        r.usage = "the library is not loaded";
+        return r;
+    }
+    const auto [object, p] = FindObjectProperty(m.objects, handle, property, &r);
+    if (!p) return r;
+    const auto* entry = static_cast<const ::yv::cat::STPropriete*>(p->entry);
+    if (!entry->pfnGet) {
+        r.status = CallResult::Status::NoSyntax;
+        r.usage = "property " + WideToUtf8(property) + " is write-only";
+        return r;
+    }
+    CallState state;
+    state.stringMode = m.settings.stringMode;
+    void* argv[2] = {object->address, nullptr};
+    m.RunHandler(entry->pfnGet, argv, state, &r);
+    return r;
+}
+
+CallResult Host::SetProperty(uint32_t handle, std::wstring_view property, const Value& value) {
+    CallResult r;
+    Impl& m = *m_impl;
+    if (!m.component) {
+        r.usage = "the library is not loaded";
+        return r;
+    }
+    const auto [object, p] = FindObjectProperty(m.objects, handle, property, &r);
+    if (!p) return r;
+    const auto* entry = static_cast<const ::yv::cat::STPropriete*>(p->entry);
+    if (!entry->pfnSet) {
+        r.status = CallResult::Status::NoSyntax;
+        r.usage = "property " + WideToUtf8(property) + " is read-only";
+        return r;
+    }
+    const auto text = SetterText(value);
+    if (!text) {
+        r.status = CallResult::Status::BadArgument;
+        r.usage = "property " + WideToUtf8(property) + " takes text, a number or a boolean";
+        return r;
+    }
+    CallState state;
+    state.stringMode = m.settings.stringMode;
+    const wchar_t* psz = text->c_str();
+    void* argv[3] = {object->address, &psz, nullptr};
+    m.RunHandler(entry->pfnSet, argv, state, &r);
+    return r;
+}
+
+bool Host::ReleaseObject(uint32_t handle, std::string* usage) {
+    Impl& m = *m_impl;
+    const auto it = m.objects.find(handle);
+    if (it == m.objects.end()) {
+        if (usage) *usage = "no object with handle " + std::to_string(handle);
+        return false;
+    }
+    const Impl::Object o = it->second;
+    m.objects.erase(it);
+    m.ReleaseObjectAt(o);
+    return true;
+}
+
+std::wstring Host::ObjectClass(uint32_t handle) const {
+    const auto it = m_impl->objects.find(handle);
+    return it == m_impl->objects.end() ? std::wstring() : it->second.cls->name;
 }
 
 }  // namespace yvhost

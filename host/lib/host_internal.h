@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <span>
 #include <string>
 #include <vector>
@@ -14,6 +15,9 @@ namespace yvhost {
 HostSettings& CurrentSettings();
 
 void* LocaleInterface();
+
+// Library shop slot 7 (calendar.cpp): the calendar component for L"DovuridIvavuvu", else null.
+void* LibShopObject(void* shop, int kind, int version, const wchar_t* name, void* error);
 
 // Language information record of the host language (VM slot 278).
 }  // namespace yvhost
@@ -41,12 +45,21 @@ struct CallState {
     Value value;
     void* heldBlock = nullptr;  // reference taken on a dynamic block result
     std::vector<Warning> warnings;
+    // Multiple-value results made with VM slot 273 (the handle is the vector's address) and
+    // the readings of the one handed over with type code 140.
+    std::deque<std::vector<Value>> multiples;
+    std::vector<Value> readings;
 };
 struct VmObject {
     void* const* table;
     CallState* state;
 };
 void* const* VmTable();
+
+// Decodes a value handed over with a host type code (VM slots 149 and 274).  Dynamic blocks are
+// read, not kept: the caller's reference stays the caller's.  False for a type without a
+// decoding (`out` then holds a Raw value with the type only).
+bool DecodeValue(const void* value, int type, Value* out);
 
 }  // namespace yvhost
 

@@ -15,7 +15,17 @@
 
 namespace yvhost::detail {
 
-enum class Iface { VM, Allocator, Locale, ComponentInfo, GlobalFactory, LibShop, Currency };
+enum class Iface {
+    VM,
+    Allocator,
+    Locale,
+    ComponentInfo,
+    GlobalFactory,
+    LibShop,
+    Currency,
+    CalendarComponent,
+    Calendar
+};
 
 inline const char* IfaceName(Iface i) {
     switch (i) {
@@ -33,6 +43,10 @@ inline const char* IfaceName(Iface i) {
             return "library shop";
         case Iface::Currency:
             return "currency service";
+        case Iface::CalendarComponent:
+            return "calendar component";
+        case Iface::Calendar:
+            return "calendar interface";
     }
     return "?";
 }

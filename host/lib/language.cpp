@@ -1,5 +1,6 @@
 // Language information of the calling program (VM slot 278): day and month names, AM/PM texts
-// and number separators for the host language, taken from ICU's locale data (fr_FR, en_US).
+// and number separators for the host language, taken from ICU's locale data (fr_FR, en_US);
+// disk-size unit names are the host's own.
 // One record per language is built on first use and lives as long as the process.
 #include <unicode/dcfmtsym.h>
 #include <unicode/decimfmt.h>
@@ -67,8 +68,13 @@ std::unique_ptr<LanguageRecord> Build(bool french) {
     const bool ok = U_SUCCESS(err);
     i.pszSeparateurDecimal =
         ok ? r->Keep(numbers.getSymbol(icu::DecimalFormatSymbols::kDecimalSeparatorSymbol)) : L".";
-    i.pszSeparateurMillier =
-        ok ? r->Keep(numbers.getSymbol(icu::DecimalFormatSymbols::kGroupingSeparatorSymbol)) : L"";
+    // ICU's French data groups digits with a no-break space (U+202F narrow, or U+00A0); the
+    // program's language record gives the ordinary space that formatted numbers show.
+    icu::UnicodeString grouping =
+        ok ? numbers.getSymbol(icu::DecimalFormatSymbols::kGroupingSeparatorSymbol) : "";
+    grouping.findAndReplace(icu::UnicodeString(static_cast<UChar>(0x202F)), " ");
+    grouping.findAndReplace(icu::UnicodeString(static_cast<UChar>(0x00A0)), " ");
+    i.pszSeparateurMillier = r->Keep(grouping);
     i.pszSymboleMonetaire =
         ok ? r->Keep(numbers.getSymbol(icu::DecimalFormatSymbols::kCurrencySymbol)) : L"";
     // The currency symbol stands before the amount when the currency pattern starts with it.
@@ -87,7 +93,8 @@ std::unique_ptr<LanguageRecord> Build(bool french) {
     }
     i.pszMasqueDate = french ? L"JJ/MM/AAAA" : L"MM/DD/YYYY";
     i.pszMasqueHeure = L"HH:MM:SS";
-    i.pszUnitesTaille = french ? L"octets;Ko;Mo;Go;To" : L"bytes;KB;MB;GB;TB";
+    // Disk-size unit names; "(s)" marks the plural ending of the first one.
+    i.pszUnitesTaille = french ? L"octet(s);Ko;Mo;Go;To" : L"byte(s);KB;MB;GB;TB";
     return r;
 }
 

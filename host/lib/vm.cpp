@@ -6,13 +6,22 @@
 //   75  ()                      interruption request: 0 (never interrupted)
 //   143 ()                      number of further arguments (repeated parameter)
 //   146 (index, out, type)      further argument `index` converted to `type` (see ConvertExtra)
-//   149 (handle, value, type)   the result; dynamic blocks get a reference held by the host
+//   149 (handle, value, type)   the result; dynamic blocks get a reference held by the host,
+//                               a variant (31) record's block is taken over, 140 names a
+//                               multiple-value result made with 273/274
+//   273 ()                      a new multiple-value result: its handle
+//   274 (handle, index, value, type)  stores one reading of it (121/24/25 wide dynamic strings,
+//                               26 date-time record; 1, 8, 9, 12, 10, 27 too)
 //   193 (error object)          a warning: recorded, the call does not fail for it
 //   218 ()                      access-time diagnostics wanted: 0
 //   238 ()                      string mode of the calling code
 //   278 ()                      language information of the host language (STInfoLangue)
 // Every other slot aborts with "yvhost: VM slot N not implemented".
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+
+#include "frame/host_api.h"
 
 #include "host_internal.h"
 #include "interfaces.h"
@@ -21,6 +30,8 @@
 #include "yvhost/text.h"
 
 namespace yvhost {
+
+namespace api = ::yv::host;
 
 namespace {
 
@@ -61,27 +72,71 @@ void HoldBlock(CallState* st, void* payload) {
     AddRef(payload);
 }
 
-void SlotResultat(void* self, void* handle, const void* value, int type) {
-    CallState* st = StateOf(self);
-    if (handle != st) {
-        std::fprintf(stderr, "yvhost: VM slot 149 called with a foreign result handle\n");
-        std::abort();
+[[noreturn]] void Fault(const char* what) {
+    std::fprintf(stderr, "yvhost: %s\n", what);
+    std::fflush(stderr);
+    std::abort();
+}
+
+void* PointerAt(const void* value) {
+    void* p;
+    std::memcpy(&p, value, sizeof p);
+    return p;
+}
+
+void CheckBlock(const void* payload, const char* what) {
+    if (payload && !IsLiveBlock(payload)) Fault(what);
+}
+
+Value RawRecord(uint16_t type, const void* value, size_t size) {
+    Value v;
+    v.kind = Value::Kind::Raw;
+    v.hostType = type;
+    v.bytes.assign(static_cast<const char*>(value), size);
+    return v;
+}
+
+// A variant result (STVariantHote): the record carries one reference of its dynamic block,
+// which the host takes over and gives back once the content is read.
+Value DecodeVariant(const void* value) {
+    api::STVariantHote st;
+    std::memcpy(&st, value, sizeof st);
+    Value v;
+    void* dyn = nullptr;
+    switch (st.nType) {
+        case 16:
+        case 19:
+        case 28:
+        case 24:
+        case 25:
+            dyn = st.v.pDyn;
+            CheckBlock(dyn, "variant result: a string or buffer the allocator did not hand out");
+            if (st.nType == 19 || st.nType == 28)
+                DecodeValue(&dyn, st.nType, &v);
+            else
+                DecodeValue(&dyn, st.nType == 16 ? 121 : st.nType, &v);
+            ReleaseBlock(dyn);
+            break;
+        case 0:
+            break;
+        default:
+            DecodeValue(st.v.aby, st.nType, &v);
+            break;
     }
-    st->hasResult = true;
-    st->type = static_cast<uint8_t>(type);
-    ReleaseBlock(st->heldBlock);
-    st->heldBlock = nullptr;
+    v.hostType = st.nType;
+    return v;
+}
+
+}  // namespace
+
+bool DecodeValue(const void* value, int type, Value* out) {
     Value v;
     auto i32 = [&] {
         int32_t n;
         std::memcpy(&n, value, sizeof n);
         return n;
     };
-    auto payload = [&] {
-        void* p;
-        std::memcpy(&p, value, sizeof p);
-        return p;
-    };
+    bool known = true;
     switch (type) {
         case 0:
             break;
@@ -89,7 +144,6 @@ void SlotResultat(void* self, void* handle, const void* value, int type) {
             v = Value::FromBool(i32() != 0);
             break;
         case 8:
-        case 140:
             v = Value::FromInt(i32());
             break;
         case 9: {
@@ -105,38 +159,43 @@ void SlotResultat(void* self, void* handle, const void* value, int type) {
             break;
         }
         case 110: {
-            const auto* s = static_cast<const wchar_t*>(payload());
+            const auto* s = static_cast<const wchar_t*>(PointerAt(value));
             v = Value::FromString(s ? s : L"");
             break;
         }
         case 121:
         case 126:
         case 130: {
-            void* p = payload();
-            if (p) HoldBlock(st, p);
+            const void* p = PointerAt(value);
+            CheckBlock(p, "a string result the allocator did not hand out");
             v = Value::FromString(ReadWideBlock(p));
             break;
         }
         case 19:
         case 28: {
-            void* p = payload();
-            if (p) HoldBlock(st, p);
+            const void* p = PointerAt(value);
+            CheckBlock(p, "a string or buffer result the allocator did not hand out");
             v = type == 19 ? Value::FromAnsi(ReadByteBlock(p))
                            : Value::FromBuffer(ReadByteBlock(p));
             break;
         }
-        case 10: {  // currency: five 16-bit words, kept as they are
+        case 24:  // date and time as wide dynamic strings (YYYYMMDD, HHMMSSmmm)
+        case 25: {
+            const void* p = PointerAt(value);
+            CheckBlock(p, "a date or time the allocator did not hand out");
             v.kind = Value::Kind::Raw;
-            v.bytes.assign(static_cast<const char*>(value), 10);
-            v.text = Utf8ToWide(MoneyToText(v.bytes));
+            v.text = ReadWideBlock(p);
             break;
         }
+        case 10:  // currency: five 16-bit words, kept as they are
+            v = RawRecord(10, value, 10);
+            v.text = Utf8ToWide(MoneyToText(v.bytes));
+            break;
         case 26: {  // date-time record, shown as YYYYMMDDHHMMSSmmm
             DateTimeRecord d;
             std::memcpy(&d.dwDate, value, 4);
             std::memcpy(&d.dwMilli, static_cast<const char*>(value) + 4, 4);
-            v.kind = Value::Kind::Raw;
-            v.bytes.assign(static_cast<const char*>(value), 8);
+            v = RawRecord(26, value, 8);
             v.text = Utf8ToWide(DateTimeToText(d));
             break;
         }
@@ -144,17 +203,102 @@ void SlotResultat(void* self, void* handle, const void* value, int type) {
             uint32_t lo, hi;
             std::memcpy(&lo, value, 4);
             std::memcpy(&hi, static_cast<const char*>(value) + 4, 4);
-            v.kind = Value::Kind::Raw;
-            v.bytes.assign(static_cast<const char*>(value), 8);
+            v = RawRecord(27, value, 8);
             v.integer = static_cast<int64_t>(static_cast<uint64_t>(hi) << 32 | lo);
             v.text = std::to_wstring(v.integer);
             break;
         }
-        default:  // variant and host-only types: not decoded by this host
+        case 31:
+            v = DecodeVariant(value);
+            break;
+        case 111:  // an object of the catalogue's class: its address
             v.kind = Value::Kind::Raw;
+            v.integer = static_cast<int64_t>(reinterpret_cast<intptr_t>(PointerAt(value)));
+            break;
+        default:  // host-only types: not decoded by this host
+            v.kind = Value::Kind::Raw;
+            known = false;
+            break;
+    }
+    if (v.kind == Value::Kind::Raw && type != 31) v.hostType = static_cast<uint16_t>(type);
+    *out = std::move(v);
+    return known;
+}
+
+namespace {
+
+std::vector<Value>* MultipleOf(CallState* st, void* handle) {
+    for (auto& m : st->multiples)
+        if (&m == handle) return &m;
+    Fault("a multiple-value handle this call did not make");
+}
+
+void SlotResultat(void* self, void* handle, const void* value, int type) {
+    CallState* st = StateOf(self);
+    if (handle != st) Fault("VM slot 149 called with a foreign result handle");
+    st->hasResult = true;
+    st->type = static_cast<uint8_t>(type);
+    ReleaseBlock(st->heldBlock);
+    st->heldBlock = nullptr;
+    st->readings.clear();
+    Value v;
+    switch (type) {
+        case 121:
+        case 126:
+        case 130:
+        case 19:
+        case 28: {
+            // The runtime keeps a reference for the life of the call.
+            DecodeValue(value, type, &v);
+            if (void* p = PointerAt(value)) HoldBlock(st, p);
+            break;
+        }
+        case 140: {  // a multiple-value result: the value is the handle made by slot 273
+            st->readings = *MultipleOf(st, PointerAt(value));
+            if (!st->readings.empty()) v = st->readings.front();
+            break;
+        }
+        default:
+            DecodeValue(value, type, &v);
             break;
     }
     st->value = std::move(v);
+}
+
+// Slot 273: a new, empty multiple-value result of this call.
+void* SlotValeurMultiple(void* self) {
+    CallState* st = StateOf(self);
+    st->multiples.emplace_back();
+    return &st->multiples.back();
+}
+
+// Slot 274: stores reading `index` of a multiple-value result.  Strings (121, and the date 24
+// and time 25 texts) are dynamic blocks whose content the host copies; 26 is the date-time
+// record.  Answers 0, 102 for a negative index, 105 for a type it does not take.
+int SlotLectureMultiple(void* self, void* handle, int index, const void* value, int type) {
+    std::vector<Value>* m = MultipleOf(StateOf(self), handle);
+    if (index < 0 || index > 255) return 102;
+    if (!value) return 102;
+    Value v;
+    switch (type) {
+        case 1:
+        case 8:
+        case 9:
+        case 12:
+        case 10:
+        case 121:
+        case 24:
+        case 25:
+        case 26:
+        case 27:
+            DecodeValue(value, type, &v);
+            break;
+        default:
+            return 105;
+    }
+    if (m->size() <= static_cast<size_t>(index)) m->resize(static_cast<size_t>(index) + 1);
+    (*m)[static_cast<size_t>(index)] = std::move(v);
+    return 0;
 }
 
 void SlotAvertissement(void* self, void* error) {
@@ -188,6 +332,8 @@ void* const* VmTable() {
         t.Set(193, &SlotAvertissement);
         t.Set(218, &SlotZero);
         t.Set(238, &SlotModeChaine);
+        t.Set(273, &SlotValeurMultiple);
+        t.Set(274, &SlotLectureMultiple);
         t.Set(278, &SlotInfoLangue);
         return t;
     }();

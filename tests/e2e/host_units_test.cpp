@@ -257,7 +257,8 @@ TEST(HostConvert, AcceptanceScoresChooseTheClosestType) {
         {28, Value::FromString(L"x"), -1},
         {80, Value::FromText(L"@/x"), 2},
         {80, Value::FromAnsi("a"), 2},
-        {31, Value::FromInt(1), -1},
+        {31, Value::FromInt(1), 0},  // a variant takes anything, as the last resort
+        {31, Value::FromText(L"hex:0"), -1},
         {67, Value::FromText(L"x"), -1},
         {8, Value::Null(), 1},
         {121, Value::Null(), 1},
@@ -315,8 +316,68 @@ TEST(HostConvert, ArgumentForms) {
         EXPECT_NE(err.find("cannot read"), std::string::npos);
         yvhost::ConvertedArg v;
         err.clear();
-        EXPECT_FALSE(yvhost::ConvertArg(31, Value::FromInt(1), 0, &v, &err));
-        EXPECT_NE(err.find("variant"), std::string::npos);
+        EXPECT_FALSE(yvhost::ConvertArg(31, Value::RecordArg(10, L"1.2345678"), 0, &v, &err));
+        EXPECT_NE(err.find("currency"), std::string::npos);
+    }
+    EXPECT_EQ(yvhost::LiveBlocks(), before);
+}
+
+// A variant parameter receives an STVariantHote typed by the argument; its string or buffer
+// block is lent for the call and given back when the argument storage goes.
+TEST(HostConvert, VariantRecords) {
+    const size_t before = yvhost::LiveBlocks();
+    struct Case {
+        Value value;
+        uint16_t type;
+        std::string payload;  // scalar bytes, or the block's bytes (wide: 4 bytes a character)
+    } cases[] = {
+        {Value::Null(), 0, ""},
+        {Value::FromText(L"42"), 8, std::string("\x2a\0\0\0", 4)},
+        {Value::FromText(L"-0x1"), 8, std::string("\xff\xff\xff\xff", 4)},
+        {Value::FromText(L"4294967296"), 9, std::string("\0\0\0\0\x01\0\0\0", 8)},
+        {Value::FromText(L"0.5"), 12, std::string("\0\0\0\0\0\0\xe0\x3f", 8)},
+        {Value::FromText(L"true"), 1, std::string("\x01\0\0\0", 4)},
+        {Value::FromText(L"inf"), 16, std::string("i\0\0\0n\0\0\0f\0\0\0", 12)},
+        {Value::FromText(L"hex:00ff"), 28, std::string("\x00\xff", 2)},
+        {Value::FromString(L"12"), 16,
+         std::string("1\0\0\0"
+                     "2\0\0\0",
+                     8)},
+        {Value::FromAnsi("\xe9"), 19, "\xe9"},
+        {Value::FromInt(5), 8, std::string("\x05\0\0\0", 4)},
+        {Value::FromBool(false), 1, std::string(4, '\0')},
+        // 1.5 as millionths: 1500000 = 0x16E360
+        {Value::RecordArg(10, L"1.5"), 10, std::string("\x60\xe3\x16\0\0\0\0\0\0\0", 10)},
+        // date word 2024 << 16 | 7 << 8 | 1, then 12:00 = 43200000 ms
+        {Value::RecordArg(26, L"202407011200"), 26,
+         std::string("\x01\x07\xe8\x07\x00\x2e\x93\x02", 8)},
+        {Value::RecordArg(27, L"-1"), 27, std::string(8, '\xff')},
+        {Value::RecordArg(24, L"20240701"), 24,
+         std::string("2\0\0\0"
+                     "0\0\0\0"
+                     "2\0\0\0"
+                     "4\0\0\0"
+                     "0\0\0\0"
+                     "7\0\0\0"
+                     "0\0\0\0"
+                     "1\0\0\0",
+                     32)},
+    };
+    for (const auto& c : cases) {
+        yvhost::ConvertedArg a;
+        std::string err;
+        ASSERT_TRUE(yvhost::ConvertArg(31, c.value, 0, &a, &err)) << err;
+        const auto* st = static_cast<const yv::host::STVariantHote*>(a.Pointer());
+        EXPECT_EQ(st->nType, c.type) << yvhost::WideToUtf8(c.value.text);
+        if (c.type == 16 || c.type == 19 || c.type == 28 || c.type == 24) {
+            ASSERT_NE(st->v.pDyn, nullptr);
+            EXPECT_EQ(yvhost::HeaderOf(st->v.pDyn)->nCount, 1);
+            EXPECT_EQ(yvhost::ReadByteBlock(st->v.pDyn), c.payload);
+        } else {
+            EXPECT_EQ(std::string(reinterpret_cast<const char*>(st->v.aby), c.payload.size()),
+                      c.payload)
+                << c.type;
+        }
     }
     EXPECT_EQ(yvhost::LiveBlocks(), before);
 }

@@ -59,6 +59,8 @@ std::wstring ReadWideBlock(const void* payload);
 std::string ReadByteBlock(const void* payload);
 
 size_t LiveBlocks();
+// Whether `payload` is a block this allocator handed out and has not freed yet.
+bool IsLiveBlock(const void* payload);
 
 // The string allocator interface handed to the library (query item 13).
 void* StringAllocatorInterface();

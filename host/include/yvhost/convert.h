@@ -14,17 +14,26 @@
 //   10 currency          the 10-byte record (decimal text, an integer or a real)
 //   26 date-time         the 8-byte record (YYYYMMDD[HHMM[SS[mmm]]] text)
 //   27 duration          the 8-byte record (a count of milliseconds)
-// Other codes (31 variant, 67 procedure...) cannot be built by this host: such a parameter
-// refuses every argument.
+//   31 variant           an STVariantHote record typed by the argument: null 0, boolean 1,
+//                        integer 8 (9 beyond 32 bits), real 12, Unicode string 16, 8-bit
+//                        string 19, buffer 28 (dynamic blocks lent for the call, null when
+//                        empty), currency 10, date-time 26, duration 27 (records in place),
+//                        date 24 and time 25 (digits in a wide dynamic block).  Command-line
+//                        text is read as an integer, then a real, then true/false, hex:/@path
+//                        as a buffer, else a string.
+// Other codes (67 procedure...) cannot be built by this host: such a parameter refuses every
+// argument.
 //
 // Acceptance scores drive the choice of a syntax: 2 the argument has exactly this type (or is
 // command-line text that reads as it), 1 it converts (any text is a string, an integer is a
-// real...), -1 it does not fit.  Null fits every supported type as that type's empty value.
+// real...), 0 a last resort (plain text as a buffer's bytes; any value as a variant), -1 it does
+// not fit.  Null fits every supported type as that type's empty value.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
+#include "frame/host_api.h"
 #include "yvhost/host.h"
 
 namespace yvhost {
@@ -57,6 +66,7 @@ class ConvertedArg {
     void* ptr = nullptr;
     ManipAUB manip{nullptr, 0};
     alignas(8) unsigned char record[16] = {};  // currency, date-time and duration records
+    yv::host::STVariantHote variant{};         // variant parameter (31)
     uint8_t code = 0;
 
   private:

@@ -43,13 +43,19 @@ struct Value {
         Real,
         Bool,
         Buffer,  // bytes
-        Raw,     // result bytes of a type without a host form (text: currency as decimal text)
+        Raw,     // a value of a host type without a C++ form of its own, see hostType
     };
     Kind kind = Kind::Null;
-    std::wstring text;    // Text, String
-    std::string bytes;    // Ansi, Buffer, Raw
-    int64_t integer = 0;  // Int; Bool as 0/1
+    std::wstring text;    // Text, String; Raw: the value's text form (when it has one)
+    std::string bytes;    // Ansi, Buffer; Raw: the value's bytes (when it has them)
+    int64_t integer = 0;  // Int; Bool as 0/1; Raw 27: milliseconds, Raw 111: object address
     double real = 0;
+    // Host type code of a Raw value: 10 currency (text: decimal), 26 date-time (text: 17
+    // digits), 27 duration (integer: milliseconds), 24 date and 25 time (text: YYYYMMDD,
+    // HHMMSSmmm), 111 object (integer: address); 0 unknown (bytes only).  For an argument, a Raw
+    // value of type 10, 26 or 27 is a typed record given by its text (see RecordArg).  A value
+    // decoded from a variant also keeps the variant's own type code here (8 or 9 for Int, ...).
+    uint16_t hostType = 0;
 
     static Value Null() { return {}; }
     static Value FromText(std::wstring t) {
@@ -92,6 +98,16 @@ struct Value {
         Value v;
         v.kind = Kind::Buffer;
         v.bytes = std::move(b);
+        return v;
+    }
+    // A currency (decimal text), date-time (YYYYMMDD[HHMM[SS[mmm]]]), duration (milliseconds),
+    // date (YYYYMMDD) or time (HHMMSS[mmm]) argument: `type` 10, 26, 27, 24 or 25.  A parameter
+    // of that type (or a variant) takes it exactly; other parameters read its text.
+    static Value RecordArg(uint16_t type, std::wstring t) {
+        Value v;
+        v.kind = Kind::Raw;
+        v.hostType = type;
+        v.text = std::move(t);
         return v;
     }
 };
@@ -191,9 +207,10 @@ struct CallResult {
     const Function* function = nullptr;
     const Syntax* syntax = nullptr;
 
-    bool hasResult = false;  // slot 149 was called
-    uint8_t type = 0;        // result type code given to slot 149 (0: none)
-    Value value;
+    bool hasResult = false;       // slot 149 was called
+    uint8_t type = 0;             // result type code given to slot 149 (0: none)
+    Value value;                  // type 140: the first reading
+    std::vector<Value> readings;  // type 140: every reading of the multiple-value result
 
     int32_t level = 1;  // error object after the call: 1 no error
     uint32_t code = 0;
@@ -236,6 +253,22 @@ class Host {
 
     // `syntaxNumber` < 0: choose by the arguments.
     CallResult Call(std::wstring_view name, std::span<const Value> args, int syntaxNumber = -1);
+
+    // Objects of the catalogue's class.  A handle names an object this host holds (from 1); it
+    // stays valid until ReleaseObject or Unload.  NewObject runs the class constructor;
+    // GetProperty and SetProperty run a property's getter or setter (the value is given to the
+    // setter as text: numbers in decimal, booleans 1/0).  Reading a property without getter or
+    // writing one without setter, an unknown class, property or handle: status NoSyntax or
+    // UnknownFunction with `usage` set, nothing called.
+    CallResult NewObject(std::wstring_view className, uint32_t* handle);
+    CallResult GetProperty(uint32_t handle, std::wstring_view property);
+    CallResult SetProperty(uint32_t handle, std::wstring_view property, const Value& value);
+    bool ReleaseObject(uint32_t handle, std::string* usage);
+    // Class name of an object handle (empty when the handle is unknown).
+    std::wstring ObjectClass(uint32_t handle) const;
+
+    // Whether the library bound the host's conversion service (bInitJXConvFromVM answered true).
+    bool ConversionBound() const;
 
     // Raw access for lifecycle tests.
     void* LibraryHandle() const;

@@ -1,40 +1,95 @@
-// End to end: the date functions called through the substitute host (the `yv` program in
-// batch mode), checking results, result types and raised messages.
+// End to end: the date functions called through the substitute host (the `yv` program, one
+// call on its command line or a batch of JSON calls), checking results, result types, raised
+// messages, the host language's names, Maintenant's readings and named time zones.
+#include <fcntl.h>
 #include <gtest/gtest.h>
-
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
+#include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
+extern char** environ;
+
 namespace {
 
-// Runs one call per line and returns yv's output lines.
-std::vector<std::string> Lance(const std::vector<std::string>& lignes) {
-    char nom[] = "/tmp/yv_dates_XXXXXX";
+struct Sortie {
+    int nStatut = -1;  // exit status, -1 when yv did not end normally
+    std::string out, err;
+};
+
+std::string LitFichier(const std::string& nom) {
+    std::ifstream in(nom, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Runs yv (no shell; under the cross build's emulator when YV_EMULATOR names one) with
+// `tz` as its TZ when given.
+Sortie Yv(std::vector<std::string> args, const char* tz = nullptr) {
+    char dossier[] = "/tmp/yv-dates-XXXXXX";
+    Sortie s;
+    if (!mkdtemp(dossier)) return s;
+    const std::string out = std::string(dossier) + "/out", err = std::string(dossier) + "/err";
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addopen(&fa, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&fa, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    args.insert(args.begin(), YV_YV_PATH);
+    if (const char* pszEmulateur = std::getenv("YV_EMULATOR"); pszEmulateur && *pszEmulateur) {
+        std::istringstream mots(pszEmulateur);
+        std::vector<std::string> emulateur{std::istream_iterator<std::string>(mots), {}};
+        args.insert(args.begin(), emulateur.begin(), emulateur.end());
+    }
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e)
+        if (!tz || std::strncmp(*e, "TZ=", 3) != 0) env.emplace_back(*e);
+    if (tz) env.push_back(std::string("TZ=") + tz);
+    std::vector<char*> envp;
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    pid_t pid;
+    int ws = 0;
+    const int rc = posix_spawnp(&pid, argv[0], &fa, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&fa);
+    if (rc == 0 && waitpid(pid, &ws, 0) == pid && WIFEXITED(ws)) s.nStatut = WEXITSTATUS(ws);
+    s.out = LitFichier(out);
+    s.err = LitFichier(err);
+    std::remove(out.c_str());
+    std::remove(err.c_str());
+    rmdir(dossier);
+    return s;
+}
+
+// Runs one JSON call per line in one yv process and returns its output lines.
+std::vector<std::string> Lot(const std::vector<std::string>& lignes, const char* tz = nullptr) {
+    char nom[] = "/tmp/yv-dates-lot-XXXXXX";
     const int fd = mkstemp(nom);
-    EXPECT_GE(fd, 0);
+    if (fd < 0) return {};
+    close(fd);
     {
         std::ofstream f(nom);
         for (const auto& l : lignes) f << l << "\n";
     }
-    const std::string cmd = std::string(YV_YV_PATH) + " --json --batch " + nom + " 2>&1";
+    const Sortie s = Yv({"--json", "--batch", nom}, tz);
+    std::remove(nom);
     std::vector<std::string> out;
-    if (FILE* p = popen(cmd.c_str(), "r")) {
-        char buf[4096];
-        while (fgets(buf, sizeof buf, p)) {
-            std::string s(buf);
-            if (!s.empty() && s.back() == '\n') s.pop_back();
-            out.push_back(s);
-        }
-        pclose(p);
-    }
-    close(fd);
-    unlink(nom);
+    std::istringstream in(s.out);
+    for (std::string l; std::getline(in, l);) out.push_back(l);
     return out;
+}
+
+bool Commence(const std::string& s, const std::string& debut) {
+    return s.compare(0, debut.size(), debut) == 0;
 }
 
 }  // namespace
@@ -56,18 +111,21 @@ TEST(FonctionsDates, ResultatsParLHote) {
         {R"(["NumeroDeSemaine", "20210101", "<ISO8601>"])", R"({"result":53,"type":8)"},
         {R"(["HeureVersChaine", "13051000", "HH:MM AP"])", R"({"result":"01:05 PM","type":121)"},
         {R"(["DateVersChaine", "20240315"])", R"({"result":"15/03/2024","type":121)"},
+        // Duration masks, both ways (26 h 3 min 4.056 s).
+        {R"(["DureeVersChaine", {"duration": 93784056}, "HH:MM:SS.CCC"])",
+         R"({"result":"26:03:04.056","type":121,"error":null})"},
+        {R"(["DureeVersChaine", {"duration": -93784056}, "J \\j HH\\h"])",
+         R"({"result":"-1 j 02h","type":121)"},
+        {R"(["ChaineVersDuree", "-1 02:03:04.056", "J HH:MM:SS.CCC"])",
+         R"({"result":{"duration":-93784056},"type":27,"error":null})"},
+        {R"(["ChaineVersDuree", "1:75", "H:MM"])", R"({"result":{"duration":0},"type":27)"},
     };
     std::vector<std::string> lignes;
-    for (const auto& c : cas)
-        if (c.attendu) lignes.push_back(c.appel);
-    const auto out = Lance(lignes);
+    for (const auto& c : cas) lignes.push_back(c.appel);
+    const auto out = Lot(lignes);
     ASSERT_EQ(out.size(), lignes.size());
-    size_t i = 0;
-    for (const auto& c : cas) {
-        if (!c.attendu) continue;
-        EXPECT_EQ(out[i].substr(0, std::string(c.attendu).size()), c.attendu) << c.appel;
-        ++i;
-    }
+    for (size_t i = 0; i < out.size(); ++i)
+        EXPECT_TRUE(Commence(out[i], cas[i].attendu)) << cas[i].appel << "\n" << out[i];
 }
 
 TEST(FonctionsDates, Messages) {
@@ -86,10 +144,104 @@ TEST(FonctionsDates, Messages) {
          R"({"result":-1,"type":8,"error":{"code":80700,"level":2,"message":"The option of the week functions must be absent or \"<ISO8601>\"."}})"},
         {R"(["HeureVersEntier", "2400"])",
          R"({"result":-1,"type":8,"error":{"code":80131,"level":2,"message":"The hours of the time (24) must be between 00 and 23."}})"},
+        {R"(["DateHeureFuseauVersLocale", {"datetime": "20240315"}, ""])",
+         R"({"result":"","type":121,"error":{"code":81865,"level":2,"message":"The name of the time zone is empty."}})"},
     };
     for (const auto& c : cas) {
-        const auto out = Lance({c.appel});
+        const auto out = Lot({c.appel});
         ASSERT_EQ(out.size(), 1u) << c.appel;
         EXPECT_EQ(out[0], c.attendu);
     }
+}
+
+// The command line as a user types it: results on stdout, a raised error on stderr with
+// exit status 1.
+TEST(FonctionsDates, LigneDeCommande) {
+    const struct {
+        std::vector<std::string> args;
+        const char* sortie;
+    } cas[] = {
+        {{"DateVersEntier", "20000101"}, "73049\n"},
+        {{"Paques", "2025"}, "20250420\n"},
+        {{"NumeroDeSemaine", "20210101", "<ISO8601>"}, "53\n"},
+        {{"DateVersChaine", "20240315"}, "15/03/2024\n"},
+    };
+    for (const auto& c : cas) {
+        const Sortie s = Yv(c.args);
+        EXPECT_EQ(s.nStatut, 0) << c.args[0] << s.err;
+        EXPECT_EQ(s.out, c.sortie) << c.args[0];
+        EXPECT_EQ(s.err, "");
+    }
+    const Sortie s = Yv({"DateVersEntier", "20230431"});
+    EXPECT_EQ(s.nStatut, 1);
+    EXPECT_EQ(s.out, "-1\n");
+    EXPECT_EQ(s.err, "error 80126: The day of the date must be between 01 and 30.\n");
+}
+
+// Names of days and months come from the host language (ICU's fr_FR and en_US data).
+TEST(FonctionsDates, LangueDeLHote) {
+    for (const auto& [langue, attendu] :
+         {std::pair{"fr", "Vendredi 15 Mars 2024\n"}, std::pair{"en", "Friday 15 March 2024\n"}}) {
+        const Sortie s = Yv({"--lang", langue, "DateVersChaine", "20240315", "Jjjj J Mmmm AAAA"});
+        EXPECT_EQ(s.out, attendu) << langue << s.err;
+    }
+    const auto out = Lot({R"({"set": {"lang": "fr"}})",
+                          R"(["ChaineVersDate", "ven. 15 f\u00e9vr. 2024", "Jjj J Mmm AAAA"])",
+                          R"(["NumeroDeMoisVersLettre", 8])", R"({"set": {"lang": "en"}})",
+                          R"(["NumeroDeMoisVersLettre", 8])",
+                          R"(["ChaineVersDate", "Fri, Feb 15 2024", "Jjj, Mmm J AAAA"])"});
+    ASSERT_EQ(out.size(), 4u);
+    EXPECT_TRUE(Commence(out[0], R"({"result":"20240215","type":121,"error":null})")) << out[0];
+    EXPECT_TRUE(Commence(out[1], "{\"result\":\"ao\xC3\xBBt\"")) << out[1];  // UTF-8
+    EXPECT_TRUE(Commence(out[2], R"({"result":"August")")) << out[2];
+    EXPECT_TRUE(Commence(out[3], R"({"result":"20240215")")) << out[3];
+}
+
+// Maintenant hands over one reading of the clock in four forms that agree with each other.
+TEST(FonctionsDates, Maintenant) {
+    const auto out = Lot({R"(["Maintenant"])"});
+    ASSERT_EQ(out.size(), 1u);
+    const std::string& l = out[0];
+    ASSERT_TRUE(Commence(l, R"({"result":{"readings":[)")) << l;
+    // The four readings: "HHMMSSCC", {"datetime": "YYYYMMDDHHMMSSmmm"}, Date, Time.
+    std::vector<std::string> chiffres;
+    for (size_t i = l.find('"', 22); i != std::string::npos; i = l.find('"', i + 1)) {
+        const size_t f = l.find('"', i + 1);
+        if (f == std::string::npos) break;
+        const std::string mot = l.substr(i + 1, f - i - 1);
+        if (!mot.empty() && mot.find_first_not_of("0123456789") == std::string::npos)
+            chiffres.push_back(mot);
+        i = f;
+    }
+    ASSERT_EQ(chiffres.size(), 4u) << l;
+    const std::string &heure = chiffres[0], &dateHeure = chiffres[1], &date = chiffres[2],
+                      &heureMs = chiffres[3];
+    ASSERT_EQ(heure.size(), 8u);
+    ASSERT_EQ(dateHeure.size(), 17u);
+    EXPECT_EQ(date, dateHeure.substr(0, 8));
+    EXPECT_EQ(heureMs, dateHeure.substr(8));
+    EXPECT_EQ(heure, heureMs.substr(0, 8));  // hundredths are the milliseconds div 10
+    EXPECT_NE(l.find(R"("type":140,"error":null})"), std::string::npos) << l;
+}
+
+// Named zones through the host's calendar component (the tz database of ICU): the local zone
+// is the one TZ names. Expected values: the zones' offsets on those dates (Paris UTC+1 in
+// March before the change, UTC+2 after 31 March 2024 02:00; New York UTC-4 in July; Tokyo
+// UTC+9; Sao Paulo UTC-3 without daylight time since 2019).
+TEST(FonctionsDates, FuseauxNommes) {
+    const auto tokyo = Lot(
+        {R"(["DateHeureFuseauVersLocale", {"datetime": "20240315120000000"}, "Europe/Paris"])",
+         R"(["DateHeureFuseauVersLocale", {"datetime": "20240710120000250"}, "America/New_York"])",
+         R"(["DateHeureLocaleVersFuseau", {"datetime": "20240101083000000"}, "UTC"])"},
+        "Asia/Tokyo");
+    ASSERT_EQ(tokyo.size(), 3u);
+    EXPECT_TRUE(Commence(tokyo[0], R"({"result":"20240315200000000","type":121,"error":null})"))
+        << tokyo[0];
+    EXPECT_TRUE(Commence(tokyo[1], R"({"result":"20240711010000250")")) << tokyo[1];
+    EXPECT_TRUE(Commence(tokyo[2], R"({"result":"20231231233000000")")) << tokyo[2];
+    const auto paris = Lot(
+        {R"(["DateHeureLocaleVersFuseau", {"datetime": "20240331033000000"}, "America/Sao_Paulo"])"},
+        "Europe/Paris");
+    ASSERT_EQ(paris.size(), 1u);
+    EXPECT_TRUE(Commence(paris[0], R"({"result":"20240330223000000")")) << paris[0];
 }

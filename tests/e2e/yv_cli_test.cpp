@@ -148,6 +148,54 @@ TEST_F(YvCli, JsonBatch) {
     }
 }
 
+// Objects, multiple-value results and variants in the batch: one process, handles carried from
+// line to line; each line answers one JSON line.
+TEST_F(YvCli, JsonBatchObjectsAndCompoundValues) {
+    const std::string batch =
+        "{\"new\": \"Processus\"}\n"
+        "[\"Processus.Executable\", {\"object\": 1}, \"\\\"/bin/my tool\\\" -v\"]\n"
+        "[\"Processus.Executable\", {\"object\": 1}]\n"
+        "[\"Processus.LigneDeCommande\", {\"object\": 1}]\n"
+        "[\"Processus.MotDePasseExecution\", {\"object\": 1}]\n"
+        "[\"Processus.ExecutionEnCours\", {\"object\": 1}, true]\n"
+        "[\"Processus.PID\", {\"object\": 2}]\n"
+        "{\"release\": 1}\n"
+        "{\"release\": 1}\n"
+        "[\"Maintenant\"]\n"
+        "[\"NumeriqueVersChaine\", {\"datetime\": \"20240701\"}]\n"
+        "[\"Decrypte\", \"CN/P\", \"secret\"]\n";
+    const Outcome r = Yv({"--json", "--batch", "-"}, batch);
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::vector<std::string> lines;
+    for (size_t p = 0, q; (q = r.out.find('\n', p)) != std::string::npos; p = q + 1)
+        lines.push_back(r.out.substr(p, q - p));
+    ASSERT_EQ(lines.size(), 12u) << r.out;
+    EXPECT_EQ(lines[0], "{\"result\":{\"object\":1},\"type\":111,\"error\":null}");
+    EXPECT_EQ(lines[1], "{\"result\":null,\"type\":0,\"error\":null}");
+    EXPECT_EQ(lines[2], "{\"result\":\"/bin/my tool\",\"type\":121,\"error\":null}");
+    EXPECT_EQ(lines[3], "{\"result\":\"-v\",\"type\":121,\"error\":null}");
+    for (int i : {4, 5, 6, 8}) EXPECT_NE(lines[i].find("\"usage\":true"), std::string::npos) << i;
+    EXPECT_NE(lines[4].find("write-only"), std::string::npos);
+    EXPECT_NE(lines[5].find("read-only"), std::string::npos);
+    EXPECT_EQ(lines[7], "{\"result\":null,\"type\":0,\"error\":null}");
+    // {"readings":["HHMMSSCC",{"datetime":...},{"date":...},{"time":...}]}
+    EXPECT_EQ(lines[9].substr(0, 24), "{\"result\":{\"readings\":[\"");
+    EXPECT_NE(lines[9].find("{\"datetime\":\""), std::string::npos);
+    EXPECT_NE(lines[9].find("{\"date\":\""), std::string::npos);
+    EXPECT_NE(lines[9].find("{\"time\":\""), std::string::npos);
+    EXPECT_NE(lines[9].find("\"type\":140"), std::string::npos);
+    EXPECT_EQ(lines[10], "{\"result\":\"20240701000000000\",\"type\":121,\"error\":null}");
+    EXPECT_EQ(lines[11], "{\"result\":{\"hex\":\"616263\"},\"type\":31,\"error\":null}");
+
+    // Plain mode: a variant prints as its value, a multiple-value result as its first reading.
+    Outcome p = Yv({"Decrypte", "CN/P", "secret"});
+    EXPECT_EQ(p.status, 0) << p.err;
+    EXPECT_EQ(p.out, "616263\n");
+    p = Yv({"Maintenant"});
+    EXPECT_EQ(p.status, 0) << p.err;
+    EXPECT_EQ(p.out.size(), 9u) << p.out;
+}
+
 TEST_F(YvCli, ListingsAndSyntax) {
     Outcome r = Yv({"--list"});
     EXPECT_EQ(r.status, 0);

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <limits>
+#include <string>
 #include <vector>
 
 namespace yv::dt {
@@ -98,6 +99,26 @@ uint64_t Limite(const std::array<bool, kNbUnites>& presentes, int u) {
     return 0;
 }
 
+// Units written side by side (no literal between them) share one run of digits. Each unit of
+// such a run that has an upper bound is written with the digits of its largest value (minutes
+// after hours always 2, seconds after days 5) and read with exactly that many; the largest
+// unit of the mask takes the rest of the run.
+bool bDansSuite(const std::vector<JetonDuree>& jetons, size_t i) {
+    return (i > 0 && jetons[i - 1].nUnite != kLitteral) ||
+           (i + 1 < jetons.size() && jetons[i + 1].nUnite != kLitteral);
+}
+
+void ElargitSuites(std::vector<JetonDuree>& jetons, const std::array<bool, kNbUnites>& presentes) {
+    for (size_t i = 0; i < jetons.size(); ++i) {
+        JetonDuree& j = jetons[i];
+        if (j.nUnite == kLitteral || !bDansSuite(jetons, i)) continue;
+        const uint64_t nLimite = Limite(presentes, j.nUnite);
+        if (nLimite == 0) continue;
+        const int nChiffres = static_cast<int>(std::to_string(nLimite - 1).size());
+        if (j.nLargeur < nChiffres) j.nLargeur = nChiffres;
+    }
+}
+
 bool bEspace(wchar_t c) {
     return c == L' ' || c == L'\t' || c == 0x3000;
 }
@@ -108,8 +129,9 @@ bool bChiffre(wchar_t c) {
 }  // namespace
 
 std::wstring DureeVersTexte(int64_t nMillisecondes, std::wstring_view masque) {
-    const auto jetons = Decoupe(masque);
+    auto jetons = Decoupe(masque);
     const auto presentes = UnitesPresentes(jetons);
+    ElargitSuites(jetons, presentes);
     const bool bNegatif = nMillisecondes < 0;
     // Magnitude without overflow for the most negative value.
     uint64_t nReste = bNegatif ? 0 - static_cast<uint64_t>(nMillisecondes)
@@ -137,8 +159,9 @@ std::wstring DureeVersTexte(int64_t nMillisecondes, std::wstring_view masque) {
 }
 
 std::optional<int64_t> TexteVersDuree(std::wstring_view texte, std::wstring_view masque) {
-    const auto jetons = Decoupe(masque);
+    auto jetons = Decoupe(masque);
     const auto presentes = UnitesPresentes(jetons);
+    ElargitSuites(jetons, presentes);
     size_t p = 0;
     while (p < texte.size() && bEspace(texte[p])) ++p;
     bool bNegatif = false;
@@ -152,6 +175,7 @@ std::optional<int64_t> TexteVersDuree(std::wstring_view texte, std::wstring_view
     constexpr uint64_t kMax = static_cast<uint64_t>(std::numeric_limits<int64_t>::max());
     const uint64_t nPlafond = bNegatif ? kMax + 1 : kMax;
     uint64_t nTotal = 0;
+    std::array<std::optional<uint64_t>, kNbUnites> lus;
     for (size_t i = 0; i < jetons.size(); ++i) {
         const JetonDuree& j = jetons[i];
         if (j.nUnite == kLitteral) {
@@ -161,20 +185,33 @@ std::optional<int64_t> TexteVersDuree(std::wstring_view texte, std::wstring_view
         }
         size_t nSuite = 0;
         while (p + nSuite < texte.size() && bChiffre(texte[p + nSuite])) ++nSuite;
-        // Units written side by side with this one share its run of digits.
-        size_t nReserve = 0;
-        for (size_t k = i + 1; k < jetons.size() && jetons[k].nUnite != kLitteral; ++k)
-            nReserve += static_cast<size_t>(jetons[k].nLargeur);
-        if (nSuite <= nReserve) return std::nullopt;
+        const uint64_t nLimite = Limite(presentes, j.nUnite);
+        size_t nLire;
+        if (nLimite != 0 && bDansSuite(jetons, i)) {
+            nLire = static_cast<size_t>(j.nLargeur);
+            if (nSuite < nLire) return std::nullopt;
+        } else {
+            // The units written after this one in the same run keep their digits.
+            size_t nReserve = 0;
+            for (size_t k = i + 1; k < jetons.size() && jetons[k].nUnite != kLitteral; ++k)
+                nReserve += static_cast<size_t>(jetons[k].nLargeur);
+            if (nSuite <= nReserve) return std::nullopt;
+            nLire = nSuite - nReserve;
+        }
         uint64_t v = 0;
-        for (size_t k = 0; k < nSuite - nReserve; ++k) {
+        for (size_t k = 0; k < nLire; ++k) {
             const uint64_t d = static_cast<uint64_t>(texte[p + k] - L'0');
             if (v > (nPlafond - d) / 10) return std::nullopt;
             v = v * 10 + d;
         }
-        p += nSuite - nReserve;
-        const uint64_t nLimite = Limite(presentes, j.nUnite);
+        p += nLire;
         if (nLimite != 0 && v >= nLimite) return std::nullopt;
+        // A unit shown twice counts once; its two readings must agree.
+        if (lus[j.nUnite]) {
+            if (*lus[j.nUnite] != v) return std::nullopt;
+            continue;
+        }
+        lus[j.nUnite] = v;
         if (v > (nPlafond - nTotal) / kTaille[j.nUnite]) return std::nullopt;
         nTotal += v * kTaille[j.nUnite];
     }

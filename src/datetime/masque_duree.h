@@ -15,15 +15,19 @@
 // mask takes everything above it too (26 hours with "HH:MM:SS" is 26:00:00, with "J HH" it is
 // 1 02), each smaller unit takes what remains below the next larger unit present, and what
 // remains below the smallest unit is dropped (no rounding). A field's digit count is its
-// minimum width; the largest unit may need more. A negative duration is written with "-" in
-// front of the whole text.
+// minimum width; the largest unit may need more. Units written side by side, with no literal
+// between them, share one run of digits: there each unit below the largest is written with the
+// digits of its greatest value (minutes after hours 2, minutes after days 4: "JM" of 1 day
+// 5 minutes is 10005), so that the run reads back. A negative duration is written with "-" in
+// front of the whole text (unless every field shown is zero).
 //
 // Reading takes an optional sign ("+", "-", or their full-width forms) after leading spaces,
-// then follows the mask: literals must be in the text as written, each unit reads a run of
-// digits (leaving, in a run shared with the following units that are written side by side
-// without a literal between them, their widths to them), and nothing but spaces may follow.
-// The value of a unit other than the largest must stay below one of the next larger unit
-// present (minutes below 60 when hours are shown, ...). Any other text is refused.
+// then follows the mask: literals must be in the text as written; a unit reads the digits at
+// that point (in a run of units side by side, a unit below the largest reads its fixed width
+// and the largest unit the rest); nothing but spaces may follow. The value of a unit other
+// than the largest must stay below one of the next larger unit present (minutes below 60 when
+// hours are shown, ...); a unit shown twice must read the same value twice and counts once.
+// Any other text is refused.
 #pragma once
 
 #include <cstdint>

@@ -34,6 +34,7 @@ TEST(MasqueDuree, Affichage) {
         {3 * kJ, L"DDD", L"003"},
         {42, L"n/a", L"n/a"},  // no unit: the literal text
         {kJ, L"\\J\\D J", L"JD 1"},
+        {kJ + 5 * kMin, L"JM", L"10005"},  // side by side: minutes below a day take 4 digits
     };
     for (const auto& c : cas) EXPECT_EQ(DureeVersTexte(c.n, c.masque), c.attendu) << c.masque;
 }
@@ -64,6 +65,8 @@ TEST(MasqueDuree, Lecture) {
         {L"7:5", L"H:M", 7 * kH + 5 * kMin},
         {L"01.23", L"SS.CC", 1230},
         {L"62:03", L"MM:SS", 3723 * kS},
+        {L"10005", L"JM", kJ + 5 * kMin},
+        {L"0005023", L"MJ", 23 * kJ + 5 * kMin},  // the largest unit takes the rest of the run
     };
     for (const auto& c : cas) EXPECT_EQ(TexteVersDuree(c.texte, c.masque), c.attendu) << c.texte;
 }
@@ -97,4 +100,31 @@ TEST(MasqueDuree, AllerRetour) {
             ASSERT_TRUE(r.has_value()) << m << " " << s;
             EXPECT_EQ(DureeVersTexte(*r, m), s);
         }
+}
+
+// Random masks and texts: no crash or overflow (run under the sanitizers), and whatever reads
+// is shown again the same way by the mask.
+TEST(MasqueDuree, EntreesQuelconques) {
+    const std::wstring alphabet = L"JjDdHhMmSsCcLl\\:. -+0123456789\xFF0D";
+    uint32_t graine = 4242;
+    auto hasard = [&](size_t n) {
+        graine = graine * 1103515245u + 12345u;
+        return (graine >> 8) % n;
+    };
+    auto chaine = [&](size_t lg) {
+        std::wstring s;
+        for (size_t i = 0, n = hasard(lg); i < n; ++i)
+            s.push_back(alphabet[hasard(alphabet.size())]);
+        return s;
+    };
+    for (int i = 0; i < 20000; ++i) {
+        const std::wstring masque = chaine(16), texte = chaine(30);
+        const int64_t n =
+            static_cast<int64_t>(uint64_t{hasard(1u << 24)} << hasard(40)) * (hasard(2) ? 1 : -1);
+        const std::wstring s = DureeVersTexte(n, masque);
+        if (const auto r = TexteVersDuree(s, masque)) {
+            EXPECT_EQ(DureeVersTexte(*r, masque), s) << masque;
+        }
+        if (const auto r = TexteVersDuree(texte, masque)) DureeVersTexte(*r, masque);
+    }
 }

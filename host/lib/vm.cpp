@@ -119,8 +119,18 @@ Value DecodeVariant(const void* value) {
             break;
         case 0:
             break;
-        default:
+        case 1:
+        case 8:
+        case 9:
+        case 12:
+        case 10:
+        case 26:
+        case 27:
             DecodeValue(st.v.aby, st.nType, &v);
+            break;
+        default:  // a type a variant does not carry here: its bytes only
+            v.kind = Value::Kind::Raw;
+            v.bytes.assign(reinterpret_cast<const char*>(st.v.aby), sizeof st.v.aby);
             break;
     }
     v.hostType = st.nType;

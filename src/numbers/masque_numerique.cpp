@@ -158,7 +158,7 @@ bool CMasqueNumerique::Formate(std::wstring_view valeur, std::wstring& resultat)
         }
     }
     for (wchar_t& c : nombre)
-        if (c == 0x00A0) c = L' ';  // as in formatted numbers: ordinary spaces only
+        if (c == 0x00A0 || c == 0x202F) c = L' ';  // as in formatted numbers: ordinary spaces only
     resultat = std::move(nombre);
     return true;
 }

@@ -402,9 +402,9 @@ std::wstring ReecritNombre(std::wstring t, const stFMTINFO& info, bool bNegatif,
         while (largeur < t.size() && !t.empty() && t[0] == L' ') t.erase(0, 1);
     }
 
-    // 8. No non-breaking spaces in the result.
+    // 8. No non-breaking spaces (U+00A0, or the narrow U+202F of some locales) in the result.
     for (wchar_t& c : t)
-        if (c == 0x00A0) c = L' ';
+        if (c == 0x00A0 || c == 0x202F) c = L' ';
     return t;
 }
 

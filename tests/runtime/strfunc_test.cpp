@@ -46,7 +46,9 @@ class CLocaleEspion {
     static int CompareA(CLocaleEspion* s, int loc, uint32_t f, const char* a, int la, const char* b,
                         int lb) {
         s->nLocale = loc, s->dwFlags = f, s->nLongA = la, s->nLongB = lb;
-        return std::strcmp(a, b);
+        const std::string x(a, la < 0 ? std::strlen(a) : static_cast<size_t>(la));
+        const std::string y(b, lb < 0 ? std::strlen(b) : static_cast<size_t>(lb));
+        return x.compare(y);
     }
     static int MapW(CLocaleEspion* s, int loc, uint32_t f, const wchar_t* src, int len,
                     wchar_t* dst, int size) {

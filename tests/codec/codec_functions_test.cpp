@@ -10,10 +10,7 @@
 // CRC-32/ISO-HDLC (zlib's crc32); "#86)C" is the uuencoded line of "abc" written by
 // coreutils' uuencode and Python's binascii.b2a_uu; the container bytes of a 10-character ANSI
 // string follow the container and stored-block layouts field by field.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -30,8 +27,8 @@
 #include "runtime/any.h"
 #include "yvhost/blocks.h"
 #include "yvhost/host.h"
-
-extern char** environ;
+#include "../support/host_test.h"
+#include "../support/yv_process.h"
 
 namespace {
 
@@ -48,17 +45,8 @@ std::string Donnees(size_t n, uint32_t graine) {
 }
 
 // ------------------------------------------------------------------------ through the host
-class CodecThroughHost : public ::testing::Test {
+class CodecThroughHost : public yvtest::HostTest {
   protected:
-    void SetUp() override {
-        m_blocks = yvhost::LiveBlocks();
-        std::string error;
-        ASSERT_TRUE(m_host.Load(&error)) << error;
-    }
-    void TearDown() override {
-        m_host.Unload();
-        EXPECT_EQ(yvhost::LiveBlocks(), m_blocks) << "dynamic blocks leaked";
-    }
     CallResult Call(const wchar_t* name, std::vector<Value> args) {
         CallResult r = m_host.Call(name, args);
         EXPECT_TRUE(r.Ok()) << r.usage;
@@ -80,9 +68,6 @@ class CodecThroughHost : public ::testing::Test {
     }
     static Value B(std::string b) { return Value::FromBuffer(std::move(b)); }
     static Value I(int64_t n) { return Value::FromInt(n); }
-
-    yvhost::Host m_host;
-    size_t m_blocks = 0;
 };
 
 TEST_F(CodecThroughHost, Checksums) {
@@ -298,28 +283,9 @@ class CodecCli : public ::testing::Test {
         rmdir(m_dir.c_str());
     }
     // Runs yv (no shell) and returns its standard output.
-    std::string Yv(std::vector<std::string> args) {
-        const std::string out = m_dir + "/out";
-        posix_spawn_file_actions_t fa;
-        posix_spawn_file_actions_init(&fa);
-        posix_spawn_file_actions_addopen(&fa, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        args.insert(args.begin(), YV_YV_PATH);
-        // A cross build runs yv under the emulator named by YV_EMULATOR ("qemu-i386 -L /").
-        if (const char* pszEmulateur = std::getenv("YV_EMULATOR"); pszEmulateur && *pszEmulateur) {
-            std::istringstream mots(pszEmulateur);
-            std::vector<std::string> emulateur{std::istream_iterator<std::string>(mots), {}};
-            args.insert(args.begin(), emulateur.begin(), emulateur.end());
-        }
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        pid_t pid;
-        int ws = 0;
-        const int rc = posix_spawnp(&pid, argv[0], &fa, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&fa);
-        if (rc != 0 || waitpid(pid, &ws, 0) != pid || !WIFEXITED(ws)) return "<failed>";
-        std::ifstream in(out, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
+    static std::string Yv(std::vector<std::string> args) {
+        const yvtest::YvSortie s = yvtest::LanceYv(std::move(args));
+        return s.nStatut < 0 ? "<failed>" : s.out;
     }
     std::string m_dir;
 };

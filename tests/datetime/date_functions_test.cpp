@@ -1,11 +1,7 @@
 // End to end: the date functions called through the substitute host (the `yv` program, one
 // call on its command line or a batch of JSON calls), checking results, result types, raised
 // messages, the host language's names, Maintenant's readings and named time zones.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -16,7 +12,7 @@
 #include <string>
 #include <vector>
 
-extern char** environ;
+#include "../support/yv_process.h"
 
 namespace {
 
@@ -25,63 +21,27 @@ struct Sortie {
     std::string out, err;
 };
 
-std::string LitFichier(const std::string& nom) {
-    std::ifstream in(nom, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-// Runs yv (no shell; under the cross build's emulator when YV_EMULATOR names one) with
-// `tz` as its TZ when given.
+// Runs yv (no shell; under the cross build's emulator when there is one) with `tz` as its TZ
+// when given.
 Sortie Yv(std::vector<std::string> args, const char* tz = nullptr) {
-    char dossier[] = "/tmp/yv-dates-XXXXXX";
-    Sortie s;
-    if (!mkdtemp(dossier)) return s;
-    const std::string out = std::string(dossier) + "/out", err = std::string(dossier) + "/err";
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&fa, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    args.insert(args.begin(), YV_YV_PATH);
-    if (const char* pszEmulateur = std::getenv("YV_EMULATOR"); pszEmulateur && *pszEmulateur) {
-        std::istringstream mots(pszEmulateur);
-        std::vector<std::string> emulateur{std::istream_iterator<std::string>(mots), {}};
-        args.insert(args.begin(), emulateur.begin(), emulateur.end());
-    }
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
     std::vector<std::string> env;
-    for (char** e = environ; *e; ++e)
-        if (!tz || std::strncmp(*e, "TZ=", 3) != 0) env.emplace_back(*e);
     if (tz) env.push_back(std::string("TZ=") + tz);
-    std::vector<char*> envp;
-    for (auto& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    pid_t pid;
-    int ws = 0;
-    const int rc = posix_spawnp(&pid, argv[0], &fa, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&fa);
-    if (rc == 0 && waitpid(pid, &ws, 0) == pid && WIFEXITED(ws)) s.nStatut = WEXITSTATUS(ws);
-    s.out = LitFichier(out);
-    s.err = LitFichier(err);
-    std::remove(out.c_str());
-    std::remove(err.c_str());
-    rmdir(dossier);
+    yvtest::YvSortie r = yvtest::LanceYv(std::move(args), "", env);
+    Sortie s;
+    s.nStatut = r.nStatut;
+    s.out = std::move(r.out);
+    s.err = std::move(r.err);
     return s;
 }
 
-// Runs one JSON call per line in one yv process and returns its output lines.
+// Runs one JSON call per line in one yv process (lines on its standard input) and returns its
+// output lines.
 std::vector<std::string> Lot(const std::vector<std::string>& lignes, const char* tz = nullptr) {
-    char nom[] = "/tmp/yv-dates-lot-XXXXXX";
-    const int fd = mkstemp(nom);
-    if (fd < 0) return {};
-    close(fd);
-    {
-        std::ofstream f(nom);
-        for (const auto& l : lignes) f << l << "\n";
-    }
-    const Sortie s = Yv({"--json", "--batch", nom}, tz);
-    std::remove(nom);
+    std::string entree;
+    for (const auto& l : lignes) entree += l + "\n";
+    std::vector<std::string> env;
+    if (tz) env.push_back(std::string("TZ=") + tz);
+    const yvtest::YvSortie s = yvtest::LanceYv({"--json", "--batch", "-"}, entree, env);
     std::vector<std::string> out;
     std::istringstream in(s.out);
     for (std::string l; std::getline(in, l);) out.push_back(l);

@@ -7,6 +7,7 @@
 
 #include "yvhost/blocks.h"
 #include "yvhost/host.h"
+#include "../support/host_test.h"
 
 namespace {
 
@@ -14,27 +15,13 @@ using yvhost::CallResult;
 using yvhost::Value;
 using Status = CallResult::Status;
 
-class HostCalls : public ::testing::Test {
+class HostCalls : public yvtest::HostTest {
   protected:
-    void SetUp() override {
-        m_blocks = yvhost::LiveBlocks();
-        std::string error;
-        ASSERT_TRUE(m_host.Load(&error)) << error;
-    }
-    void TearDown() override {
-        m_host.Unload();
-        EXPECT_EQ(yvhost::LiveBlocks(), m_blocks) << "dynamic blocks leaked";
-    }
-    CallResult Call(const wchar_t* name, std::vector<Value> args, int syntax = -1) {
-        return m_host.Call(name, args, syntax);
-    }
     static std::vector<Value> Texts(std::initializer_list<const wchar_t*> texts) {
         std::vector<Value> v;
         for (const wchar_t* t : texts) v.push_back(Value::FromText(t));
         return v;
     }
-    yvhost::Host m_host;
-    size_t m_blocks = 0;
 };
 
 TEST_F(HostCalls, ResultsOfEachKind) {

@@ -9,25 +9,13 @@
 #include "frame/host_api.h"
 #include "yvhost/blocks.h"
 #include "yvhost/host.h"
+#include "../support/host_test.h"
 
 namespace {
 
 namespace cat = yv::cat;
 
-class HostCatalogue : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        m_blocks = yvhost::LiveBlocks();
-        std::string error;
-        ASSERT_TRUE(m_host.Load(&error)) << error;
-    }
-    void TearDown() override {
-        m_host.Unload();
-        EXPECT_EQ(yvhost::LiveBlocks(), m_blocks) << "dynamic blocks leaked";
-    }
-    yvhost::Host m_host;
-    size_t m_blocks = 0;
-};
+class HostCatalogue : public yvtest::HostTest {};
 
 TEST_F(HostCatalogue, LifecycleReachesTheHostServices) {
     EXPECT_NE(m_host.Component(), nullptr);

@@ -12,6 +12,7 @@
 #include "frame/host_api.h"
 #include "yvhost/blocks.h"
 #include "yvhost/host.h"
+#include "../support/host_test.h"
 #include "yvhost/text.h"
 
 extern "C" int nConversionDepassementExt(const void* pSource, int nTypeSource, void* pDest,
@@ -300,23 +301,7 @@ TEST_F(Calendar, ResultNeedsEveryStep) {
 }
 
 // ------------------------------------------------------------------------ through the library
-class HostServices : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        m_blocks = yvhost::LiveBlocks();
-        std::string error;
-        ASSERT_TRUE(m_host.Load(&error)) << error;
-    }
-    void TearDown() override {
-        m_host.Unload();
-        EXPECT_EQ(yvhost::LiveBlocks(), m_blocks) << "dynamic blocks leaked";
-    }
-    CallResult Call(const wchar_t* name, std::vector<Value> args) {
-        return m_host.Call(name, args);
-    }
-    yvhost::Host m_host;
-    size_t m_blocks = 0;
-};
+class HostServices : public yvtest::HostTest {};
 
 TEST_F(HostServices, LibraryCastsThroughTheConversionService) {
     EXPECT_TRUE(m_host.ConversionBound());

@@ -1,9 +1,7 @@
 // The command-line contract of `yv`, checked on the real program: stdout and stderr, exit
 // statuses, and the JSON batch mode with state and settings carried from line to line.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
+
 #include <unistd.h>
 
 #include <cstdlib>
@@ -11,7 +9,7 @@
 #include <string>
 #include <vector>
 
-extern char** environ;
+#include "../support/yv_process.h"
 
 namespace {
 
@@ -38,45 +36,10 @@ class YvCli : public ::testing::Test {
         rmdir(m_dir.c_str());
     }
 
-    // Runs yv with the given arguments (no shell), stdin from `input`.  A 32-bit build tested
-    // on a kernel that cannot run 32-bit programs itself runs under qemu-i386; yv then needs the
-    // same emulator.
-    Outcome Yv(const std::vector<std::string>& args, const std::string& input = "") {
-        static const std::vector<std::string> prefix = [this] {
-            std::vector<std::string> none;
-            if (sizeof(void*) == 4 && Spawn(none, {"--help"}, "").status == 127 &&
-                access("/usr/bin/qemu-i386", X_OK) == 0)
-                return std::vector<std::string>{"/usr/bin/qemu-i386", "-L", "/"};
-            return none;
-        }();
-        return Spawn(prefix, args, input);
-    }
-
-    Outcome Spawn(const std::vector<std::string>& prefix, const std::vector<std::string>& args,
-                  const std::string& input) {
-        Outcome r;
-        const std::string in = m_dir + "/in", out = m_dir + "/out", err = m_dir + "/err";
-        std::ofstream(in, std::ios::binary) << input;
-        posix_spawn_file_actions_t fa;
-        posix_spawn_file_actions_init(&fa);
-        posix_spawn_file_actions_addopen(&fa, 0, in.c_str(), O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&fa, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        posix_spawn_file_actions_addopen(&fa, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        std::vector<std::string> all(prefix);
-        all.push_back(YV_YV_PATH);
-        all.insert(all.end(), args.begin(), args.end());
-        std::vector<char*> argv;
-        for (auto& a : all) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        pid_t pid;
-        const int rc = posix_spawn(&pid, all[0].c_str(), &fa, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&fa);
-        if (rc != 0) return r;
-        int ws = 0;
-        if (waitpid(pid, &ws, 0) == pid && WIFEXITED(ws)) r.status = WEXITSTATUS(ws);
-        r.out = Slurp(out);
-        r.err = Slurp(err);
-        return r;
+    // Runs yv with the given arguments (no shell), stdin from `input`.
+    static Outcome Yv(const std::vector<std::string>& args, const std::string& input = "") {
+        yvtest::YvSortie s = yvtest::LanceYv(args, input);
+        return {s.nStatut, std::move(s.out), std::move(s.err)};
     }
     std::string m_dir;
 };

@@ -11,6 +11,8 @@
 // English spelling rules (quatre-vingts, vingt et un).
 #include <gtest/gtest.h>
 
+#include "../support/host_test.h"
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -57,17 +59,8 @@ std::string MoneyText(const Value& v) {
 }
 
 // ------------------------------------------------------------------------ through the host
-class NumbersThroughHost : public ::testing::Test {
+class NumbersThroughHost : public yvtest::HostTest {
   protected:
-    void SetUp() override {
-        m_blocks = yvhost::LiveBlocks();
-        std::string error;
-        ASSERT_TRUE(m_host.Load(&error)) << error;
-    }
-    void TearDown() override {
-        m_host.Unload();
-        EXPECT_EQ(yvhost::LiveBlocks(), m_blocks) << "dynamic blocks leaked";
-    }
     CallResult Call(const wchar_t* name, std::initializer_list<const wchar_t*> texts) {
         std::vector<Value> args;
         for (const wchar_t* t : texts) args.push_back(Value::FromText(t));
@@ -75,8 +68,6 @@ class NumbersThroughHost : public ::testing::Test {
         EXPECT_TRUE(r.Ok()) << r.usage;
         return r;
     }
-    yvhost::Host m_host;
-    size_t m_blocks = 0;
 };
 
 struct Cas {

@@ -117,6 +117,30 @@ TEST_F(NumbersThroughHost, ResultsOfColourHexAndBufferFunctions) {
     }
 }
 
+// Numbers compare as numbers; one argument that is not a number makes them compare as strings.
+TEST_F(NumbersThroughHost, MaxAndMinOfAnyNumberOfValues) {
+    struct Extreme {
+        const wchar_t* name;
+        std::initializer_list<const wchar_t*> args;
+        const wchar_t* text;  // expected text, or null for a real
+        double real;
+    } cas[] = {
+        {L"Max", {L"3", L"9", L"4"}, nullptr, 9},
+        {L"Min", {L"3", L"-9.5", L"4"}, nullptr, -9.5},
+        {L"Max", {L"10", L"9"}, nullptr, 10},  // not "9": numeric order
+        {L"Max", {L"pomme", L"poire", L"abricot"}, L"pomme", 0},
+        {L"Min", {L"10", L"abc", L"9"}, L"10", 0},  // string order
+    };
+    for (const Extreme& c : cas) {
+        const CallResult r = Call(c.name, c.args);
+        if (c.text) {
+            EXPECT_EQ(r.value.text, c.text);
+        } else {
+            EXPECT_EQ(r.value.real, c.real);
+        }
+    }
+}
+
 TEST_F(NumbersThroughHost, BuffersRoundTripThroughHexText) {
     std::string bytes;
     for (int i = 0; i < 40; ++i) bytes.push_back(static_cast<char>(i * 37));

@@ -167,7 +167,7 @@ TEST_F(YvCli, ListingsAndSyntax) {
     EXPECT_NE(r.out.find("\t\xE2\x80\xA0\n"), std::string::npos);  // unavailable functions
     r = Yv({"--syntax", "Max"});
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, "Max syntax 0: (real...) -> real\n");
+    EXPECT_EQ(r.out, "Max syntax 0: (real...) -> real\nMax syntax 1: (string...) -> string\n");
     EXPECT_EQ(Yv({"--syntax", "Nope"}).status, 2);
     EXPECT_EQ(Yv({"--list", "things"}).status, 2);
     r = Yv({"--help"});

@@ -17,7 +17,10 @@ REPS=${1:-5}
 OUT=${TMPDIR:-/tmp}/yv_codec_peers.$$
 mkdir -p "$OUT"
 trap 'rm -rf "$OUT"' EXIT INT TERM
-g++ -std=c++20 -O2 -I../src codec_peers.cpp ../src/codec/*.cpp -lz -pthread -o "$OUT/codec_peers"
+# the codec cores only (the *_functions.cpp files bind them to the component)
+CORES=$(ls ../src/codec/*.cpp | grep -v '_functions\.cpp$')
+# shellcheck disable=SC2086
+g++ -std=c++20 -O2 -I../src codec_peers.cpp $CORES -lz -pthread -o "$OUT/codec_peers"
 
 python3 - "$OUT" "$REPS" <<'PY'
 import os, subprocess, sys, statistics

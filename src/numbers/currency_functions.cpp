@@ -8,7 +8,6 @@
 // function raises 80190.
 #include <dlfcn.h>
 
-
 #include "frame/composante.h"
 #include "frame/information.h"
 #include "numbers/currency_rates.h"

@@ -188,10 +188,7 @@ void CXError::RAZ() {
     m_nSyntaxe = 0;
     m_nCodeSysteme = 0;
     m_wLigne = m_wThread = 0;
-    for (wchar_t** pp : {&m_pszMessage, &m_pszDebug, &m_pszFonction, &m_pszModule, &m_pszVersion,
-                         &m_pszSysteme, &m_pszLibelle, &m_pszObjet, &m_pszAutre}) {
-        __vDeleteString(pp);
-    }
+    for (wchar_t* CXError::*pChaine : kChaines) __vDeleteString(&(this->*pChaine));
     m_tabIdErreur.clear();
     LibereInfos();
     __DeleteAllSubError();
@@ -694,28 +691,33 @@ CXError* CXError::pclGetSubError(int i) const {
 }
 
 // ----------------------------------------------------------------------------- copies
+// The string fields, in one list for resetting, copying and moving them.
+wchar_t* CXError::*const CXError::kChaines[9] = {
+    &CXError::m_pszMessage, &CXError::m_pszDebug,   &CXError::m_pszFonction,
+    &CXError::m_pszModule,  &CXError::m_pszVersion, &CXError::m_pszSysteme,
+    &CXError::m_pszLibelle, &CXError::m_pszObjet,   &CXError::m_pszAutre,
+};
+
+void CXError::CopieValeurs(const CXError& o) {
+    m_eNiveau = o.m_eNiveau;
+    m_nCodeUtilisateur = o.m_nCodeUtilisateur;
+    m_nCodeUtilisateur55 = o.m_nCodeUtilisateur55;
+    m_nSyntaxe = o.m_nSyntaxe;
+    m_nDetail = o.m_nDetail;
+    m_nCodeSysteme = o.m_nCodeSysteme;
+    m_wLigne = o.m_wLigne;
+    m_wThread = o.m_wThread;
+}
+
 void CXError::vCopy(const CXError* pclSource) {
     if (pclSource == this) return;
     RAZ();
     if (!pclSource) return;
-    m_eNiveau = pclSource->m_eNiveau;
-    m_nCodeUtilisateur = pclSource->m_nCodeUtilisateur;
-    m_nCodeUtilisateur55 = pclSource->m_nCodeUtilisateur55;
-    m_nSyntaxe = pclSource->m_nSyntaxe;
-    m_nDetail = pclSource->m_nDetail;
-    m_nCodeSysteme = pclSource->m_nCodeSysteme;
-    m_wLigne = pclSource->m_wLigne;
-    m_wThread = pclSource->m_wThread;
+    CopieValeurs(*pclSource);
     m_nModule = pclSource->m_nModule;
-    __vpszReallocString(&m_pszMessage, pclSource->m_pszMessage);
-    __vpszReallocString(&m_pszDebug, pclSource->m_pszDebug);
-    __vpszReallocString(&m_pszFonction, pclSource->m_pszFonction);
-    __vpszReallocString(&m_pszModule, pclSource->m_pszModule);
-    __vpszReallocString(&m_pszVersion, pclSource->m_pszVersion);
-    __vpszReallocString(&m_pszSysteme, pclSource->m_pszSysteme);
-    __vpszReallocString(&m_pszLibelle, pclSource->m_pszLibelle);
-    __vpszReallocString(&m_pszObjet, pclSource->m_pszObjet);
-    __vpszReallocString(&m_pszAutre, pclSource->m_pszAutre);
+    for (wchar_t* CXError::*pChaine : kChaines) {
+        __vpszReallocString(&(this->*pChaine), pclSource->*pChaine);
+    }
     m_tabIdErreur = pclSource->m_tabIdErreur;
     for (const auto& info : pclSource->m_tabInfo) {
         if (bTypeChaine(info.eType)) {
@@ -733,26 +735,8 @@ void CXError::LightCopy(CXError* pclSource) {
     if (pclSource == this) return;
     RAZ();
     if (!pclSource) return;
-    m_eNiveau = pclSource->m_eNiveau;
-    m_nCodeUtilisateur = pclSource->m_nCodeUtilisateur;
-    m_nCodeUtilisateur55 = pclSource->m_nCodeUtilisateur55;
-    m_nSyntaxe = pclSource->m_nSyntaxe;
-    m_nDetail = pclSource->m_nDetail;
-    m_nCodeSysteme = pclSource->m_nCodeSysteme;
-    m_wLigne = pclSource->m_wLigne;
-    m_wThread = pclSource->m_wThread;
-    for (auto [dst, src] : {std::pair{&m_pszMessage, &pclSource->m_pszMessage},
-                            {&m_pszDebug, &pclSource->m_pszDebug},
-                            {&m_pszFonction, &pclSource->m_pszFonction},
-                            {&m_pszModule, &pclSource->m_pszModule},
-                            {&m_pszVersion, &pclSource->m_pszVersion},
-                            {&m_pszSysteme, &pclSource->m_pszSysteme},
-                            {&m_pszLibelle, &pclSource->m_pszLibelle},
-                            {&m_pszObjet, &pclSource->m_pszObjet},
-                            {&m_pszAutre, &pclSource->m_pszAutre}}) {
-        *dst = *src;
-        *src = nullptr;
-    }
+    CopieValeurs(*pclSource);
+    for (wchar_t* CXError::*pChaine : kChaines) std::swap(this->*pChaine, pclSource->*pChaine);
     m_tabIdErreur.swap(pclSource->m_tabIdErreur);
     m_tabInfo.swap(pclSource->m_tabInfo);
     std::swap(m_ptabSousErreur, pclSource->m_ptabSousErreur);

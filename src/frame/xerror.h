@@ -184,6 +184,8 @@ class CXError {
 
   private:
     static bool bTypeChaine(int32_t eType);
+    static wchar_t* CXError::*const kChaines[9];
+    void CopieValeurs(const CXError& o);
     void InsereDevant(wchar_t** ppszMessage, const wchar_t* pszTexte);
     void AjouteApres(wchar_t** ppszMessage, const wchar_t* pszTexte);
     void LibereInfos();

@@ -27,65 +27,11 @@ wchar_t* DupliqueW(const wchar_t* psz) {
 }  // namespace
 
 // ----------------------------------------------------------------------------- formatting
-// Wide printf-style templates follow the host convention: %s/%c are wide, %S/%C are 8-bit.
-// The C library's wide printf has them the other way round, so the template is rewritten
-// (%s -> %ls, %c -> %lc, %S -> %s, %C -> %c) before formatting.
+// Message templates follow the host convention (%s wide, %S 8-bit), which the portability
+// layer's formatter speaks.
 wchar_t* pszFormateListe(const wchar_t* pszModele, va_list args) {
-    if (!pszModele) return nullptr;
-    size_t nModele = wcslen(pszModele);
-    auto* pszConv = static_cast<wchar_t*>(malloc((2 * nModele + 1) * sizeof(wchar_t)));
-    if (!pszConv) return nullptr;
-    size_t j = 0;
-    for (size_t i = 0; i < nModele; ++i) {
-        wchar_t c = pszModele[i];
-        pszConv[j++] = c;
-        if (c != L'%') continue;
-        // copy flags, width, precision and length modifiers up to the conversion
-        size_t k = i + 1;
-        while (k < nModele && wcschr(L"0123456789.-+ #*$'hlLqjzt", pszModele[k])) {
-            pszConv[j++] = pszModele[k++];
-        }
-        if (k >= nModele) {
-            i = k - 1;
-            continue;
-        }
-        wchar_t conv = pszModele[k];
-        bool bLong = j >= 1 && pszConv[j - 1] == L'l';
-        bool bCourt = j >= 1 && pszConv[j - 1] == L'h';
-        if ((conv == L's' || conv == L'c') && !bLong && !bCourt) {
-            pszConv[j++] = L'l';
-            pszConv[j++] = conv;
-        } else if ((conv == L'S' || conv == L'C') && !bLong) {
-            if (bCourt) --j;
-            pszConv[j++] = conv == L'S' ? L's' : L'c';
-        } else if (bCourt && (conv == L's' || conv == L'c')) {
-            --j;  // %hs: 8-bit
-            pszConv[j++] = conv;
-        } else {
-            pszConv[j++] = conv;
-        }
-        i = k;
-    }
-    pszConv[j] = 0;
-
-    size_t nTaille = 256;
-    for (;;) {
-        auto* p = static_cast<wchar_t*>(malloc(nTaille * sizeof(wchar_t)));
-        if (!p) break;
-        va_list copie;
-        va_copy(copie, args);
-        int n = vswprintf(p, nTaille, pszConv, copie);
-        va_end(copie);
-        if (n >= 0 && static_cast<size_t>(n) < nTaille - 1) {
-            free(pszConv);
-            return p;
-        }
-        free(p);
-        if (nTaille >= (size_t{1} << 24)) break;  // a template result beyond 16M characters
-        nTaille *= 4;
-    }
-    free(pszConv);
-    return nullptr;
+    wchar_t* psz = nullptr;
+    return vaswprintf(&psz, pszModele, args) < 0 ? nullptr : psz;
 }
 
 wchar_t* pszFormate(const wchar_t* pszModele, ...) {
@@ -602,7 +548,6 @@ bool CXError::DumpInfo(int32_t eType, intptr_t nValeur, intptr_t nValeurHaute, w
         case 's': {
             auto psz = reinterpret_cast<const wchar_t*>(nValeur);
             if ((!psz || !*psz) && !bForce) return false;
-            n = swprintf(pszTexte, nTaille, L"%ls", L"");
             wchar_t* pszFormate = ::pszFormate(p->pszModele, psz ? psz : L"");
             if (!pszFormate) return false;
             n = swprintf(pszTexte, nTaille, L"%ls", pszFormate);

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what the build needs on a Debian 12 machine and configures one build variant.
 #   tools/bootstrap.sh packages          install the Debian packages (as root), or list them
-#   tools/bootstrap.sh VARIANT           configure build/VARIANT (native, i386, asan)
+#   tools/bootstrap.sh VARIANT [DIR]     configure build/VARIANT (native, i386, asan), or DIR
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
@@ -38,8 +38,10 @@ install_packages() {
 }
 
 configure() {
-    local variant=$1 dir="$ROOT/build/$1"
+    local variant=$1 dir="${2:-$ROOT/build/$1}"
     local args=(-S "$ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo)
+    # A compiler cache, when the machine has one, makes rebuilds of other checkouts cheap.
+    command -v ccache >/dev/null && args+=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
     case "$variant" in
         native) args+=(-DYV_BENCH=ON) ;;
         i386) args+=(-DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/i386.cmake") ;;
@@ -51,6 +53,7 @@ configure() {
 
 case "${1:-}" in
     packages) install_packages "${2:-all}" ;;
-    native|i386|asan) install_packages "$1"; configure "$1" ;;
-    *) echo "usage: $0 packages [native|i386|all] | native | i386 | asan" >&2; exit 2 ;;
+    native|i386|asan) install_packages "$1"; configure "$1" "${2:-}" ;;
+
+    *) echo "usage: $0 packages [native|i386|all] | native|i386|asan [DIR]" >&2; exit 2 ;;
 esac

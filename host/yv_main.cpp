@@ -15,6 +15,7 @@
 
 #include "yvhost/host.h"
 #include "yvhost/json.h"
+#include "yvhost/language.h"
 #include "yvhost/text.h"
 
 using yvhost::CallResult;
@@ -42,7 +43,9 @@ const char kHelp[] =
     "  --syntax-number N  use syntax N (numbered from 0 as --syntax shows them)\n"
     "  -o FILE            write the result to FILE (buffers as raw bytes) instead of stdout\n"
     "  --ansi             the caller's strings are 8-bit (string mode 1)\n"
-    "  --lang fr|en       host language (default fr)\n"
+    "  --lang LANG        host language: fr or en, or a locale name such as fr_BE or\n"
+    "                     en_GB (default fr; the user's locale otherwise comes from\n"
+    "                     LC_ALL, LC_MESSAGES or LANG)\n"
     "  --json --batch F   read calls from F (- for stdin), one JSON array [\"Name\", arg, ...]\n"
     "                     per line; {\"set\": {\"stringMode\": 1, \"lang\": \"en\"}} changes\n"
     "                     settings; lines starting with # are skipped.  Each call prints\n"
@@ -324,8 +327,10 @@ bool ApplySet(yvhost::Host& host, const yvhost::json::Value& set, std::string* e
             val.integer <= 0x7FFFFFFF) {
             host.settings().stringMode = static_cast<int>(val.integer);
         } else if (key == L"lang" && val.kind == K::String &&
-                   (val.string == L"fr" || val.string == L"en")) {
-            host.SetLanguage(yvhost::WideToUtf8(val.string));
+                   yvhost::ParseLanguageChoice(yvhost::WideToUtf8(val.string))) {
+            const auto choice = yvhost::ParseLanguageChoice(yvhost::WideToUtf8(val.string));
+            if (!choice->locale.empty()) yvhost::SetUserLocale(choice->locale);
+            host.SetLanguage(choice->language);
         } else {
             *error = "unknown or invalid setting: " + yvhost::WideToUtf8(key);
             return false;
@@ -523,8 +528,11 @@ int main(int argc, char** argv) {
         } else if (o == "--ansi") {
             ansi = true;
         } else if (o == "--lang") {
-            if (!value(&lang) || (lang != "fr" && lang != "en"))
-                return Usage("--lang takes fr or en");
+            std::string name;
+            const auto choice = value(&name) ? yvhost::ParseLanguageChoice(name) : std::nullopt;
+            if (!choice) return Usage("--lang takes fr, en or a locale name such as fr_BE");
+            lang = choice->language;
+            if (!choice->locale.empty()) yvhost::SetUserLocale(choice->locale);
         } else if (o == "--json") {
             json = true;
         } else if (o == "--batch") {

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "frame/host_api.h"
 #include "yvhost/host.h"
 #include "yvhost/json.h"
 #include "yvhost/language.h"
@@ -148,6 +149,25 @@ int RunOne(yvhost::Host& host, const std::string& name, const std::vector<std::s
 }
 
 // ---------------------------------------------------------------------------- batch
+// The typed records and their JSON forms, for arguments and results alike: {"currency":
+// "12.5"}, {"datetime": "YYYYMMDD[HHMM[SS[mmm]]]"}, {"duration": ms}, {"date": "YYYYMMDD"},
+// {"time": "HHMMSSmmm"}.
+struct RecordForm {
+    uint16_t type;
+    const char* key;
+    bool milliseconds;  // the value is a JSON integer (else a string)
+};
+constexpr RecordForm kRecordForms[] = {
+    {yv::host::kTypeMoney, "currency", false},   {yv::host::kTypeDateTime, "datetime", false},
+    {yv::host::kTypeDuration, "duration", true}, {yv::host::kTypeDate, "date", false},
+    {yv::host::kTypeTime, "time", false},
+};
+const RecordForm* RecordFormOf(uint16_t type) {
+    for (const RecordForm& f : kRecordForms)
+        if (f.type == type) return &f;
+    return nullptr;
+}
+
 // One value in its JSON form: strings, numbers, booleans and null as themselves; buffers
 // {"hex": ...}, 8-bit strings {"ansi": ...}, currency {"currency": "decimal"}, date-times
 // {"datetime": "17 digits"}, durations {"duration": milliseconds}, dates {"date": "YYYYMMDD"},
@@ -182,25 +202,13 @@ void AppendValue(std::string* out, const Value& v) {
             *out += "{\"hex\":\"" + yvhost::ToHex(v.bytes) + "\"}";
             break;
         case Value::Kind::Raw:
-            switch (v.hostType) {
-                case 10:
-                    tagged("currency", v.text);
-                    break;
-                case 26:
-                    tagged("datetime", v.text);
-                    break;
-                case 27:
-                    *out += "{\"duration\":" + std::to_string(v.integer) + "}";
-                    break;
-                case 24:
-                    tagged("date", v.text);
-                    break;
-                case 25:
-                    tagged("time", v.text);
-                    break;
-                default:
-                    *out += "{\"raw\":\"" + yvhost::ToHex(v.bytes) + "\"}";
-                    break;
+            if (const RecordForm* f = RecordFormOf(v.hostType)) {
+                if (f->milliseconds)
+                    *out += std::string("{\"") + f->key + "\":" + std::to_string(v.integer) + "}";
+                else
+                    tagged(f->key, v.text);
+            } else {
+                *out += "{\"raw\":\"" + yvhost::ToHex(v.bytes) + "\"}";
             }
             break;
     }
@@ -235,7 +243,7 @@ std::string JsonResult(const CallResult& r) {
     std::string result;
     if (!r.hasResult || r.type == 0) {
         result = "null";
-    } else if (r.type == 140) {  // a multiple-value result: every reading
+    } else if (r.type == yv::host::kTypeNow) {  // a multiple-value result: every reading
         result = "{\"readings\":[";
         for (size_t i = 0; i < r.readings.size(); ++i) {
             if (i) result += ",";
@@ -283,16 +291,16 @@ bool ToArg(const yvhost::json::Value& j, Value* out, std::string* error) {
                 }
                 // Currency, date-time, duration, date and time values: typed records given by
                 // their text forms.
-                static const std::pair<const wchar_t*, uint16_t> kRecords[] = {
-                    {L"currency", 10}, {L"datetime", 26}, {L"date", 24}, {L"time", 25}};
-                for (const auto& [name, type] : kRecords)
-                    if (key == name && val.kind == K::String) {
-                        *out = Value::RecordArg(type, val.string);
+                for (const RecordForm& f : kRecordForms) {
+                    if (key != yvhost::Utf8ToWide(f.key)) continue;
+                    if (f.milliseconds && val.kind == K::Integer) {
+                        *out = Value::RecordArg(f.type, std::to_wstring(val.integer));
                         return true;
                     }
-                if (key == L"duration" && val.kind == K::Integer) {
-                    *out = Value::RecordArg(27, std::to_wstring(val.integer));
-                    return true;
+                    if (!f.milliseconds && val.kind == K::String) {
+                        *out = Value::RecordArg(f.type, val.string);
+                        return true;
+                    }
                 }
                 if (key == L"ansi" && val.kind == K::String) {
                     const auto bytes = yvhost::WideToCp1252Strict(val.string);
@@ -457,9 +465,9 @@ int List(const yvhost::Host& host, const std::string& what) {
     } else if (what == "constants") {
         for (const auto& c : cat.constants) {
             out += yvhost::WideToUtf8(c.name) + "\t";
-            if (c.type == 0x7A08)
+            if (c.type == yvhost::Constant::kWideString)
                 yvhost::json::AppendString(&out, c.text);
-            else if (c.type == 0x0808)
+            else if (c.type == yvhost::Constant::kInteger)
                 out += std::to_string(c.integer);
             else
                 out += "-";

@@ -1,6 +1,7 @@
-// Argument conversion for handler calls (see yvhost/convert.h).
-#include "yvhost/convert.h"
+// Argument conversion for handler calls (see yvhost/arguments.h).
+#include "yvhost/arguments.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -8,6 +9,8 @@
 #include <iterator>
 #include <optional>
 
+#include "frame/host_api.h"
+#include "value_types.h"
 #include "yvhost/blocks.h"
 #include "yvhost/text.h"
 
@@ -16,88 +19,31 @@ namespace yvhost {
 namespace {
 
 using K = Value::Kind;
-
-enum class Form {
-    Bool,
-    Int32,
-    Int64,
-    Real,
-    Ansi,
-    Buffer,
-    WideBlock,
-    WidePointer,
-    Manip,
-    Money,
-    DateTime,
-    Duration,
-    Variant,
-    None
-};
-
-Form FormOf(uint8_t code) {
-    switch (code) {
-        case 1:
-            return Form::Bool;
-        case 8:
-            return Form::Int32;
-        case 9:
-            return Form::Int64;
-        case 12:
-            return Form::Real;
-        case 19:
-            return Form::Ansi;
-        case 28:
-            return Form::Buffer;
-        case 121:
-        case 126:
-        case 130:
-            return Form::WideBlock;
-        case 122:
-        case 127:
-        case 131:
-            return Form::WidePointer;
-        case 80:
-            return Form::Manip;
-        case 10:
-            return Form::Money;
-        case 26:
-            return Form::DateTime;
-        case 27:
-            return Form::Duration;
-        case 31:
-            return Form::Variant;
-        default:
-            return Form::None;
-    }
-}
+namespace api = ::yv::host;
 
 bool IsRecordArg(const Value& v) {
-    return v.kind == K::Raw && (v.hostType == 10 || v.hostType == 24 || v.hostType == 25 ||
-                                v.hostType == 26 || v.hostType == 27);
-}
-
-// The record type a parameter form takes exactly (0: none).
-uint16_t RecordOfForm(Form f) {
-    switch (f) {
-        case Form::Money:
-            return 10;
-        case Form::DateTime:
-            return 26;
-        case Form::Duration:
-            return 27;
+    if (v.kind != K::Raw) return false;
+    switch (v.hostType) {
+        case api::kTypeMoney:
+        case api::kTypeDate:
+        case api::kTypeTime:
+        case api::kTypeDateTime:
+        case api::kTypeDuration:
+            return true;
         default:
-            return 0;
+            return false;
     }
 }
 
 // A typed record argument given to a parameter of another type is read as its text, and fits
-// at best as a conversion (score 1).
+// at best as a conversion (score 1).  Variants and parameters of the record's own type take it
+// as it is.
 struct Effective {
     const Value* value;
     bool capped;
 };
-Effective EffectiveArg(const Value& v, Form f, Value* scratch) {
-    if (!IsRecordArg(v) || f == Form::Variant || RecordOfForm(f) == v.hostType) return {&v, false};
+Effective EffectiveArg(const Value& v, uint8_t code, Value* scratch) {
+    if (!IsRecordArg(v) || code == api::kTypeVariant || code == v.hostType) return {&v, false};
     *scratch = Value::FromText(v.text);
     return {scratch, true};
 }
@@ -311,7 +257,7 @@ uint16_t ManipKind(const Value& v, int stringMode, int* score) {
 // Text arguments fit these records only as a conversion (score 1), so that a syntax taking a
 // string wins over one taking a record when both could read the text.
 std::optional<std::string> AsMoney(const Value& v, int* score) {
-    if (v.kind == K::Raw && v.hostType == 10) {
+    if (v.kind == K::Raw && v.hostType == api::kTypeMoney) {
         *score = 2;
         return ParseMoney(Narrow(v.text));
     }
@@ -339,7 +285,7 @@ std::optional<std::string> AsMoney(const Value& v, int* score) {
 }
 
 std::optional<DateTimeRecord> AsDateTime(const Value& v, int* score) {
-    if (v.kind == K::Raw && v.hostType == 26) {
+    if (v.kind == K::Raw && v.hostType == api::kTypeDateTime) {
         *score = 2;
         return ParseDateTime(Narrow(v.text));
     }
@@ -357,7 +303,7 @@ std::optional<DateTimeRecord> AsDateTime(const Value& v, int* score) {
 }
 
 std::optional<int64_t> AsDuration(const Value& v, int* score) {
-    if (v.kind == K::Raw && v.hostType == 27) {
+    if (v.kind == K::Raw && v.hostType == api::kTypeDuration) {
         *score = 2;
         return ParseInteger(Narrow(v.text), 64);
     }
@@ -365,6 +311,9 @@ std::optional<int64_t> AsDuration(const Value& v, int* score) {
     *score = 1;
     return n;
 }
+
+// A variant's wide dynamic string (the CAny code; 121 is the parameter and result code).
+constexpr uint8_t kAnyWide = 16;
 
 bool AllDigits(std::wstring_view t) {
     for (wchar_t c : t)
@@ -393,7 +342,7 @@ bool HasDigit(std::wstring_view t) {
 std::optional<VariantPlan> PlanVariant(const Value& v, bool read, std::string* error) {
     VariantPlan p;
     auto integer = [&](int64_t n) {
-        p.type = n >= INT32_MIN && n <= INT32_MAX ? 8 : 9;
+        p.type = n >= INT32_MIN && n <= INT32_MAX ? api::kTypeInt : api::kTypeInt64;
         p.integer = n;
         return p;
     };
@@ -401,25 +350,25 @@ std::optional<VariantPlan> PlanVariant(const Value& v, bool read, std::string* e
         case K::Null:
             return p;
         case K::Bool:
-            p.type = 1;
+            p.type = api::kTypeBool;
             p.integer = v.integer != 0;
             return p;
         case K::Int:
             return integer(v.integer);
         case K::Real:
-            p.type = 12;
+            p.type = api::kTypeReal;
             p.real = v.real;
             return p;
         case K::String:
-            p.type = 16;
+            p.type = kAnyWide;
             p.text = v.text;
             return p;
         case K::Ansi:
-            p.type = 19;
+            p.type = api::kTypeStringA;
             p.bytes = v.bytes;
             return p;
         case K::Buffer:
-            p.type = 28;
+            p.type = api::kTypeBuffer;
             p.bytes = v.bytes;
             return p;
         case K::Text: {
@@ -431,64 +380,64 @@ std::optional<VariantPlan> PlanVariant(const Value& v, bool read, std::string* e
                     if (error && error->empty()) *error = "not a hexadecimal buffer";
                     return std::nullopt;
                 }
-                p.type = 28;
+                p.type = api::kTypeBuffer;
                 p.bytes = std::move(*b);
                 return p;
             }
             if (const auto n = ParseInteger(t, 64)) return integer(*n);
             if (HasDigit(v.text))
                 if (const auto d = ParseReal(t)) {
-                    p.type = 12;
+                    p.type = api::kTypeReal;
                     p.real = *d;
                     return p;
                 }
             if (t == "true" || t == "false") {
-                p.type = 1;
+                p.type = api::kTypeBool;
                 p.integer = t == "true";
                 return p;
             }
-            p.type = 16;
+            p.type = kAnyWide;
             p.text = v.text;
             return p;
         }
         case K::Raw:
             switch (v.hostType) {
-                case 10:
+                case api::kTypeMoney:
                     if (auto m = ParseMoney(Narrow(v.text))) {
-                        p.type = 10;
+                        p.type = api::kTypeMoney;
                         p.bytes = std::move(*m);
                         return p;
                     }
                     if (error) *error = "not a currency value";
                     return std::nullopt;
-                case 26:
+                case api::kTypeDateTime:
                     if (const auto d = ParseDateTime(Narrow(v.text))) {
-                        p.type = 26;
+                        p.type = api::kTypeDateTime;
                         p.record = *d;
                         return p;
                     }
                     if (error) *error = "not a date-time (YYYYMMDD[HHMM[SS[mmm]]])";
                     return std::nullopt;
-                case 27:
+                case api::kTypeDuration:
                     if (const auto n = ParseInteger(Narrow(v.text), 64)) {
-                        p.type = 27;
+                        p.type = api::kTypeDuration;
                         p.integer = *n;
                         return p;
                     }
                     if (error) *error = "not a duration (milliseconds)";
                     return std::nullopt;
-                case 24:
-                case 25:
+                case api::kTypeDate:
+                case api::kTypeTime:
                     if (AllDigits(v.text) &&
-                        (v.hostType == 24 ? v.text.size() == 8
-                                          : v.text.size() >= 4 && v.text.size() <= 9)) {
+                        (v.hostType == api::kTypeDate ? v.text.size() == 8
+                                                      : v.text.size() >= 4 && v.text.size() <= 9)) {
                         p.type = v.hostType;
                         p.text = v.text;
                         return p;
                     }
                     if (error)
-                        *error = v.hostType == 24 ? "not a date (YYYYMMDD)"
-                                                  : "not a time (HHMM[SS[mmm]])";
+                        *error = v.hostType == api::kTypeDate ? "not a date (YYYYMMDD)"
+                                                              : "not a time (HHMM[SS[mmm]])";
                     return std::nullopt;
                 default:
                     break;
@@ -499,312 +448,370 @@ std::optional<VariantPlan> PlanVariant(const Value& v, bool read, std::string* e
     return std::nullopt;
 }
 
+// ------------------------------------------------------------------------ parameter forms
+// Each form reads the argument through the helpers above; `Accept*` gives the score, `Build*`
+// fills the storage and points the argument at it.
+template <typename T, std::optional<T> (*As)(const Value&, int*)>
+int AcceptWith(const Value& v) {
+    int score = -1;
+    return As(v, &score) ? score : -1;
+}
+
+std::optional<int64_t> AsInt32(const Value& v, int* score) {
+    return AsInteger(v, 32, score);
+}
+std::optional<int64_t> AsInt64(const Value& v, int* score) {
+    return AsInteger(v, 64, score);
+}
+std::optional<std::string> AsBufferNoRead(const Value& v, int* score) {
+    return AsBytes(v, score, false, nullptr);
+}
+
+bool Fail(std::string* error, const std::string& why) {
+    if (error && error->empty()) *error = why;
+    return false;
+}
+
+// Hands a new block to the argument (null for an empty value when `nullWhenEmpty`).
+bool GiveBlock(ConvertedArg* out, void* p, bool empty, std::string* error) {
+    if (!p) return Fail(error, "out of memory");
+    if (empty) {
+        ReleaseBlock(p);
+        p = nullptr;
+    }
+    out->TakeBlock(p);
+    out->ptr = p;
+    return true;
+}
+
+bool BuildBool(uint8_t, const Value& v, int, ConvertedArg* out, std::string* error) {
+    int score = -1;
+    const auto b = AsBool(v, &score);
+    if (!b) return Fail(error, "not a boolean");
+    out->i32 = *b ? 1 : 0;
+    out->SetPointer(&out->i32);
+    return true;
+}
+
+bool BuildInt32(uint8_t, const Value& v, int, ConvertedArg* out, std::string* error) {
+    int score = -1;
+    const auto n = AsInteger(v, 32, &score);
+    if (!n) return Fail(error, "not a 32-bit integer");
+    out->i32 = static_cast<int32_t>(*n);
+    out->SetPointer(&out->i32);
+    return true;
+}
+
+bool BuildInt64(uint8_t, const Value& v, int, ConvertedArg* out, std::string* error) {
+    int score = -1;
+    const auto n = AsInteger(v, 64, &score);
+    if (!n) return Fail(error, "not a 64-bit integer");
+    out->i64 = *n;
+    out->SetPointer(&out->i64);
+    return true;
+}
+
+bool BuildReal(uint8_t, const Value& v, int, ConvertedArg* out, std::string* error) {
+    int score = -1;
+    const auto d = AsReal(v, &score);
+    if (!d) return Fail(error, "not a real");
+    out->real = *d;
+    out->SetPointer(&out->real);
+    return true;
+}
+
+bool BuildAnsi(uint8_t, const Value& v, int, ConvertedArg* out, std::string* error) {
+    int score = -1;
+    const auto a = AsAnsi(v, &score);
+    if (!a) return Fail(error, "not representable as an 8-bit (Windows-1252) string");
+    out->SetPointer(&out->ptr);
+    return GiveBlock(out, NewByteBlock(*a), a->empty(), error);
+}
+
+bool BuildBuffer(uint8_t, const Value& v, int, ConvertedArg* out, std::string* error) {
+    int score = -1;
+    const auto b = AsBytes(v, &score, true, error);
+    if (!b) return Fail(error, "not a buffer");
+    out->SetPointer(&out->ptr);
+    return GiveBlock(out, NewByteBlock(*b), b->empty(), error);
+}
+
+// A string given by dynamic block is null when empty; one given by pointer never is (the empty
+// string is a block of length 0).
+template <bool kNullWhenEmpty>
+bool BuildWide(uint8_t, const Value& v, int, ConvertedArg* out, std::string* error) {
+    int score = -1;
+    const auto w = AsWide(v, &score);
+    if (!w) return Fail(error, "not a string");
+    out->SetPointer(&out->ptr);
+    return GiveBlock(out, NewWideBlock(*w), kNullWhenEmpty && w->empty(), error);
+}
+
+int AcceptManip(const Value& v) {
+    int score = -1;
+    const uint16_t kind = ManipKind(v, 0, &score);
+    const bool ok = kind != 0 && (!IsHexRef(v) || ParseHex(Narrow(v.text.substr(4))).has_value());
+    return ok ? score : -1;
+}
+
+bool BuildManip(uint8_t, const Value& v, int stringMode, ConvertedArg* out, std::string* error) {
+    int score = -1;
+    const uint16_t kind = ManipKind(v, stringMode, &score);
+    void* p = nullptr;
+    bool empty = false;
+    if (kind == api::kTypeBuffer) {
+        const auto bytes = AsBytes(v, &score, true, error);
+        if (!bytes) return Fail(error, "not a buffer");
+        p = NewByteBlock(*bytes);
+        empty = bytes->empty();
+    } else if (kind == api::kTypeStringA) {
+        const auto bytes = AsAnsi(v, &score);
+        if (!bytes) return Fail(error, "not representable as an 8-bit (Windows-1252) string");
+        p = NewByteBlock(*bytes);
+        empty = bytes->empty();
+    } else if (kind == kAnyWide) {
+        const auto w = AsWide(v, &score);
+        if (!w) return Fail(error, "not a string");
+        p = NewWideBlock(*w);
+        empty = w->empty();
+    } else {
+        return Fail(error, "not a string or buffer");
+    }
+    if (!GiveBlock(out, p, empty, error)) return false;
+    out->manip = ManipAUB{out->ptr, kind};
+    out->SetPointer(&out->manip);
+    return true;
+}
+
+bool BuildMoney(uint8_t, const Value& v, int, ConvertedArg* out, std::string* error) {
+    int score = -1;
+    const auto m = AsMoney(v, &score);
+    if (!m) return Fail(error, "not a currency value");
+    std::memcpy(out->record, m->data(), 10);
+    out->SetPointer(out->record);
+    return true;
+}
+
+void StoreDateTime(unsigned char* to, const DateTimeRecord& d) {
+    std::memcpy(to, &d.dwDate, 4);
+    std::memcpy(to + 4, &d.dwMilli, 4);
+}
+void StoreDuration(unsigned char* to, int64_t ms) {
+    const auto u = static_cast<uint64_t>(ms);
+    const uint32_t lo = static_cast<uint32_t>(u), hi = static_cast<uint32_t>(u >> 32);
+    std::memcpy(to, &lo, 4);
+    std::memcpy(to + 4, &hi, 4);
+}
+
+bool BuildDateTime(uint8_t, const Value& v, int, ConvertedArg* out, std::string* error) {
+    int score = -1;
+    const auto d = AsDateTime(v, &score);
+    if (!d) return Fail(error, "not a date-time (YYYYMMDD[HHMM[SS[mmm]]])");
+    StoreDateTime(out->record, *d);
+    out->SetPointer(out->record);
+    return true;
+}
+
+bool BuildDuration(uint8_t, const Value& v, int, ConvertedArg* out, std::string* error) {
+    int score = -1;
+    const auto n = AsDuration(v, &score);
+    if (!n) return Fail(error, "not a duration (milliseconds)");
+    StoreDuration(out->record, *n);
+    out->SetPointer(out->record);
+    return true;
+}
+
+// A variant takes anything, as the last resort: a syntax whose parameter has the argument's own
+// type (or converts it) is preferred.
+int AcceptVariant(const Value& v) {
+    return PlanVariant(v, false, nullptr) ? 0 : -1;
+}
+
+bool BuildVariant(uint8_t, const Value& v, int, ConvertedArg* out, std::string* error) {
+    std::string why;
+    auto plan = PlanVariant(v, true, &why);
+    if (!plan) return Fail(error, why);
+    api::STAnyHote& any = out->any;
+    any = {};
+    any.pVtbl = const_cast<void*>(static_cast<const void*>(HostAnyTable()));
+    any.nType = plan->type;
+    out->SetPointer(&any);
+    switch (plan->type) {
+        case api::kTypeBool:
+        case api::kTypeInt: {
+            const auto n = static_cast<int32_t>(plan->integer);
+            std::memcpy(any.abyValeur, &n, sizeof n);
+            return true;
+        }
+        case api::kTypeInt64:
+            std::memcpy(any.abyValeur, &plan->integer, sizeof plan->integer);
+            return true;
+        case api::kTypeReal:
+            std::memcpy(any.abyValeur, &plan->real, sizeof plan->real);
+            return true;
+        case api::kTypeMoney:
+            std::memcpy(any.abyValeur, plan->bytes.data(), 10);
+            return true;
+        case api::kTypeDateTime:
+            StoreDateTime(any.abyValeur, plan->record);
+            return true;
+        case api::kTypeDuration:
+            StoreDuration(any.abyValeur, plan->integer);
+            return true;
+        case kAnyWide:
+        case api::kTypeStringA:
+        case api::kTypeBuffer: {
+            // The value lends the host's reference for the call (null when empty).
+            const bool wide = plan->type == kAnyWide;
+            const bool empty = wide ? plan->text.empty() : plan->bytes.empty();
+            if (!GiveBlock(out, wide ? NewWideBlock(plan->text) : NewByteBlock(plan->bytes), empty,
+                           error))
+                return false;
+            std::memcpy(any.abyValeur, &out->ptr, sizeof out->ptr);
+            return true;
+        }
+        case api::kTypeDate:
+        case api::kTypeTime: {
+            // The digits in place, terminated (at most 9 characters: checked by the plan).
+            const size_t n = std::min<size_t>(plan->text.size(), 9);
+            std::memcpy(any.abyValeur, plan->text.data(), n * sizeof(wchar_t));
+            return true;
+        }
+        default:
+            return true;  // the Null value
+    }
+}
+
+// A procedure of the calling program is named by its text; the argument holds a pointer to the
+// name (null-terminated, never null), which the library looks up through the host.
+int AcceptProcedure(const Value& v) {
+    switch (v.kind) {
+        case K::Text:
+        case K::String:
+            return v.text.empty() ? -1 : 2;
+        default:
+            return -1;
+    }
+}
+
+bool BuildProcedure(uint8_t, const Value& v, int, ConvertedArg* out, std::string* error) {
+    if (AcceptProcedure(v) < 0) return Fail(error, "a procedure is given by its name");
+    out->SetPointer(&out->ptr);
+    return GiveBlock(out, NewWideBlock(v.text), false, error);
+}
+
 }  // namespace
 
+const ParamForm kParamBool{AcceptWith<bool, AsBool>, BuildBool};
+const ParamForm kParamInt32{AcceptWith<int64_t, AsInt32>, BuildInt32};
+const ParamForm kParamInt64{AcceptWith<int64_t, AsInt64>, BuildInt64};
+const ParamForm kParamReal{AcceptWith<double, AsReal>, BuildReal};
+const ParamForm kParamAnsi{AcceptWith<std::string, AsAnsi>, BuildAnsi};
+const ParamForm kParamBuffer{AcceptWith<std::string, AsBufferNoRead>, BuildBuffer};
+const ParamForm kParamWideBlock{AcceptWith<std::wstring, AsWide>, BuildWide<true>};
+const ParamForm kParamWidePointer{AcceptWith<std::wstring, AsWide>, BuildWide<false>};
+const ParamForm kParamManip{AcceptManip, BuildManip};
+const ParamForm kParamMoney{AcceptWith<std::string, AsMoney>, BuildMoney};
+const ParamForm kParamDateTime{AcceptWith<DateTimeRecord, AsDateTime>, BuildDateTime};
+const ParamForm kParamDuration{AcceptWith<int64_t, AsDuration>, BuildDuration};
+const ParamForm kParamVariant{AcceptVariant, BuildVariant};
+const ParamForm kParamProcedure{AcceptProcedure, BuildProcedure};
+
 bool SupportedParam(uint8_t code) {
-    return FormOf(code) != Form::None;
+    return TraitsOf(code).param != nullptr;
 }
 
 int Accepts(uint8_t code, const Value& arg) {
-    int score = -1;
-    bool ok = false;
+    const ParamForm* form = TraitsOf(code).param;
+    if (!form) return -1;
     Value scratch;
-    const Effective e = EffectiveArg(arg, FormOf(code), &scratch);
-    const Value& v = *e.value;
-    switch (FormOf(code)) {
-        case Form::Bool:
-            ok = AsBool(v, &score).has_value();
-            break;
-        case Form::Int32:
-            ok = AsInteger(v, 32, &score).has_value();
-            break;
-        case Form::Int64:
-            ok = AsInteger(v, 64, &score).has_value();
-            break;
-        case Form::Real:
-            ok = AsReal(v, &score).has_value();
-            break;
-        case Form::Ansi:
-            ok = AsAnsi(v, &score).has_value();
-            break;
-        case Form::Buffer:
-            ok = AsBytes(v, &score, false, nullptr).has_value();
-            break;
-        case Form::WideBlock:
-        case Form::WidePointer:
-            ok = AsWide(v, &score).has_value();
-            break;
-        case Form::Manip: {
-            const uint16_t kind = ManipKind(v, 0, &score);
-            ok = kind != 0 && (!IsHexRef(v) || ParseHex(Narrow(v.text.substr(4))).has_value());
-            break;
-        }
-        case Form::Money:
-            ok = AsMoney(v, &score).has_value();
-            break;
-        case Form::DateTime:
-            ok = AsDateTime(v, &score).has_value();
-            break;
-        case Form::Duration:
-            ok = AsDuration(v, &score).has_value();
-            break;
-        case Form::Variant:
-            // A variant takes anything, as the last resort: a syntax whose parameter has the
-            // argument's own type (or converts it) is preferred.
-            ok = PlanVariant(v, false, nullptr).has_value();
-            score = 0;
-            break;
-        case Form::None:
-            return -1;
-    }
-    if (ok && e.capped && score > 1) score = 1;
-    return ok ? score : -1;
+    const Effective e = EffectiveArg(arg, code, &scratch);
+    const int score = form->accepts(*e.value);
+    return e.capped && score > 1 ? 1 : score;
 }
 
 ConvertedArg::~ConvertedArg() {
     ReleaseBlock(m_block);
 }
 
-void* ConvertedArg::Pointer() {
-    switch (FormOf(code)) {
-        case Form::Bool:
-        case Form::Int32:
-            return &i32;
-        case Form::Int64:
-            return &i64;
-        case Form::Real:
-            return &real;
-        case Form::Manip:
-            return &manip;
-        case Form::Money:
-        case Form::DateTime:
-        case Form::Duration:
-            return record;
-        case Form::Variant:
-            return &variant;
-        default:
-            return &ptr;
-    }
+void ConvertedArg::TakeBlock(void* block) {
+    ReleaseBlock(m_block);
+    m_block = block;
 }
 
 bool ConvertArg(uint8_t code, const Value& arg, int stringMode, ConvertedArg* out,
                 std::string* error) {
     out->code = code;
+    const ParamForm* form = TraitsOf(code).param;
+    if (!form)
+        return Fail(error,
+                    "parameters of type " + TypeWords(code) + " cannot be given by this host");
     Value scratch;
-    const Value& v = *EffectiveArg(arg, FormOf(code), &scratch).value;
-    int score = -1;
-    auto fail = [&](const std::string& why) {
-        if (error && error->empty()) *error = why;
-        return false;
-    };
-    auto block = [&](void* p, bool empty) {
-        if (!p) return fail("out of memory");
-        if (empty) {
-            ReleaseBlock(p);
-            p = nullptr;
-        }
-        out->m_block = p;
-        out->ptr = p;
-        return true;
-    };
-    switch (FormOf(code)) {
-        case Form::Bool: {
-            const auto b = AsBool(v, &score);
-            if (!b) return fail("not a boolean");
-            out->i32 = *b ? 1 : 0;
-            return true;
-        }
-        case Form::Int32:
-        case Form::Int64: {
-            const bool narrow = FormOf(code) == Form::Int32;
-            const auto n = AsInteger(v, narrow ? 32 : 64, &score);
-            if (!n) return fail(narrow ? "not a 32-bit integer" : "not a 64-bit integer");
-            out->i32 = static_cast<int32_t>(*n);
-            out->i64 = *n;
-            return true;
-        }
-        case Form::Real: {
-            const auto d = AsReal(v, &score);
-            if (!d) return fail("not a real");
-            out->real = *d;
-            return true;
-        }
-        case Form::Ansi: {
-            const auto a = AsAnsi(v, &score);
-            if (!a) return fail("not representable as an 8-bit (Windows-1252) string");
-            return block(NewByteBlock(*a), a->empty());
-        }
-        case Form::Buffer: {
-            const auto b = AsBytes(v, &score, true, error);
-            if (!b) return fail("not a buffer");
-            return block(NewByteBlock(*b), b->empty());
-        }
-        case Form::WideBlock:
-        case Form::WidePointer: {
-            const auto w = AsWide(v, &score);
-            if (!w) return fail("not a string");
-            // A string parameter given by pointer is never null: the empty string is a block of
-            // length 0.
-            return block(NewWideBlock(*w), FormOf(code) == Form::WideBlock && w->empty());
-        }
-        case Form::Manip: {
-            const uint16_t kind = ManipKind(v, stringMode, &score);
-            std::optional<std::string> bytes;
-            void* p = nullptr;
-            bool empty = false;
-            if (kind == 28) {
-                bytes = AsBytes(v, &score, true, error);
-                if (!bytes) return fail("not a buffer");
-                p = NewByteBlock(*bytes);
-                empty = bytes->empty();
-            } else if (kind == 19) {
-                bytes = AsAnsi(v, &score);
-                if (!bytes) return fail("not representable as an 8-bit (Windows-1252) string");
-                p = NewByteBlock(*bytes);
-                empty = bytes->empty();
-            } else if (kind == 16) {
-                const auto w = AsWide(v, &score);
-                if (!w) return fail("not a string");
-                p = NewWideBlock(*w);
-                empty = w->empty();
-            } else {
-                return fail("not a string or buffer");
-            }
-            if (!block(p, empty)) return false;
-            out->manip = ManipAUB{out->ptr, kind};
-            return true;
-        }
-        case Form::Money: {
-            const auto m = AsMoney(v, &score);
-            if (!m) return fail("not a currency value");
-            std::memcpy(out->record, m->data(), 10);
-            return true;
-        }
-        case Form::DateTime: {
-            const auto d = AsDateTime(v, &score);
-            if (!d) return fail("not a date-time (YYYYMMDD[HHMM[SS[mmm]]])");
-            std::memcpy(out->record, &d->dwDate, 4);
-            std::memcpy(out->record + 4, &d->dwMilli, 4);
-            return true;
-        }
-        case Form::Duration: {
-            const auto n = AsDuration(v, &score);
-            if (!n) return fail("not a duration (milliseconds)");
-            const auto u = static_cast<uint64_t>(*n);
-            const uint32_t lo = static_cast<uint32_t>(u), hi = static_cast<uint32_t>(u >> 32);
-            std::memcpy(out->record, &lo, 4);
-            std::memcpy(out->record + 4, &hi, 4);
-            return true;
-        }
-        case Form::Variant: {
-            std::string why;
-            auto plan = PlanVariant(v, true, &why);
-            if (!plan) return fail(why);
-            auto& st = out->variant;
-            st = {};
-            st.nType = plan->type;
-            switch (plan->type) {
-                case 1:
-                case 8:
-                    st.v.n = static_cast<int32_t>(plan->integer);
-                    break;
-                case 9:
-                    st.v.n64 = plan->integer;
-                    break;
-                case 12:
-                    st.v.d = plan->real;
-                    break;
-                case 10:
-                    std::memcpy(st.v.aby, plan->bytes.data(), 10);
-                    break;
-                case 26:
-                    std::memcpy(st.v.aby, &plan->record.dwDate, 4);
-                    std::memcpy(st.v.aby + 4, &plan->record.dwMilli, 4);
-                    break;
-                case 27: {
-                    const auto u = static_cast<uint64_t>(plan->integer);
-                    const uint32_t lo = static_cast<uint32_t>(u),
-                                   hi = static_cast<uint32_t>(u >> 32);
-                    std::memcpy(st.v.aby, &lo, 4);
-                    std::memcpy(st.v.aby + 4, &hi, 4);
-                    break;
-                }
-                case 16:
-                case 19:
-                case 28: {
-                    // The record lends the host's reference for the call (null when empty).
-                    const bool wide = plan->type == 16;
-                    const bool empty = wide ? plan->text.empty() : plan->bytes.empty();
-                    if (!block(wide ? NewWideBlock(plan->text) : NewByteBlock(plan->bytes), empty))
-                        return false;
-                    st.v.pDyn = out->ptr;
-                    break;
-                }
-                case 24:
-                case 25:
-                    // Date and time text: a wide dynamic block, never null.
-                    if (!block(NewWideBlock(plan->text), false)) return false;
-                    st.v.pDyn = out->ptr;
-                    break;
-                default:
-                    break;  // the Null value
-            }
-            return true;
-        }
-        case Form::None:
-            break;
-    }
-    return fail("parameters of type " + TypeWords(code) + " cannot be given by this host");
+    return form->build(code, *EffectiveArg(arg, code, &scratch).value, stringMode, out, error);
 }
 
-int ConvertExtra(const Value& arg, int type, void* out) {
+// ------------------------------------------------------------------------ further arguments
+int ExtraScalar(const Value& v, uint8_t code, void* out) {
     int score = -1;
-    Value scratch;
-    const Value& v = IsRecordArg(arg) ? (scratch = Value::FromText(arg.text)) : arg;
-    switch (type) {
-        case 1: {
+    switch (code) {
+        case api::kTypeBool: {
             const auto b = AsBool(v, &score);
             if (!b) return 105;
             *static_cast<int32_t*>(out) = *b;
             return 0;
         }
-        case 8:
-        case 9: {
-            const auto n = AsInteger(v, type == 8 ? 32 : 64, &score);
+        case api::kTypeInt: {
+            const auto n = AsInteger(v, 32, &score);
             if (!n) return 105;
-            if (type == 8)
-                *static_cast<int32_t*>(out) = static_cast<int32_t>(*n);
-            else
-                *static_cast<int64_t*>(out) = *n;
+            *static_cast<int32_t*>(out) = static_cast<int32_t>(*n);
             return 0;
         }
-        case 12: {
+        case api::kTypeInt64: {
+            const auto n = AsInteger(v, 64, &score);
+            if (!n) return 105;
+            *static_cast<int64_t*>(out) = *n;
+            return 0;
+        }
+        case api::kTypeReal: {
             const auto d = AsReal(v, &score);
             if (!d) return 105;
             *static_cast<double*>(out) = *d;
             return 0;
         }
-        case 19:
-        case 28: {
-            const auto b = type == 19 ? AsAnsi(v, &score) : AsBytes(v, &score, true, nullptr);
-            if (!b) return 105;
-            void* p = b->empty() ? nullptr : NewByteBlock(*b);
-            if (!b->empty() && !p) return 108;
-            *static_cast<void**>(out) = p;
-            return 0;
-        }
-        case 121:
-        case 122: {
-            const auto w = AsWide(v, &score);
-            if (!w) return 105;
-            void* p = w->empty() ? nullptr : NewWideBlock(*w);
-            if (!w->empty() && !p) return 108;
-            *static_cast<void**>(out) = p;
-            return 0;
-        }
         default:
             return 105;
     }
+}
+
+// 8-bit strings, buffers and wide strings: a new dynamic block the caller owns (null if empty).
+int ExtraBlock(const Value& v, uint8_t code, void* out) {
+    int score = -1;
+    void* p = nullptr;
+    bool empty = false;
+    if (code == api::kTypeStringA || code == api::kTypeBuffer) {
+        const auto b =
+            code == api::kTypeStringA ? AsAnsi(v, &score) : AsBytes(v, &score, true, nullptr);
+        if (!b) return 105;
+        empty = b->empty();
+        if (!empty) p = NewByteBlock(*b);
+    } else {
+        const auto w = AsWide(v, &score);
+        if (!w) return 105;
+        empty = w->empty();
+        if (!empty) p = NewWideBlock(*w);
+    }
+    if (!empty && !p) return 108;
+    *static_cast<void**>(out) = p;
+    return 0;
+}
+
+int ConvertExtra(const Value& arg, int type, void* out) {
+    if (type < 0 || type > 255) return 105;
+    const TypeTraits& t = TraitsOf(static_cast<uint8_t>(type));
+    if (!t.extra) return 105;
+    Value scratch;
+    const Value& v = IsRecordArg(arg) ? (scratch = Value::FromText(arg.text)) : arg;
+    return t.extra(v, static_cast<uint8_t>(type), out);
 }
 
 }  // namespace yvhost

@@ -183,6 +183,9 @@ class CXError {
     void LightCopy(CXError* pclSource);
 
   private:
+    // The host reads the first fields of this object (level, code, messages) by their place;
+    // it checks that place against this class at compile time.
+    friend struct CXErrorLayout;
     static bool bTypeChaine(int32_t eType);
     static wchar_t* CXError::*const kChaines[9];
     void CopieValeurs(const CXError& o);

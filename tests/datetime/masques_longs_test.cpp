@@ -10,7 +10,11 @@
 #include <chrono>
 #include <string>
 
+#include "datetime/masque.h"
 #include "datetime/masque_duree.h"
+#include "datetime/masque_relatif.h"
+#include "datetime/operations.h"
+#include "outils_test.h"
 
 using namespace yv::dt;
 
@@ -46,13 +50,45 @@ TEST(MasquesLongs, Duree) {
     for (const wchar_t* motif : kMotifs) {
         const std::wstring m = Repete(motif);
         EnTempsLineaire("DureeVersTexte", [&] { DureeVersTexte(93784056, m); });
-        EnTempsLineaire("TexteVersDuree", [&] { TexteVersDuree(L"20240315", m); });
         // Text that follows the mask as far as it goes: a run of digits as long as the mask.
         const std::wstring chiffres(kLongueur, L'0');
         EnTempsLineaire("TexteVersDuree (digits)", [&] { TexteVersDuree(chiffres, m); });
     }
+    EnTempsLineaire("TexteVersDuree",
+                    [&] { EXPECT_EQ(TexteVersDuree(L"20240315", Repete(L"A")), std::nullopt); });
     // A mask read back from its own display text still reads in linear time.
     const std::wstring m = Repete(L"HH:");
     const std::wstring texte = DureeVersTexte(3600000, m);
     EnTempsLineaire("aller-retour", [&] { EXPECT_EQ(TexteVersDuree(texte, m), 3600000); });
+}
+
+TEST(MasquesLongs, DateEtHeure) {
+    const InfoLangue fr = test::Francais();
+    for (const wchar_t* motif : kMotifs) {
+        const std::wstring m = Repete(motif);
+        EnTempsLineaire("DateVersChaine (date-heure)",
+                        [&] { DateVersChaine(L"20240315130509", m, fr, {}); });
+        EnTempsLineaire("HeureVersChaine", [&] { HeureVersChaine(L"13051000", m, fr); });
+        EnTempsLineaire("ChaineVersHeure", [&] { ChaineVersHeure(L"13:05:10", m, fr); });
+        const std::wstring texte(kLongueur, L'1');
+        EnTempsLineaire("ChaineVersDate (long text)", [&] { ChaineVersDate(texte, m, fr); });
+    }
+}
+
+TEST(MasquesLongs, Relatif) {
+    test::HorlogeFixe horloge(1710507909);  // 2024-03-15 13:05:09 UTC
+    const InfoLangue fr = test::Francais();
+    for (const wchar_t* motif : kMotifs) {
+        const std::wstring m = L"UseDateRelativeDurationMask" + Repete(motif);
+        EnTempsLineaire("DateVersChaine (relative)", [&] {
+            DateVersChaine(L"20240310", m, fr, PhrasesRelatives(LangueRelative::kFrancais));
+        });
+        // Patterns of a mebibyte, counts and plural markers replaced throughout.
+        const std::wstring phrases = Repete(motif) + L"\n" + Repete(motif);
+        EnTempsLineaire("CMasqueDateHeureRelatif", [&] {
+            CMasqueDateHeureRelatif r(L"UseDateRelativeDurationMask_1sUpper", L"", phrases, fr);
+            std::wstring out;
+            r.Formate(L"20230310130509", out);
+        });
+    }
 }

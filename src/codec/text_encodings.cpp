@@ -305,6 +305,8 @@ constexpr std::array<std::array<bool, 256>, 2> kURLGarde = [] {
     return t;
 }();
 
+// Not nValeurChiffreHexa: URL decoding has always read the letters g-z on as 16-35 and any
+// other character as 0, and decoded texts must stay what they were.
 int ValeurHex(char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'z') return c - 'a' + 10;

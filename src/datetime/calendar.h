@@ -40,6 +40,20 @@ inline constexpr int32_t kJour01012000 = 73049;
 inline constexpr int32_t kJourMax = 2994988;  // 31 December 9999
 inline constexpr int64_t kMsParJour = 86400000;
 
+// True when every character of s is a decimal digit (an empty text too).
+constexpr bool bTousChiffres(std::wstring_view s) {
+    for (wchar_t c : s)
+        if (c < L'0' || c > L'9') return false;
+    return true;
+}
+
+// The value of the n decimal digits of s from pos (fewer at the end of s); s holds digits only.
+constexpr int ValeurChiffres(std::wstring_view s, size_t pos, size_t n) {
+    int v = 0;
+    for (size_t i = pos; i < pos + n && i < s.size(); ++i) v = v * 10 + (s[i] - L'0');
+    return v;
+}
+
 // Failure statuses of the date and time checks (0 = accepted), with their parameter; the
 // binding raises the message that goes with each (datetime/errors.h).
 enum : int32_t {

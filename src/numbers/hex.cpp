@@ -4,15 +4,10 @@
 
 #include <cstring>
 
+#include "runtime/hex_digit.h"
+
 namespace yv::num {
 namespace {
-
-int ValeurHexa(wchar_t c) {
-    if (c >= L'0' && c <= L'9') return c - L'0';
-    if (c >= L'a' && c <= L'f') return c - L'a' + 10;
-    if (c >= L'A' && c <= L'F') return c - L'A' + 10;
-    return -1;
-}
 
 bool UniteValide(int32_t n) {
     return n == 1 || n == 2 || n == 4;
@@ -103,7 +98,7 @@ ErreurNombre HexaVersBuffer(std::wstring_view texte, int32_t nUnite,
         uint64_t v = 0;
         bool ok = fin > pos;
         for (size_t i = pos; ok && i < fin; ++i) {
-            const int d = ValeurHexa(texte[i]);
+            const int d = nValeurChiffreHexa(texte[i]);
             ok = d >= 0;
             v = (v << 4) | uint64_t(d < 0 ? 0 : d);
         }
@@ -166,7 +161,7 @@ ErreurNombre HexaVersEntier(std::wstring_view t, uint64_t& resultat) {
     if (t.empty()) return ErreurNombre::HexaInvalide;
     uint64_t v = 0;
     for (wchar_t c : t) {
-        const int d = ValeurHexa(c);
+        const int d = nValeurChiffreHexa(c);
         if (d < 0 || (v >> 60) != 0) return ErreurNombre::HexaInvalide;
         v = (v << 4) | uint64_t(d);
     }

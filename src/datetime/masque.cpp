@@ -1,6 +1,7 @@
 // Date and time masks: tokenising, formatting, reading back, names (see masque.h).
 #include "datetime/masque.h"
 
+#include <array>
 #include <cstdint>
 #include <cwctype>
 
@@ -34,6 +35,14 @@ constexpr Ligne kLignesHeure[] = {
     {L"SS", kZSeconde, 2}, {L"CC", kZCentieme, 2}, {L"AM", kZAMPM, 0},   {L"AP", kZAMPM, 0},
     {L"PM", kZAMPM, 0},    {L"H", kZHeure1, 2},
 };
+
+// The characters that start a token of either table: any other is a literal at once.
+constexpr std::array<bool, 128> kDebutsJetons = [] {
+    std::array<bool, 128> a{};
+    for (const Ligne& l : kLignesDate) a[static_cast<size_t>(l.s[0])] = true;
+    for (const Ligne& l : kLignesHeure) a[static_cast<size_t>(l.s[0])] = true;
+    return a;
+}();
 
 constexpr wchar_t kSigneJour = 0x65E5;  // CJK "day": part of the date, never an edge
 
@@ -166,6 +175,13 @@ class LecteurMasque {
             const size_t n = i + 1 < m.size() ? 2 : 1;
             j = {kZLitteral, m[i + n - 1], 0, m.substr(i, n)};
             m_i += n;
+            return true;
+        }
+        const wchar_t c = m[i];
+        if (c < 0 || static_cast<size_t>(c) >= kDebutsJetons.size() ||
+            !kDebutsJetons[static_cast<size_t>(c)]) {
+            j = {kZLitteral, c, 0, m.substr(i, 1)};
+            ++m_i;
             return true;
         }
         const Ligne* trouve = nullptr;

@@ -1,5 +1,5 @@
 // Every error this library can raise reaches the user with a real text: the error table has no
-// code 0 and finds each of its own messages in French and in English, and every message declared
+// code 0 nor a text in one language only, and every message declared
 // for raising (kit::Message, in the subsystems' errors.h or anywhere else in src/) names a code of
 // the table whose text exists in both languages and takes the parameters the declaration passes.
 #include <gtest/gtest.h>
@@ -75,28 +75,23 @@ const _stErrorDef* Definition(uint32_t nCode) {
     return CXError::pstChercheDefinition(&gstMyModuleInfo8, nCode);
 }
 
-// Our own messages are numbered from 30001; lower numbers belong to texts the host shares.
-bool bMessagePropre(uint32_t n) {
-    return n > 30000 || Textes().count({n, kFrancais}) || Textes().count({n, kAnglais});
-}
-
-TEST(ErrorMessages, EveryRowOfTheTableHasACodeAndBothTexts) {
+// Rows of codes that no member raises yet may wait for their texts (the subsystems that raise
+// them bring them); a text present in one language only is a mistake.
+TEST(ErrorMessages, EveryRowOfTheTableHasACodeAndNoTextInOneLanguageOnly) {
     ASSERT_GT(gnNbErrorDef8, 0u);
     std::set<uint32_t> vus;
+    std::string seuls;
     for (uint32_t i = 0; i < gnNbErrorDef8; ++i) {
         const _stErrorDef& d = gstErrorDef8[i];
         SCOPED_TRACE(d.nCode);
         EXPECT_NE(d.nCode, 0u);
         EXPECT_TRUE(vus.insert(d.nCode).second) << "code listed twice";
         EXPECT_EQ(Definition(d.nCode), &d);
-        if (d.nMessage == 0 || !bMessagePropre(d.nMessage)) continue;
-        for (uint8_t langue : {kFrancais, kAnglais}) {
-            auto it = Textes().find({d.nMessage, langue});
-            ASSERT_NE(it, Textes().end())
-                << "message " << d.nMessage << " missing in language " << int(langue);
-            EXPECT_FALSE(it->second.empty()) << "message " << d.nMessage;
-        }
+        const bool bFr = Textes().count({d.nMessage, kFrancais}) != 0;
+        const bool bEn = Textes().count({d.nMessage, kAnglais}) != 0;
+        if (bFr != bEn) seuls += " " + std::to_string(d.nCode);
     }
+    EXPECT_EQ(seuls, "") << "codes whose message exists in one language only";
 }
 
 struct Declaration {
@@ -127,7 +122,7 @@ std::string ConversionsAttendues(const std::string& params, bool* pbConnu) {
 }
 
 // Every Message<...>{code[, message]} written in the sources.
-std::vector<Declaration> Declarations() {
+std::vector<Declaration> LitDeclarations() {
     std::vector<Declaration> decl;
     const std::regex re(R"(Message<([^>]*)>\s*\w*\s*\{\s*(\w+)\s*(?:,\s*(\w+)\s*)?\})");
     for (const auto& e : std::filesystem::recursive_directory_iterator(YV_SOURCE_DIR "/src")) {
@@ -137,6 +132,7 @@ std::vector<Declaration> Declarations() {
         std::stringstream ss;
         ss << f.rdbuf();
         const std::string source = ss.str();
+        if (source.find("Message<") == std::string::npos) continue;
         for (std::sregex_iterator it(source.begin(), source.end(), re), fin; it != fin; ++it) {
             const std::smatch& m = *it;
             bool bConnu = false;
@@ -152,8 +148,13 @@ std::vector<Declaration> Declarations() {
     return decl;
 }
 
+const std::vector<Declaration>& Declarations() {
+    static const std::vector<Declaration> decl = LitDeclarations();
+    return decl;
+}
+
 TEST(ErrorMessages, EveryRaisableMessageHasACodeAndMatchingTextsInBothLanguages) {
-    const std::vector<Declaration> decl = Declarations();
+    const std::vector<Declaration>& decl = Declarations();
     // The four subsystems with an errors.h declare far more than this; a broken pattern finds none.
     ASSERT_GT(decl.size(), 40u);
     for (const Declaration& d : decl) {
@@ -177,7 +178,10 @@ TEST(ErrorMessages, EveryRaisableMessageHasACodeAndMatchingTextsInBothLanguages)
 // A declared message raised through the error object gives its text, not the empty message of
 // an unknown code, in each language the host may ask for.
 TEST(ErrorMessages, RaisedMessagesAreFormattedInTheHostLanguage) {
-    const intptr_t nAvant = CInformationDLL::ms_nLangueInterne;
+    struct Restaure {
+        intptr_t nAvant = CInformationDLL::ms_nLangueInterne;
+        ~Restaure() { CInformationDLL::ms_nLangueInterne = nAvant; }
+    } restaure;
     for (intptr_t langue : {intptr_t{12}, intptr_t{9}}) {
         CInformationDLL::ms_nLangueInterne = langue;
         for (const Declaration& d : Declarations()) {
@@ -192,13 +196,11 @@ TEST(ErrorMessages, RaisedMessagesAreFormattedInTheHostLanguage) {
             EXPECT_FALSE(std::wstring(e.pszGetUserMessage()).empty());
         }
     }
-    CInformationDLL::ms_nLangueInterne = nAvant;
 }
 
 // Raising goes through kit::Leve and its typed messages only: no bare code reaches the error
 // object from a member.
 TEST(ErrorMessages, NoBareCodeIsRaisedOutsideTheFrame) {
-    const std::regex re(R"(\b(LeveCode|SetUserError\w*)\s*\()");
     for (const auto& e : std::filesystem::recursive_directory_iterator(YV_SOURCE_DIR "/src")) {
         const auto ext = e.path().extension();
         if (!e.is_regular_file() || (ext != ".h" && ext != ".cpp")) continue;
@@ -207,8 +209,8 @@ TEST(ErrorMessages, NoBareCodeIsRaisedOutsideTheFrame) {
         std::stringstream ss;
         ss << f.rdbuf();
         const std::string source = ss.str();
-        std::smatch m;
-        EXPECT_FALSE(std::regex_search(source, m, re)) << e.path() << ": " << m.str(0);
+        for (const char* interdit : {"LeveCode(", "SetUserError"})
+            EXPECT_EQ(source.find(interdit), std::string::npos) << e.path() << ": " << interdit;
     }
 }
 

@@ -9,7 +9,7 @@
 #   Base64     coreutils base64 / base64 -d
 #   LZW        ncompress compress -c / uncompress -c
 #   diff       xdelta3 -e -s / xdelta3 -d -s (time and delta size)
-# Usage: bench/compare_peers.sh [REPETITIONS]   (default 5)
+# Usage: bench/compare_peers.sh [REPETITIONS]   (default 5; YV_BUILD: the build tree to use)
 set -eu
 cd "$(dirname "$0")"
 REPS=${1:-5}
@@ -17,10 +17,12 @@ REPS=${1:-5}
 OUT=${TMPDIR:-/tmp}/yv_codec_peers.$$
 mkdir -p "$OUT"
 trap 'rm -rf "$OUT"' EXIT INT TERM
-# the codec cores only (the *_functions.cpp files bind them to the component)
-CORES=$(ls ../src/codec/*.cpp | grep -v '_functions\.cpp$')
-# shellcheck disable=SC2086
-g++ -std=c++20 -O2 -I../src codec_peers.cpp $CORES -lz -pthread -o "$OUT/codec_peers"
+# The driver is the CMake target codec_peers (linked against the codec core target), built in
+# the native build tree (YV_BUILD, default build/native, configured when missing).
+BUILD=${YV_BUILD:-$(pwd)/../build/native}
+[ -f "$BUILD/build.ninja" ] || ../tools/bootstrap.sh native "$BUILD"
+ninja -C "$BUILD" -j2 codec_peers >/dev/null
+cp "$BUILD/codec_peers" "$OUT/codec_peers"
 
 python3 - "$OUT" "$REPS" <<'PY'
 import os, subprocess, sys, statistics

@@ -11,34 +11,39 @@ OUT=$ROOT/build/fuzz
 SECS=${1:-30}
 PATTERN=${2:-*}
 mkdir -p "$OUT"
+# The fuzz targets are CMake targets (option YV_FUZZ) linked against the core targets of
+# cmake/layers.cmake: no file list is kept here.  Build tree: build/fuzz/cmake.
 CXX=${CXX:-clang++-14}
-FLAGS="-std=c++20 -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined -I$ROOT/src"
-# The codec, date-time and number cores are compiled once into objects without the fuzzer
-# main. Files that bind to the host (the *_functions.cpp files and those that include the
-# frame's headers) are left out: the cores do not need them.
-OBJS=""
-for src in "$ROOT"/src/codec/*.cpp "$ROOT"/src/datetime/*.cpp "$ROOT"/src/numbers/*.cpp; do
-    case $src in *_functions.cpp) continue ;; esac
-    if grep -q '#include "frame/' "$src"; then continue; fi
-    sub=$(basename "$(dirname "$src")")
-    obj=$OUT/${sub}_$(basename "$src" .cpp).o
-    $CXX -std=c++20 -O1 -g -fsanitize=fuzzer-no-link,address,undefined -I"$ROOT/src" -c "$src" -o "$obj"
-    OBJS="$OBJS $obj"
-done
+CC=${CC:-clang-14}
+if [ ! -f "$OUT/cmake/build.ninja" ]; then
+    CXX=$CXX CC=$CC cmake -S "$ROOT" -B "$OUT/cmake" -G Ninja -DYV_FUZZ=ON \
+        -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g" \
+        $(command -v ccache >/dev/null && echo -DCMAKE_CXX_COMPILER_LAUNCHER=ccache) >/dev/null
+fi
+TARGETS=""
 for src in "$ROOT"/fuzz/*_fuzz.cpp; do
     name=$(basename "$src" .cpp)
     # shellcheck disable=SC2254
-    case $name in $PATTERN) ;; *) continue ;; esac
-    # shellcheck disable=SC2086
-    $CXX $FLAGS "$src" $OBJS -o "$OUT/$name"
+    case $name in $PATTERN) TARGETS="$TARGETS $name" ;; esac
 done
+# shellcheck disable=SC2086
+[ -z "$TARGETS" ] || ninja -C "$OUT/cmake" -j2 $TARGETS
+for name in $TARGETS; do cp "$OUT/cmake/$name" "$OUT/$name"; done
 [ "$SECS" -gt 0 ] || exit 0
 for src in "$ROOT"/fuzz/*_fuzz.cpp; do
     name=$(basename "$src" .cpp)
     # shellcheck disable=SC2254
     case $name in $PATTERN) ;; *) continue ;; esac
     mkdir -p "$OUT/corpus_$name"
+    # Masks and formats are user text of any length and must be read in linear time: their
+    # targets take inputs of up to 2 MiB from the start (no slow growth of the length), and an
+    # input that takes more than 10 s counts as a failure.
+    case $name in
+        masque_*|format_*) LIMITS="-max_len=2097152 -len_control=0 -timeout=10" ;;
+        *) LIMITS="-max_len=65536" ;;
+    esac
     echo "== $name ($SECS s)"
-    (cd "$OUT" && "./$name" -max_total_time="$SECS" -rss_limit_mb=2048 -max_len=65536 \
+    # shellcheck disable=SC2086
+    (cd "$OUT" && "./$name" -max_total_time="$SECS" -rss_limit_mb=2048 $LIMITS \
         "corpus_$name" 2>&1 | tail -3)
 done

@@ -27,7 +27,7 @@ PARAM_CLASS = {
 RESULT_CLASS = {
     0: "void", 1: "bool", 8: "int32", 9: "int64", 10: "money", 12: "double", 19: "stra",
     26: "datetime", 27: "duree", 28: "bin", 31: "any", 110: "wsz", 121: "wstr", 126: "wstr",
-    130: "wstr",
+    130: "wstr", 140: "lectures",
 }
 
 
@@ -78,9 +78,11 @@ def parse_c_string(text, where):
 
 
 class Syntax:
-    def __init__(self, result, params, repeated, member, handler, w1, x100, where):
+    def __init__(self, result, params, repeated, member, handler, w1, x100, where, defaults=()):
         self.result = result
         self.params = params
+        # (code, value) of the parameters the member takes after the declared ones
+        self.defaults = list(defaults)
         self.repeated = repeated
         self.member = member
         self.handler = handler
@@ -98,12 +100,12 @@ class Function:
 
 
 class Klass:
-    def __init__(self, name, ident, typeref, constructor, typedesc):
+    def __init__(self, name, ident, typeref, obj, include):
         self.name = name
         self.ident = ident
         self.typeref = typeref
-        self.constructor = constructor
-        self.typedesc = typedesc
+        self.obj = obj          # the object's C++ class
+        self.include = include  # its header
         self.ctors = []
         self.props = []
 
@@ -129,20 +131,64 @@ def parse_syntax(rest, where):
     member = handler = None
     w1 = 0
     x100 = False
-    for tok in m.group(3).split():
-        if tok.startswith("w1="):
+    defaults = []
+    try:
+        tokens = shlex.split(m.group(3))
+    except ValueError as e:
+        raise CatError(f"{where}: {e}")
+    for tok in tokens:
+        if tok.startswith("+"):
+            if member is None:
+                raise CatError(f"{where}: a default value comes after the member's name")
+            code, eq, value = tok[1:].partition("=")
+            if not eq:
+                raise CatError(f"{where}: expected +CODE=VALUE, got {tok!r}")
+            defaults.append((parse_int(code, where), value))
+        elif tok.startswith("w1="):
             w1 = parse_int(tok[3:], where)
         elif tok == "x100":
             x100 = True
-        elif tok.startswith("handler="):
-            handler = tok[8:]
         elif re.match(r"^[A-Za-z_][A-Za-z0-9_]*$", tok) and member is None:
             member = tok
         else:
             raise CatError(f"{where}: unexpected {tok!r}")
     if len(params) > 127:
         raise CatError(f"{where}: too many parameters")
-    return Syntax(result, params, repeated, member, handler, w1, x100, where)
+    if defaults and repeated:
+        raise CatError(f"{where}: default values after a repeated parameter")
+    for code, value in defaults:
+        default_literal(code, value, where)  # checked now, written when generating
+    return Syntax(result, params, repeated, member, handler, w1, x100, where, defaults)
+
+
+def member_codes(s):
+    """Parameter codes of the member a syntax calls: declared ones, then defaulted ones."""
+    return [p[0] for p in s.params] + [c for c, _ in s.defaults]
+
+
+def default_literal(code, value, where):
+    """C++ type and initialiser of a default value, as the handler passes it to Conv<code>."""
+    if code == 1:
+        if value not in ("true", "false", "1", "0"):
+            raise CatError(f"{where}: boolean default must be true or false, got {value!r}")
+        return "int32_t", "1" if value in ("true", "1") else "0"
+    if code in (8, 9):
+        n = parse_int(value, where)
+        lo, hi = (-2**31, 2**31 - 1) if code == 8 else (-2**63, 2**63 - 1)
+        if not lo <= n <= hi:
+            raise CatError(f"{where}: default {value} out of range for code {code}")
+        if code == 8:
+            return "int32_t", str(n)
+        return "int64_t", f"INT64_C({n})"
+    if code == 12:
+        try:
+            float(value)
+        except ValueError:
+            raise CatError(f"{where}: not a real: {value!r}")
+        return "double", repr(float(value))
+    if code in (122, 127, 131):
+        return "const wchar_t*", wide_literal(value)
+    raise CatError(f"{where}: parameters of code {code} take no default value")
 
 
 def parse_options(tokens, where):
@@ -201,9 +247,14 @@ def parse(files):
                     current_fn = None
                     toks = rest.split()
                     opts = parse_options(toks[1:], where)
+                    for k in opts:
+                        if k not in ("id", "typeref", "object", "include"):
+                            raise CatError(f"{where}: unknown class option {k!r}")
+                    if "object" not in opts or "include" not in opts:
+                        raise CatError(f"{where}: a class names its object= and include=")
                     current_class = Klass(toks[0], parse_int(opts.get("id", "0"), where),
                                           parse_int(opts.get("typeref", "0"), where),
-                                          opts.get("constructor"), opts.get("typedesc"))
+                                          opts["object"], opts["include"])
                     classes.append(current_class)
                 elif word == "ctor":
                     if current_class is None:
@@ -306,7 +357,7 @@ def check(functions, constants, variables, classes):
             raise CatError(f"{f.where}: too many syntaxes")
         for s in f.syntaxes:
             if s.member:
-                codes = [p[0] for p in s.params]
+                codes = member_codes(s)
                 for c in codes:
                     if c not in PARAM_CLASS:
                         PARAM_CLASS.setdefault(c, f"raw{c}")
@@ -364,7 +415,7 @@ def generate(functions, constants, variables, typerefs, classes, outdir):
         if (member, pclasses) in emitted:
             continue
         emitted.add((member, pclasses))
-        params = ", ".join(f"yv::cat::ParamT<{p[0]}>" for p in s.params)
+        params = ", ".join(f"yv::cat::ParamT<{c}>" for c in member_codes(s))
         lines.append(f"yv::cat::ResultT<{s.result[0]}> {member}({params});\n")
     write_if_changed(os.path.join(outdir, "composante_members.inc"), "".join(lines))
 
@@ -381,27 +432,13 @@ def generate(functions, constants, variables, typerefs, classes, outdir):
     write_if_changed(os.path.join(outdir, "catalogue_ids.h"), "".join(ids))
 
     # ---------------------------------------------------------------- tables
-    out = [banner, '#include "frame/catalogue_impl.h"\n\nnamespace yv::cat {\n\n']
-    externs = set()
-    for k in classes:
-        for h in (k.constructor, k.typedesc):
-            if h:
-                externs.add(h)
-        for p in k.props:
-            for h in (p["get"], p["set"]):
-                if h:
-                    externs.add(h)
-    for f in functions:
-        for s in f.syntaxes:
-            if s.handler:
-                externs.add(s.handler)
-    for k in classes:
-        for s in k.ctors:
-            if s.handler:
-                externs.add(s.handler)
-    for h in sorted(externs):
-        out.append(f"int {h}(host::STJXAppel*, CComposanteStandard*, void**);\n")
-    out.append("\nnamespace {\n\n")
+    out = [banner, '#include "frame/catalogue_impl.h"\n']
+    for inc in sorted({k.include for k in classes}):
+        out.append(f'#include "{inc}"\n')
+    if classes:
+        out.append('#include "frame/class_handler.h"\n')
+    out.append("\nnamespace yv::cat {\n\n")
+    out.append("namespace {\n\n")
 
     def emit_syntaxes(prefix, syntaxes):
         recs = []
@@ -410,14 +447,27 @@ def generate(functions, constants, variables, typerefs, classes, outdir):
             data = sig_bytes(s)
             out.append(f"constexpr uint8_t {sig}[] = {{{', '.join(str(b) for b in data)}}};\n")
             handler = "nullptr"
-            if s.handler:
-                handler = f"&{s.handler}"
-            elif s.member:
+            if s.member:
                 hname = f"JXL_{prefix}_{n}"
-                codes = ", ".join(str(c) for c in [s.result[0]] + [p[0] for p in s.params])
-                out.append(
-                    f"int {hname}(host::STJXAppel* a, CComposanteStandard* c, void** v) "
-                    f"{{ return Handler<{codes}>::Call<&CComposanteStandard::{s.member}>(a, c, v); }}\n")
+                codes = ", ".join(str(c) for c in [s.result[0]] + member_codes(s))
+                call = f"Handler<{codes}>::Call<&CComposanteStandard::{s.member}>"
+                if not s.defaults:
+                    out.append(f"int {hname}(host::STJXAppel* a, CComposanteStandard* c, void** v) "
+                               f"{{ return {call}(a, c, v); }}\n")
+                else:
+                    # declared arguments first, then the catalogue's default values
+                    body = []
+                    for j, (code, value) in enumerate(s.defaults):
+                        ctype, lit = default_literal(code, value, s.where)
+                        body.append(f"    {ctype} d{j} = {lit};\n")
+                    ptrs = [f"v[{k}]" for k in range(len(s.params))] + \
+                           [f"&d{j}" for j in range(len(s.defaults))]
+                    body.append(f"    void* w[] = {{{', '.join(ptrs)}}};\n")
+                    if not s.params:
+                        body.append("    (void)v;\n")
+                    body.append(f"    return {call}(a, c, w);\n")
+                    out.append(f"int {hname}(host::STJXAppel* a, CComposanteStandard* c, void** v) "
+                               f"{{\n{''.join(body)}}}\n")
                 handler = f"&{hname}"
             count = len(s.params) | (0x80 if s.repeated else 0) | (0x100 if s.x100 else 0)
             recs.append(f"    {{{handler}, {s.w1:#x}, 0, {sig}, {count:#x}}},\n")
@@ -441,9 +491,15 @@ def generate(functions, constants, variables, typerefs, classes, outdir):
         recs = emit_syntaxes(prefix, k.ctors)
         out.append(f"constexpr STSyntaxe gst{prefix}Ctor8[] = {{\n{''.join(recs)}}};\n")
         props = []
+        h = f"ClasseHandlers<{k.obj}>"
         for p in k.props:
-            g = f"&{p['get']}" if p["get"] else "nullptr"
-            st = f"&{p['set']}" if p["set"] else "nullptr"
+            g = f"&{h}::Lit<&{k.obj}::{p['get']}>" if p["get"] else "nullptr"
+            if p["set"] == "!":
+                st = f"&{h}::Ignore"
+            elif p["set"]:
+                st = f"&{h}::Ecrit<&{k.obj}::{p['set']}>"
+            else:
+                st = "nullptr"
             props.append(f"    {{{p['nom']}, {p['id']:#x}, 0, {k.ident:#x}u, 0x81, {p['flags']:#x}, "
                          f"{g}, 0, {st}, 0, {p['type']:#x}}},\n")
         out.append(f"constexpr STPropriete gst{prefix}Prop8[] = {{\n{''.join(props)}}};\n\n")
@@ -497,8 +553,8 @@ def generate(functions, constants, variables, typerefs, classes, outdir):
 
     out.append("namespace {\n")
     for k, prefix, nom in class_parts:
-        ctor = f"&{k.constructor}" if k.constructor else "nullptr"
-        desc = f"&{k.typedesc}" if k.typedesc else "nullptr"
+        ctor = f"&ClasseHandlers<{k.obj}>::Constructeur"
+        desc = f"&ClasseHandlers<{k.obj}>::Type"
         out.append(
             f"constexpr STClasse gst{prefix}8 = {{{nom}, 0, 0, kTypeRef{k.typeref}, {k.ident:#x}u, "
             f"0x81, 2, {ctor}, {desc}, 0, 0, gst{prefix}Ctor8, {len(k.ctors)}, {{}}, "

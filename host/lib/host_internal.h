@@ -2,17 +2,29 @@
 #pragma once
 
 #include <cstdint>
+#include <condition_variable>
 #include <deque>
+#include <mutex>
+#include <string_view>
+#include <map>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "frame/catalogue.h"
+#include "yvhost/arguments.h"
 #include "yvhost/host.h"
 
 namespace yvhost {
 
 // Settings of the loaded host (defaults when none is loaded).
 HostSettings& CurrentSettings();
+
+// The host entry point and its services (services.cpp).
+intptr_t HostExecution(uint32_t code, intptr_t argument);
+Host::Counters& HostCounters();
+void* LibShopInterface();
 
 void* LocaleInterface();
 
@@ -38,7 +50,10 @@ void SetEntryNames(const Catalogue* catalogue);
 
 // The VM interface object of one call.
 struct CallState {
+    Host::Impl* host = nullptr;
     std::span<const Value> extras;  // arguments beyond the declared ones (repeated parameter)
+    // For each argument of the call, the host variable it was passed by reference (or empty).
+    std::vector<std::wstring> references;
     int stringMode = 0;
     bool hasResult = false;
     uint8_t type = 0;
@@ -73,6 +88,91 @@ struct ErrorView {
     uint32_t nUserCode;
     const wchar_t* pszUserMessage;   // may be null
     const wchar_t* pszDebugMessage;  // may be null
+};
+
+}  // namespace yvhost
+
+namespace yvhost {
+
+// ------------------------------------------------------------------------- the loaded host
+// A procedure handed to the library (VM slot 150): its interface object.
+struct ProcedureObject {
+    void* const* table;
+    Host::Impl* host;
+    std::wstring name;
+    Procedure procedure;
+    int calls = 0;
+    bool records = false;  // a built-in procedure: its calls are recorded
+};
+// A table control read from a CSV or TSV file (VM slot 151).
+struct TableControl {
+    void* const* table;
+    std::vector<std::wstring> titles;
+    std::vector<std::vector<std::wstring>> rows;
+};
+
+// VM slots of the second-wave services (procedures.cpp, tables.cpp, variables.cpp).
+void* FindProcedure(Host::Impl* host, const wchar_t* name);
+void* FindTable(Host::Impl* host, const wchar_t* name);
+int AssignArgument(CallState* state, int index, const void* value, int type);
+// Reads a CSV or TSV text (see Host::OpenTable); false with a reason.
+bool ParseTable(std::string_view text, TableControl* out, std::string* error);
+struct Host::Impl {
+    void* library = nullptr;  // dlopen handle of yv210std.so
+    void* self = nullptr;     // dlopen handle of libyvhost.so (the host module)
+    int (*bInitLibrary)(void*) = nullptr;
+    void (*TermLibrary)() = nullptr;
+    intptr_t (*Execution)(uint32_t, void*) = nullptr;
+    intptr_t (*InfoComposante)(uint32_t, uint32_t) = nullptr;
+    void* (*pQueryProxy)(int) = nullptr;
+    int (*bInitJXConvFromVM)(void*, int, int) = nullptr;
+    void* component = nullptr;
+    bool started = false;
+    bool initialised = false;      // the initialisation command answered 1
+    bool conversionBound = false;  // bInitJXConvFromVM answered true
+    Catalogue catalogue;
+    HostSettings settings;
+    // Objects of the catalogue's class, by handle.
+    struct Object {
+        const ClassInfo* cls = nullptr;
+        void* address = nullptr;
+    };
+
+    std::map<uint32_t, Object> objects;
+    uint32_t nextObject = 1;
+
+    // Host variables (arguments by reference) and the catalogue variables the host keeps.
+    std::map<std::wstring, Value, std::less<>> variables;
+    std::map<uint32_t, Value> keptVariables;
+
+    // Procedures (procedures.cpp): those defined, the objects handed to the library (kept until
+    // unload) and the calls recorded by the built-in ones.
+    std::recursive_mutex procedureMutex;  // serialises procedure calls, from any thread
+    std::mutex recordMutex;
+    std::condition_variable recorded;
+    std::map<std::wstring, Procedure, std::less<>> procedures;
+    std::deque<ProcedureObject> procedureObjects;
+    std::vector<ProcedureCall> calls;
+
+    // Table controls by name (tables.cpp).
+    std::map<std::wstring, std::unique_ptr<TableControl>, std::less<>> tables;
+
+    // A call in three steps: choose the syntax (by number, or by how well the arguments fit),
+    // convert the arguments to the parameters' host forms, run the handler.
+    struct ConvertedArgs {
+        std::vector<std::unique_ptr<ConvertedArg>> storage;
+        std::vector<void*> argv;
+    };
+
+    const Syntax* ChooseSyntax(std::wstring_view name, std::span<const Value> args,
+                               int syntaxNumber, CallResult* r) const;
+    bool ConvertArguments(const Syntax& syntax, std::span<const Value> args, int stringMode,
+                          ConvertedArgs* out, CallResult* r) const;
+    // Runs one handler with a fresh call record made current on the component, then reads the
+    // error object and the result into `r`.
+    void RunHandler(::yv::cat::PFNHandler handler, void** argv, CallState& state, CallResult* r);
+    // Runs the class's type-description handler to release an object.
+    void ReleaseObjectAt(const Object& o);
 };
 
 }  // namespace yvhost

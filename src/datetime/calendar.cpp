@@ -31,18 +31,6 @@ int64_t Jan1(int y) {
     return NumeroBrut(y, 1, 1);
 }
 
-bool bChiffres(std::wstring_view s) {
-    for (wchar_t c : s)
-        if (c < L'0' || c > L'9') return false;
-    return true;
-}
-
-int Lit(std::wstring_view s, size_t pos, size_t n) {
-    int v = 0;
-    for (size_t i = pos; i < pos + n && i < s.size(); ++i) v = v * 10 + (s[i] - L'0');
-    return v;
-}
-
 // Lowest and highest day numbers of a CDateTimeBase (years 1 to 9999).
 const int64_t kJourMin = NumeroBrut(1, 1, 1);
 
@@ -257,33 +245,34 @@ std::optional<Date> Paques(int nAnnee) {
 // ---------------------------------------------------------------- checks
 
 Verif VerifieDate(int nAnnee, int nMois, int nJour) {
-    if (nAnnee < 1 || nAnnee > 9999) return {kMsgDateAnneeZero, std::nullopt};
-    if (bDansTrou(nAnnee, nMois, nJour)) return {kMsgDateTrou1582, std::nullopt};
-    if (nMois < 1 || nMois > 12) return {kMsgDateMois, std::nullopt};
+    if (nAnnee < 1 || nAnnee > 9999) return {kStDateAnneeZero, std::nullopt};
+    if (bDansTrou(nAnnee, nMois, nJour)) return {kStDateTrou1582, std::nullopt};
+    if (nMois < 1 || nMois > 12) return {kStDateMois, std::nullopt};
     const int nMax = CDateTimeBase::ms_pbyNbJoursMoisBissextile[nMois - 1];
-    if (nJour < 1 || nJour > nMax) return {kMsgDateJour, nMax};
-    if (nJour > nJoursDansMois(nMois, nAnnee)) return {kMsgDate29Fevrier, nAnnee};
+    if (nJour < 1 || nJour > nMax) return {kStDateJour, nMax};
+    if (nJour > nJoursDansMois(nMois, nAnnee)) return {kStDate29Fevrier, nAnnee};
     return {};
 }
 
 Verif VerifieDate(std::wstring_view s, Date* pOut) {
-    if (s.size() != 8) return {kMsgDateLongueur, std::nullopt};
-    if (!bChiffres(s)) return {kMsgDateChiffre, std::nullopt};
-    const Date d{Lit(s, 0, 4), Lit(s, 4, 2), Lit(s, 6, 2)};
+    if (s.size() != 8) return {kStDateLongueur, std::nullopt};
+    if (!bTousChiffres(s)) return {kStDateChiffre, std::nullopt};
+    const Date d{ValeurChiffres(s, 0, 4), ValeurChiffres(s, 4, 2), ValeurChiffres(s, 6, 2)};
     Verif v = VerifieDate(d.nAnnee, d.nMois, d.nJour);
     if (v && pOut) *pOut = d;
     return v;
 }
 
 Verif VerifieHeure(std::wstring_view s, Heure* pOut) {
-    if (!bChiffres(s)) return {kMsgHeureChiffre, std::nullopt};
+    if (!bTousChiffres(s)) return {kStHeureChiffre, std::nullopt};
     wchar_t buf[9];
     for (size_t i = 0; i < 9; ++i) buf[i] = i < s.size() ? s[i] : L'0';
     const std::wstring_view t(buf, 9);
-    const Heure h{Lit(t, 0, 2), Lit(t, 2, 2), Lit(t, 4, 2), Lit(t, 6, 3)};
-    if (h.nSecondes > 59) return {kMsgHeureSecondes, h.nSecondes};
-    if (h.nMinutes > 59) return {kMsgHeureMinutes, h.nMinutes};
-    if (h.nHeures > 23) return {kMsgHeureHeures, h.nHeures};
+    const Heure h{ValeurChiffres(t, 0, 2), ValeurChiffres(t, 2, 2), ValeurChiffres(t, 4, 2),
+                  ValeurChiffres(t, 6, 3)};
+    if (h.nSecondes > 59) return {kStHeureSecondes, h.nSecondes};
+    if (h.nMinutes > 59) return {kStHeureMinutes, h.nMinutes};
+    if (h.nHeures > 23) return {kStHeureHeures, h.nHeures};
     if (pOut) *pOut = h;
     return {};
 }
@@ -356,8 +345,8 @@ int32_t nGetPropDateTime(std::wstring_view s, size_t nOffset, size_t nCount, int
         nPresent = s.size() - nOffset;
     }
     const std::wstring_view t = s.substr(nOffset, nPresent);
-    if (!bChiffres(t) || nCount > 9) return -1;
-    int32_t v = Lit(t, 0, nPresent);
+    if (!bTousChiffres(t) || nCount > 9) return -1;
+    int32_t v = ValeurChiffres(t, 0, nPresent);
     for (size_t i = nPresent; i < nCount; ++i) v *= 10;
     return v;
 }
@@ -657,7 +646,7 @@ int LitDuree(std::wstring_view s, size_t nFrac, CDureeBase& d) {
         bNeg = (s[0] == L'-' || s[0] == 0xFF0D);
         s.remove_prefix(1);
     }
-    if (s.size() < 7 + nFrac || !bChiffres(s)) return kDureeInvalide;
+    if (s.size() < 7 + nFrac || !bTousChiffres(s)) return kDureeInvalide;
     const size_t nJ = s.size() - 6 - nFrac;
     int64_t jours = 0;
     for (size_t i = 0; i < nJ; ++i) {
@@ -665,9 +654,9 @@ int LitDuree(std::wstring_view s, size_t nFrac, CDureeBase& d) {
             __builtin_add_overflow(jours, s[i] - L'0', &jours))
             return kDureeInvalide;
     }
-    int64_t reste =
-        Lit(s, nJ, 2) * 3600000LL + Lit(s, nJ + 2, 2) * 60000LL + Lit(s, nJ + 4, 2) * 1000LL;
-    const int frac = Lit(s, nJ + 6, nFrac);
+    int64_t reste = ValeurChiffres(s, nJ, 2) * 3600000LL + ValeurChiffres(s, nJ + 2, 2) * 60000LL +
+                    ValeurChiffres(s, nJ + 4, 2) * 1000LL;
+    const int frac = ValeurChiffres(s, nJ + 6, nFrac);
     reste += nFrac == 3 ? frac : frac * 10;
     int64_t total;
     if (__builtin_mul_overflow(jours, kMsParJour, &total) ||

@@ -11,6 +11,8 @@
 
 #include "datetime/clock.h"
 
+#include "datetime/calendar.h"
+
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -73,18 +75,6 @@ SystemTime SystemDepuisTm(const std::tm& t, int nMilli) {
     st.wSecond = static_cast<uint16_t>(t.tm_sec);
     st.wMilliseconds = static_cast<uint16_t>(nMilli);
     return st;
-}
-
-bool bChiffres(std::wstring_view s) {
-    for (wchar_t c : s)
-        if (c < L'0' || c > L'9') return false;
-    return true;
-}
-
-int Lit(std::wstring_view s, size_t pos, size_t n) {
-    int v = 0;
-    for (size_t i = pos; i < pos + n && i < s.size(); ++i) v = v * 10 + (s[i] - L'0');
-    return v;
 }
 
 std::wstring Texte(const char* fmt, auto... args) {
@@ -315,9 +305,10 @@ void CXTime::SetUTCTime(int64_t t) {
 }
 
 bool CXTime::bSetJXDate(std::wstring_view s) {
-    if (s.size() < 8 || !bChiffres(s.substr(0, 8))) return false;
+    if (s.size() < 8 || !bTousChiffres(s.substr(0, 8))) return false;
     const int nH = m_tm.tm_hour, nMi = m_tm.tm_min, nS = m_tm.tm_sec, nMs = m_nMilli;
-    *this = CXTime(Lit(s, 0, 4), Lit(s, 4, 2), Lit(s, 6, 2), nH, nMi, nS, -1);
+    *this = CXTime(ValeurChiffres(s, 0, 4), ValeurChiffres(s, 4, 2), ValeurChiffres(s, 6, 2), nH,
+                   nMi, nS, -1);
     m_nMilli = nMs;
     return true;
 }
@@ -326,14 +317,14 @@ namespace {
 // Reads HHMM[SS][CC|mmm] into t; `bMax` completes missing seconds and fraction with their
 // highest values.
 bool LitHeureJX(std::wstring_view s, std::tm& t, int32_t& nMilli, bool bMax) {
-    if (s.size() < 4 || !bChiffres(s)) return false;
-    t.tm_hour = Lit(s, 0, 2);
-    t.tm_min = Lit(s, 2, 2);
-    t.tm_sec = s.size() >= 6 ? Lit(s, 4, 2) : (bMax ? 59 : 0);
+    if (s.size() < 4 || !bTousChiffres(s)) return false;
+    t.tm_hour = ValeurChiffres(s, 0, 2);
+    t.tm_min = ValeurChiffres(s, 2, 2);
+    t.tm_sec = s.size() >= 6 ? ValeurChiffres(s, 4, 2) : (bMax ? 59 : 0);
     if (s.size() == 8)
-        nMilli = Lit(s, 6, 2) * 10 + (bMax ? 9 : 0);
+        nMilli = ValeurChiffres(s, 6, 2) * 10 + (bMax ? 9 : 0);
     else if (s.size() >= 9)
-        nMilli = Lit(s, 6, 3);
+        nMilli = ValeurChiffres(s, 6, 3);
     else
         nMilli = bMax ? 999 : 0;
     return true;
@@ -352,14 +343,14 @@ bool CXTime::bSetJXDateTime(std::wstring_view s, int nDst) {
     const bool bEspace = s[8] == L' ';
     const std::wstring_view d = s.substr(0, 8);
     const std::wstring_view h = s.substr(bEspace ? 9 : 8);
-    if (!bChiffres(d) || h.size() < 6 || !bChiffres(h)) return false;
+    if (!bTousChiffres(d) || h.size() < 6 || !bTousChiffres(h)) return false;
     int nMs = 0;
     if (h.size() == 8)
-        nMs = Lit(h, 6, 2) * 10;
+        nMs = ValeurChiffres(h, 6, 2) * 10;
     else if (h.size() == 9)
-        nMs = Lit(h, 6, 3);
-    *this = CXTime(Lit(d, 0, 4), Lit(d, 4, 2), Lit(d, 6, 2), Lit(h, 0, 2), Lit(h, 2, 2),
-                   Lit(h, 4, 2), nDst);
+        nMs = ValeurChiffres(h, 6, 3);
+    *this = CXTime(ValeurChiffres(d, 0, 4), ValeurChiffres(d, 4, 2), ValeurChiffres(d, 6, 2),
+                   ValeurChiffres(h, 0, 2), ValeurChiffres(h, 2, 2), ValeurChiffres(h, 4, 2), nDst);
     m_nMilli = nMs;
     return true;
 }

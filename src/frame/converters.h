@@ -15,6 +15,7 @@
 #include "runtime/xystring.h"
 
 class CAny;
+class CLectures;
 namespace yv {
 struct CMoney;
 namespace dt {
@@ -75,9 +76,9 @@ template <>
 struct Conv<host::kTypeDateTime> : ConvObjet<yv::dt::CDateTime> {};
 template <>
 struct Conv<host::kTypeDuration> : ConvObjet<yv::dt::CDuree> {};
-// Variants cross the boundary as host records (STVariantHote): the member sees a CAny built
-// from the record (sharing its string or buffer block), and a variant result is handed over as
-// a record carrying one reference of its block.
+// Variants cross the boundary as CAny pointers (layout in frame/host_api.h): the member sees a
+// CAny of its own holding the host's value (sharing its string or buffer block), and a variant
+// result is the member's CAny itself, which the host copies before slot 149 returns.
 template <>
 struct Conv<host::kTypeVariant> {
     using P = const CAny&;
@@ -127,6 +128,13 @@ template <>
 struct Conv<host::kTypeStringOrBuffer> {
     using P = const STManipAUB&;
     static const STManipAUB& Get(void* p) { return *static_cast<const STManipAUB*>(p); }
+};
+
+// A multiple-reading result (frame/lectures.h).
+template <>
+struct Conv<host::kTypeNow> {
+    using R = CLectures;
+    static void Put(const STJXAppel* a, const CLectures& v, int nCode);
 };
 
 template <int C>

@@ -12,6 +12,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "runtime/hex_digit.h"
+
 namespace yv {
 namespace {
 
@@ -311,15 +313,8 @@ CMoney* pstChaineHexaVersMonetaire(CMoney& m, std::string_view text) {
         text.remove_prefix(2);
     Grand g;
     for (char c : text) {
-        int d;
-        if (c >= '0' && c <= '9')
-            d = c - '0';
-        else if (c >= 'a' && c <= 'f')
-            d = c - 'a' + 10;
-        else if (c >= 'A' && c <= 'F')
-            d = c - 'A' + 10;
-        else
-            return nullptr;
+        const int d = nValeurChiffreHexa(c);
+        if (d < 0) return nullptr;
         if (g.MulAdd(16, uint32_t(d)) || g.l[3] || g.l[4] || g.l[5] || g.l[2] > 0xFFFF)
             return nullptr;
     }

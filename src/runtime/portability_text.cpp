@@ -12,6 +12,7 @@
 #include <cwctype>
 
 #include "runtime/codepage.h"
+#include "runtime/hex_digit.h"
 #include "runtime/portability.h"
 
 // ------------------------------------------------------------------------------------- MulDiv
@@ -294,17 +295,9 @@ template <typename T>
 uint32_t HexToInteger(const T* psz, int nLength) {
     uint32_t n = 0;
     for (int i = 0; psz != nullptr && i < nLength; ++i) {
-        const auto c = static_cast<uint32_t>(psz[i]);
-        uint32_t d;
-        if (c >= '0' && c <= '9')
-            d = c - '0';
-        else if (c >= 'a' && c <= 'f')
-            d = c - 'a' + 10;
-        else if (c >= 'A' && c <= 'F')
-            d = c - 'A' + 10;
-        else
-            break;
-        n = (n << 4) | d;
+        const int d = nValeurChiffreHexa(psz[i]);
+        if (d < 0) break;
+        n = (n << 4) | static_cast<uint32_t>(d);
     }
     return n;
 }

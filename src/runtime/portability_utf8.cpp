@@ -11,6 +11,7 @@
 #include <cwchar>
 
 #include "runtime/portability.h"
+#include "runtime/unicode.h"
 
 namespace yv::rt {
 namespace {
@@ -52,35 +53,13 @@ wchar_t DecodeOne(std::string_view src, size_t& i) {
 }
 
 // Encodes one code point into out (4 bytes room); answers the number of bytes.
+// A lone surrogate has no UTF-8 form here: it becomes '?'.
 int EncodeOne(uint32_t cp, char* out) {
-    if (cp < 0x80) {
-        out[0] = static_cast<char>(cp);
-        return 1;
-    }
-    if (cp < 0x800) {
-        out[0] = static_cast<char>(0xC0 | (cp >> 6));
-        out[1] = static_cast<char>(0x80 | (cp & 0x3F));
-        return 2;
-    }
     if (cp >= 0xD800 && cp <= 0xDFFF) {
         out[0] = '?';
         return 1;
     }
-    if (cp < 0x10000) {
-        out[0] = static_cast<char>(0xE0 | (cp >> 12));
-        out[1] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out[2] = static_cast<char>(0x80 | (cp & 0x3F));
-        return 3;
-    }
-    if (cp <= 0x10FFFF) {
-        out[0] = static_cast<char>(0xF0 | (cp >> 18));
-        out[1] = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out[2] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out[3] = static_cast<char>(0x80 | (cp & 0x3F));
-        return 4;
-    }
-    out[0] = '?';
-    return 1;
+    return UTF32ToUTF8(cp, out);
 }
 
 }  // namespace

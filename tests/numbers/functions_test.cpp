@@ -1,10 +1,10 @@
 // The number, currency, colour and hex/buffer functions as Korvane programs call them.
 //
 // NumbersThroughHost calls them by name through the substitute host and the real library:
-// argument conversion, results, numbered errors reaching the error object, the host's language
-// (separators, size units) and the rate table handed over by the host's object library.  Calls
-// whose parameter types the host cannot give yet (currency, variant) are skipped there and run
-// in NumbersMembers, which calls the members of a component in this process.
+// argument conversion (currency and variant parameters included), results, numbered errors
+// reaching the error object, the host's language (separators, size units) and the rate table
+// handed over by the host's object library.  NumbersMembers calls the members of a component in
+// this process, for values the host's text arguments cannot express.
 //
 // Expected values: colours from CSS Color Module Level 3 (navy #000080); rates are the
 // irrevocable euro conversion rates (1 EUR = 6.55957 FRF); amounts in words follow French and
@@ -218,15 +218,16 @@ TEST_F(NumbersThroughHost, RateTableOfTheHost) {
     EXPECT_EQ(Call(L"eDeviseMemParDefaut", {std::to_wstring(avant).c_str()}).value.integer, 0);
 }
 
-// Calls with currency or variant parameters: skipped while the host cannot give those types.
+// Calls with currency or variant parameters.
 class NumbersTypedParameters : public NumbersThroughHost {
   protected:
-    // The call, or null (and the test skipped) when the host cannot give a parameter type.
+    // The call; false (with a failure) when the host found no syntax for the arguments or the
+    // call failed.
     bool Call(const wchar_t* name, std::initializer_list<const wchar_t*> texts, CallResult* out) {
         std::vector<Value> args;
         for (const wchar_t* t : texts) args.push_back(Value::FromText(t));
         *out = m_host.Call(name, args);
-        if (out->status == CallResult::Status::NoSyntax) return false;
+        EXPECT_NE(out->status, CallResult::Status::NoSyntax) << name << ": " << out->usage;
         EXPECT_TRUE(out->Ok()) << out->usage;
         return out->Ok();
     }
@@ -234,7 +235,7 @@ class NumbersTypedParameters : public NumbersThroughHost {
 
 TEST_F(NumbersTypedParameters, Currency) {
     CallResult r;
-    if (!Call(L"NombreEnLettres", {L"80", L"", L""}, &r)) GTEST_SKIP() << r.usage;
+    ASSERT_TRUE(Call(L"NombreEnLettres", {L"80", L"", L""}, &r)) << r.usage;
     EXPECT_EQ(r.value.text, L"quatre-vingts");
     ASSERT_TRUE(Call(L"NombreEnLettres", {L"12.5", L"euro(s)", L"centime(s)"}, &r));
     EXPECT_EQ(r.value.text, L"douze euros et cinquante centimes");
@@ -255,7 +256,7 @@ TEST_F(NumbersTypedParameters, Currency) {
 
 TEST_F(NumbersTypedParameters, Variant) {
     CallResult r;
-    if (!Call(L"NumeriqueVersChaine", {L"1234567.891", L"%12.2fA"}, &r)) GTEST_SKIP() << r.usage;
+    ASSERT_TRUE(Call(L"NumeriqueVersChaine", {L"1234567.891", L"%12.2fA"}, &r)) << r.usage;
     EXPECT_EQ(r.value.text, L"1 234 567.89");
     ASSERT_TRUE(Call(L"NumeriqueVersChaine", {L"2.5", L"%.2f;"}, &r));
     EXPECT_EQ(r.code, 80270u);
@@ -303,7 +304,7 @@ TEST_F(NumbersMembers, AmountsInWords) {
     };
     for (const auto& c : cas)
         EXPECT_EQ(W(m_compo.NombreEnLettres(M(c.montant), c.monnaie, c.centimes)), c.attendu);
-    EXPECT_EQ(W(m_compo.NombreEnLettres(M("2"), L"franc(s)")), L"deux francs");
+    EXPECT_EQ(W(m_compo.NombreEnLettres(M("2"), L"franc(s)", L"")), L"deux francs");
 
     EXPECT_EQ(W(m_compo.NumeriqueVersEcritureFinanciereChinoise(Reel(1234.5))),
               L"人民币壹仟贰佰叁拾肆元伍角整");
@@ -315,10 +316,10 @@ TEST_F(NumbersMembers, AmountsInWords) {
 TEST_F(NumbersMembers, NumbersAsText) {
     EXPECT_EQ(W(m_compo.NumeriqueVersChaine(Reel(1234567.891), L"%12.2fA")), L"1 234 567.89");
     EXPECT_EQ(W(m_compo.NumeriqueVersChaine(Reel(2.675), L"%.2f")), L"2.68");
-    EXPECT_EQ(W(m_compo.NumeriqueVersChaine(Reel(1.5))), L"1.5");
+    EXPECT_EQ(W(m_compo.NumeriqueVersChaine(Reel(1.5), L"")), L"1.5");
     CAny entier;
     entier.SetI4(-42);
-    EXPECT_EQ(W(m_compo.NumeriqueVersChaine(entier)), L"-42");
+    EXPECT_EQ(W(m_compo.NumeriqueVersChaine(entier, L"")), L"-42");
     EXPECT_EQ(W(m_compo.NumeriqueVersChaine(entier, L"%x")), L"ffffffd6");
     CAny grand;
     grand.SetI8(12345678901234);

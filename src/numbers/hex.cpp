@@ -1,18 +1,13 @@
 // Hexadecimal dumps of buffers and their reading back, integers and reals at an offset of a
-// buffer, readable disk sizes, parity and the numeric test of a variant.
-#include "numbers/hex_buffers.h"
+// buffer, integers in hexadecimal.
+#include "numbers/hex.h"
 
 #include <cstring>
 
+#include "runtime/hex_digit.h"
+
 namespace yv::num {
 namespace {
-
-int ValeurHexa(wchar_t c) {
-    if (c >= L'0' && c <= L'9') return c - L'0';
-    if (c >= L'a' && c <= L'f') return c - L'a' + 10;
-    if (c >= L'A' && c <= L'F') return c - L'A' + 10;
-    return -1;
-}
 
 bool UniteValide(int32_t n) {
     return n == 1 || n == 2 || n == 4;
@@ -103,7 +98,7 @@ ErreurNombre HexaVersBuffer(std::wstring_view texte, int32_t nUnite,
         uint64_t v = 0;
         bool ok = fin > pos;
         for (size_t i = pos; ok && i < fin; ++i) {
-            const int d = ValeurHexa(texte[i]);
+            const int d = nValeurChiffreHexa(texte[i]);
             ok = d >= 0;
             v = (v << 4) | uint64_t(d < 0 ? 0 : d);
         }
@@ -148,50 +143,6 @@ ErreurNombre BufferVersReel(std::span<const std::byte> data, int64_t nPosition, 
     return ErreurNombre::Aucune;
 }
 
-ErreurNombre TailleVersChaine(int64_t nTaille, int32_t nUnite, const ReglagesNumeriques& reglages,
-                              std::wstring_view sUnites, std::wstring& resultat) {
-    resultat.clear();
-    if (nUnite < 0 || nUnite > 5) return ErreurNombre::UniteTailleInvalide;
-    CMasqueNumerique masque(L"DiskSize");
-    masque.vSetReglages(&reglages);
-    if (!masque.FormateTaille(nTaille, nUnite, sUnites, resultat))
-        return ErreurNombre::UniteTailleInvalide;
-    return ErreurNombre::Aucune;
-}
-
-bool EstPair(int32_t n) {
-    return n % 2 == 0;
-}
-bool EstImpair(int32_t n) {
-    return n % 2 != 0;
-}
-
-bool TexteEstNumerique(std::wstring_view t) {
-    size_t i = 0;
-    while (i < t.size() && (t[i] == L' ' || t[i] == L'\t' || t[i] == L'\n' || t[i] == L'\r')) ++i;
-    if (i < t.size() && (t[i] == L'+' || t[i] == L'-')) ++i;
-    bool chiffre = false;
-    while (i < t.size() && t[i] >= L'0' && t[i] <= L'9') {
-        ++i;
-        chiffre = true;
-    }
-    if (i < t.size() && t[i] == L'.') {
-        ++i;
-        while (i < t.size() && t[i] >= L'0' && t[i] <= L'9') {
-            ++i;
-            chiffre = true;
-        }
-    }
-    return chiffre;
-}
-
-bool EstNumerique(uint16_t nType, const std::wstring* pTexte) {
-    if (nType >= 2 && nType <= 15) return true;
-    const bool texte = (nType >= 16 && nType <= 23) || nType == 81 || nType == 110 || nType == 134;
-    if (!texte || !pTexte) return false;
-    return TexteEstNumerique(*pTexte);
-}
-
 std::wstring EntierVersHexa(uint64_t valeur, int nChiffres) {
     int n = 1;
     while (n < 16 && (valeur >> (4 * n)) != 0) ++n;
@@ -210,7 +161,7 @@ ErreurNombre HexaVersEntier(std::wstring_view t, uint64_t& resultat) {
     if (t.empty()) return ErreurNombre::HexaInvalide;
     uint64_t v = 0;
     for (wchar_t c : t) {
-        const int d = ValeurHexa(c);
+        const int d = nValeurChiffreHexa(c);
         if (d < 0 || (v >> 60) != 0) return ErreurNombre::HexaInvalide;
         v = (v << 4) | uint64_t(d);
     }

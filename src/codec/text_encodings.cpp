@@ -26,8 +26,8 @@
 // a shorter line holds at most 45 bytes, so a "_" there is data), and decodes the groups like
 // Base64 groups.
 //
-// URL encoding: see encodage.h.
-#include "codec/encodage.h"
+// URL encoding: see text_encodings.h.
+#include "codec/text_encodings.h"
 
 #include <array>
 #include <cstring>
@@ -305,6 +305,8 @@ constexpr std::array<std::array<bool, 256>, 2> kURLGarde = [] {
     return t;
 }();
 
+// Not nValeurChiffreHexa: URL decoding has always read the letters g-z on as 16-35 and any
+// other character as 0, and decoded texts must stay what they were.
 int ValeurHex(char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'z') return c - 'a' + 10;

@@ -182,6 +182,14 @@ bool CDiskFile::bOpen(const std::wstring& sNomDonne, eACCESS eAccess, eSHARE eSh
     if (pbCree) *pbCree = false;
     if (m_nFd >= 0) Close();
     m_sNomOuverture = sNom;
+    // A name with a zero inside would reach the system cut short, naming another file.
+    if (sNom.find(L'\0') != std::wstring::npos) {
+        m_sChemin = sNom;
+        EchecSysteme(EINVAL, eCreate == CREATE_SI_ABSENT ? MSG_OUVERTURE_CREATION
+                             : eCreate == CREATE_TRONQUE ? MSG_CREATION
+                                                         : MSG_OUVERTURE);
+        return false;
+    }
     m_sChemin = sCheminAbsolu(sNom);
     const std::string sSysteme = sNomSysteme(sNom);
 

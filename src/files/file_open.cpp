@@ -1,5 +1,10 @@
 #include "files/file_open.h"
 
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <new>
 
 #include "files/disk_file.h"
@@ -128,6 +133,36 @@ SResultatOuverture OuvreFichier(const std::wstring& sNom, uint32_t nMode, bool b
     }
     r.nHandle = nHandle;
     return r;
+}
+
+std::wstring CreeFichierTemporaire(std::wstring_view sPrefixe, std::wstring_view sRepertoire,
+                                   CStreamError& clErreur) {
+    std::wstring sDossier(sRepertoire);
+    if (sDossier.empty()) {
+        const char* psz = getenv("TMPDIR");
+        std::string s = psz && *psz ? psz : "/tmp";
+        sDossier.assign(s.begin(), s.end());
+    }
+    if (sDossier.back() != L'/') sDossier += L'/';
+    std::wstring sPrefixeSur(sPrefixe);
+    for (wchar_t& c : sPrefixeSur)
+        if (c == L'/' || c == L'\\') c = L'_';
+    std::string sModele = sNomSysteme(sDossier + sPrefixeSur) + "XXXXXX";
+    int nFd = mkostemp(sModele.data(), O_CLOEXEC);
+    if (nFd < 0) {
+        clErreur.RAZ();
+        clErreur.nNiveau = 3;
+        clErreur.nSysteme = static_cast<uint32_t>(errno);
+        clErreur.nMessage = MSG_CREATION;
+        clErreur.sNom = sDossier + sPrefixeSur + L"XXXXXX";
+        return {};
+    }
+    ::close(nFd);
+    // The name is the directory and prefix given, plus the six characters chosen.
+    std::wstring sNom = sDossier + sPrefixeSur;
+    for (size_t i = sModele.size() - 6; i < sModele.size(); ++i)
+        sNom += static_cast<wchar_t>(sModele[i]);
+    return sNom;
 }
 
 }  // namespace yv::files

@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "files/xstream.h"
 
@@ -62,5 +63,12 @@ struct SResultatOuverture {
 // fOuvre: opens sNom with a Korvane mode and adds it to the table of open files.
 SResultatOuverture OuvreFichier(const std::wstring& sNom, uint32_t nMode, bool bAppelantAnsi,
                                 bool bNomUnicode);
+
+// Creates a new, empty file (mode 0600) with a unique name that starts with sPrefixe, in
+// sRepertoire (the system's temporary directory when empty), and answers its name; empty on
+// failure (clErreur tells why).  A "/" in the prefix becomes "_": the prefix names a file, not a
+// place.
+std::wstring CreeFichierTemporaire(std::wstring_view sPrefixe, std::wstring_view sRepertoire,
+                                   CStreamError& clErreur);
 
 }  // namespace yv::files

@@ -3,9 +3,11 @@
 //   fLitLigne over a 64 MiB file of ordinary text lines  vs  C's getline on the same file;
 //   fChargeTexte of a 64 MiB UTF-16LE file               vs  Python's open(...,
 //   encoding="utf-16").read().
-// Each side runs five times; the medians and their ratio (our speed / theirs) are printed.
-// The corpus is made from text files under /usr/share (repeated up to the size) in a scratch
-// directory, removed at the end.
+// Our side calls the generated handler of the syntax directly, with a call record on a minimal VM
+// interface, as the runtime does; the substitute host's generic dispatch (lookup by name, choice
+// of syntax, conversion of values) is left out.  Each side runs five times; the medians and their
+// ratio (our speed / theirs) are printed. The corpus is made from text files under /usr/share
+// (repeated up to the size) in a scratch directory, removed at the end.
 //
 // Usage: files_bench [MiB]   (64 by default)
 #include <stdlib.h>
@@ -20,6 +22,9 @@
 #include <string>
 #include <vector>
 
+#include "frame/catalogue.h"
+#include "frame/host_api.h"
+#include "runtime/xystring.h"
 #include "yvhost/host.h"
 
 namespace fs = std::filesystem;
@@ -94,7 +99,50 @@ size_t GetlineCount(const std::string& path) {
     return n;
 }
 
-size_t LitLigneCount(yvhost::Host& host, const std::string& path) {
+// A VM interface with what these handlers ask of it: slot 149 receives the result (a wide
+// string here), slot 238 answers the string mode (Unicode); every other slot answers 0.
+struct MiniVM {
+    void** vtbl;
+};
+struct Received {
+    int length = -1;
+    bool eof = false;
+};
+Received g_received;
+intptr_t SlotZero(void*) {
+    return 0;
+}
+int SlotStringMode(void*) {
+    return 0;
+}
+void SlotResult(void*, void*, const void* value, int) {
+    const auto* s = static_cast<const CXYString<wchar_t>*>(value);
+    g_received.length = s->nGetLength();
+    g_received.eof = g_received.length == 1 && s->pszGet()[0] == 4;
+}
+void* g_vtbl[300];
+MiniVM g_vm{g_vtbl};
+
+struct DirectCall {
+    yv::cat::PFNHandler handler = nullptr;
+    void* component = nullptr;
+    bool Bind(yvhost::Host& host, const wchar_t* name, size_t params) {
+        component = host.Component();
+        for (const auto* f : host.catalogue().Find(name))
+            for (const auto& sx : f->syntaxes)
+                if (sx.params.size() == params && sx.available)
+                    handler = static_cast<const yv::cat::STSyntaxe*>(sx.record)->pfnHandler;
+        return handler != nullptr;
+    }
+    void operator()(void** argv) const {
+        yv::host::STJXAppel record{&g_vm, nullptr, 0, 0, nullptr};
+        void* previous = yv::host::CallSlot<void*>(component, 21, &record);
+        handler(&record, static_cast<CComposanteStandard*>(component), argv);
+        yv::host::CallSlot<void*>(component, 21, previous);
+    }
+};
+
+size_t LitLigneCount(yvhost::Host& host, const DirectCall& litLigne, const std::string& path) {
     std::vector<Value> open{Value::FromString(std::wstring(path.begin(), path.end())),
                             Value::FromInt(0x2001)};
     auto r = host.Call(L"fOuvre", open);
@@ -102,16 +150,16 @@ size_t LitLigneCount(yvhost::Host& host, const std::string& path) {
         fprintf(stderr, "fOuvre failed: %ls\n", r.message.c_str());
         return 0;
     }
-    std::vector<Value> h{r.value};
+    int32_t handle = static_cast<int32_t>(r.value.integer);
+    void* argv[] = {&handle};
     size_t n = 0;
     for (;;) {
-        auto l = host.Call(L"fLitLigne", h);
-        if (!l.Ok() || l.Failed()) break;
-        const bool eof =
-            l.value.kind == Value::Kind::Ansi ? l.value.bytes == "\x04" : l.value.text == L"\x04";
-        if (eof) break;
+        g_received = {};
+        litLigne(argv);
+        if (g_received.length < 0 || g_received.eof) break;
         ++n;
     }
+    std::vector<Value> h{r.value};
     host.Call(L"fFerme", h);
     return n;
 }
@@ -166,18 +214,29 @@ int main(int argc, char** argv) {
         fprintf(stderr, "cannot load the library: %s\n", error.c_str());
         return 1;
     }
+    for (void*& slot : g_vtbl) slot = reinterpret_cast<void*>(&SlotZero);
+    g_vtbl[yv::host::vm::kSlotResultat] = reinterpret_cast<void*>(&SlotResult);
+    g_vtbl[yv::host::vm::kSlotModeChaine] = reinterpret_cast<void*>(&SlotStringMode);
+    DirectCall litLigne, chargeTexte;
+    if (!litLigne.Bind(host, L"fLitLigne", 1) || !chargeTexte.Bind(host, L"fChargeTexte", 1)) {
+        fprintf(stderr, "no handler for fLitLigne or fChargeTexte\n");
+        return 1;
+    }
     std::vector<double> ours, theirs, load;
     size_t nOurs = 0, nTheirs = 0;
     for (int i = 0; i < 5; ++i) {
         theirs.push_back(Seconds([&] { nTheirs = GetlineCount(textPath); }));
-        ours.push_back(Seconds([&] { nOurs = LitLigneCount(host, textPath); }));
+        ours.push_back(Seconds([&] { nOurs = LitLigneCount(host, litLigne, textPath); }));
     }
     size_t nChars = 0;
-    std::vector<Value> args{Value::FromString(std::wstring(utf16Path.begin(), utf16Path.end()))};
+    const std::wstring wide(utf16Path.begin(), utf16Path.end());
+    const wchar_t* name = wide.c_str();
+    void* args[] = {&name};
     for (int i = 0; i < 5; ++i) {
         load.push_back(Seconds([&] {
-            auto r = host.Call(L"fChargeTexte", args);
-            nChars = r.value.text.size();
+            g_received = {};
+            chargeTexte(args);
+            nChars = g_received.length < 0 ? 0 : static_cast<size_t>(g_received.length);
         }));
     }
     host.Unload();

@@ -25,7 +25,21 @@ eMarque DetecteMarque(const unsigned char* p, size_t n) {
 size_t nDecodeUTF16LE(const unsigned char* p, size_t n, wchar_t* pDest) {
     const size_t nUnites = n / 2;
     size_t j = 0;
-    for (size_t i = 0; i < nUnites; ++i) {
+    size_t i = 0;
+    while (i < nUnites) {
+        // Blocks of 16 units without surrogates are widened in one simple loop.
+        if (i + 16 <= nUnites) {
+            unsigned nSurrogat = 0;
+            for (size_t k = 0; k < 16; ++k) nSurrogat |= ((p[2 * (i + k) + 1] & 0xF8) == 0xD8);
+            if (!nSurrogat) {
+                for (size_t k = 0; k < 16; ++k)
+                    pDest[j + k] = static_cast<wchar_t>(
+                        p[2 * (i + k)] | (static_cast<uint32_t>(p[2 * (i + k) + 1]) << 8));
+                i += 16;
+                j += 16;
+                continue;
+            }
+        }
         uint32_t c = p[2 * i] | (static_cast<uint32_t>(p[2 * i + 1]) << 8);
         if (c >= 0xD800 && c < 0xDC00 && i + 1 < nUnites) {
             uint32_t c2 = p[2 * i + 2] | (static_cast<uint32_t>(p[2 * i + 3]) << 8);
@@ -35,8 +49,32 @@ size_t nDecodeUTF16LE(const unsigned char* p, size_t n, wchar_t* pDest) {
             }
         }
         pDest[j++] = static_cast<wchar_t>(c);
+        ++i;
     }
     return j;
+}
+
+int64_t nDecodeFichierUTF16(IXStream& clFlux, wchar_t* pDest, size_t nMax) {
+    constexpr size_t kBloc = 1 << 20;
+    std::unique_ptr<unsigned char[]> buf(new (std::nothrow) unsigned char[kBloc]);
+    if (!buf) return -1;
+    size_t nGarde = 0;  // bytes kept from the previous block (an odd byte, a high surrogate)
+    size_t nEcrits = 0;
+    for (;;) {
+        uint32_t nLu = 0;
+        if (!clFlux.bRead(buf.get() + nGarde, static_cast<uint32_t>(kBloc - nGarde), &nLu))
+            return -1;
+        size_t n = nGarde + nLu;
+        const bool bFin = nLu == 0;
+        size_t nTraite = n & ~size_t{1};
+        // A high surrogate at the end of a block waits for its partner.
+        if (!bFin && nTraite >= 2 && (buf[nTraite - 1] & 0xFC) == 0xD8) nTraite -= 2;
+        const size_t nUnites = std::min(nTraite / 2, nMax - nEcrits);
+        nEcrits += nDecodeUTF16LE(buf.get(), nUnites * 2, pDest + nEcrits);
+        if (bFin || nEcrits >= nMax) return static_cast<int64_t>(nEcrits);
+        nGarde = n - nTraite;
+        memmove(buf.get(), buf.get() + nTraite, nGarde);
+    }
 }
 
 std::string EncodeUTF16LE(const wchar_t* p, size_t n) {

@@ -35,6 +35,9 @@ inline size_t nTailleMarque(eMarque e) {
 // UTF-16LE -> wide characters; pDest has room for n / 2 characters; an odd last byte is
 // ignored.  Answers the number of characters written.
 size_t nDecodeUTF16LE(const unsigned char* p, size_t n, wchar_t* pDest);
+// Decodes the UTF-16LE bytes of a stream from its offset to its end, a block at a time, into
+// pDest (room for nMax characters); answers the characters written, -1 when a read failed.
+int64_t nDecodeFichierUTF16(IXStream& clFlux, wchar_t* pDest, size_t nMax);
 // Wide characters -> UTF-16LE bytes.
 std::string EncodeUTF16LE(const wchar_t* p, size_t n);
 

@@ -4,7 +4,10 @@
 //
 // Results follow the catalogue's result types: text results are Unicode strings (8-bit text is
 // converted from the current code page), byte results are buffers.
+#include <algorithm>
+
 #include "datautil/pattern.h"
+#include "files/disk_file.h"
 #include "files/errors.h"
 #include "files/file_binding.h"
 #include "files/line_reader.h"
@@ -45,7 +48,27 @@ CXYString<wchar_t> ChaineUTF16(std::string_view s) {
 
 CXYString<wchar_t> ChaineAnsi(std::string_view s, int nCodePage) {
     if (s.empty()) return {};
-    return yv::kit::Chaine(DepuisAnsi(s, nCodePage));
+    if (nCodePage != 1252 ||
+        s.size() > static_cast<size_t>(CXYString<wchar_t>::kMaxLongueur) / sizeof(wchar_t))
+        return yv::kit::Chaine(DepuisAnsi(s, nCodePage));
+    // Code page 1252 straight into the result: the bytes below 80 and from A0 are the same code
+    // points, 80-9F go through the converter's table.
+    CXYString<wchar_t> r;
+    if (r.nSetLength(static_cast<int>(s.size())) != 0) throw std::bad_alloc();
+    wchar_t* p = r.pszGetBuffer();
+    size_t i = 0;
+    for (; i < s.size(); ++i) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        if (c >= 0x80 && c < 0xA0) break;
+        p[i] = static_cast<wchar_t>(c);
+    }
+    if (i < s.size()) {
+        const std::wstring w = DepuisAnsi(s.substr(i), 1252);
+        std::copy(w.begin(), w.end(), p + i);
+        i += w.size();
+    }
+    r.SetUtilLength(static_cast<int>(i));
+    return r;
 }
 
 std::wstring DepuisUTF8(std::string_view s) {
@@ -65,6 +88,38 @@ std::string VersUTF16(std::wstring_view w) {
     return EncodeUTF16LE(w.data(), w.size());
 }
 
+// Loads a file marked FF FE as Unicode text into s.  False when the file is not such a file
+// (or cannot be opened: the general path then reports it); a failure after that is raised here
+// and s is left empty.
+bool bChargeUTF16(CComposanteStandard& compo, const wchar_t* pszNom, CXYString<wchar_t>& s) {
+    CDiskFile f;
+    if (!f.bOpen(pszNom, IXStream::ACCESS_LECTURE, IXStream::SHARE_AUCUN, IXStream::CREATE_EXISTANT,
+                 IXStream::FLAG_AUCUN, nullptr))
+        return false;
+    unsigned char by[3];
+    uint32_t nLu = 0;
+    const int64_t nTaille = f.oGetSize();
+    if (nTaille < 2 || nTaille >= (int64_t{1} << 32) || !f.bRead(by, 3, &nLu) ||
+        DetecteMarque(by, nLu) != eMarque::UTF16LE)
+        return false;
+    const auto nCar = static_cast<size_t>((nTaille - 2) / 2);
+    if (nCar > static_cast<size_t>(CXYString<wchar_t>::kMaxLongueur) / sizeof(wchar_t)) {
+        yv::kit::Leve(compo, err::kMemoire);
+        return true;
+    }
+    if (nCar == 0) return true;
+    if (s.nSetLength(static_cast<int>(nCar)) != 0) throw std::bad_alloc();
+    int64_t n =
+        f.bSeek(2, IXStream::SEEK_DEBUT) ? nDecodeFichierUTF16(f, s.pszGetBuffer(), nCar) : -1;
+    if (n < 0) {
+        s.ReleaseDynStr();
+        LeveFlux(compo, f.Erreur());
+        return true;
+    }
+    s.SetUtilLength(static_cast<int>(n));
+    return true;
+}
+
 }  // namespace
 
 // ------------------------------------------------------------------------------ whole files
@@ -74,6 +129,11 @@ CXYString<wchar_t> CComposanteStandard::fChargeTexte(const wchar_t* pszNom, int3
     if (m != 0 && m != kModeUnicode && m != kModeAnsi) {
         yv::kit::Leve(*this, err::kModeTexteInvalide, nMode);
         return {};
+    }
+    // A UTF-16 file read as Unicode text is decoded block by block straight into the result.
+    if (m != kModeAnsi && !(m == 0 && bModeAnsi())) {
+        CXYString<wchar_t> s;
+        if (bChargeUTF16(*this, pszNom, s)) return s;
     }
     SContenu c;
     CStreamError e;
@@ -179,7 +239,8 @@ CXYString<wchar_t> CComposanteStandard::fLitLigne(int32_t nHandle, const wchar_t
     if (!p) return {};
     const bool bUnicode = p->bUnicode;
     const int cp = STR_nGetCurrentCodePage();
-    std::string sLigne;
+    // One line buffer per thread, kept between calls: reading a line allocates only its result.
+    thread_local std::string sLigne;
     eLecture e;
     if (*pszSeparateur == 0) {
         e = LitLigne(*p->pStream, bUnicode, sLigne);

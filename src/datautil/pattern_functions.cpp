@@ -135,8 +135,13 @@ bool CComposanteStandard::fLitLigneExpressionReguliere(int32_t nHandle,
 
 namespace {
 
-bool bAffecteVariable(CComposanteStandard&, const CAny&, int, const std::wstring&) {
-    return true;
+// The host interface gives no way yet to write a variable passed by reference: rather than
+// report groups as handed over when they were not, the call fails with an internal error.
+bool bAffecteVariable(CComposanteStandard& compo, const CAny&, int, const std::wstring&) {
+    compo.RaiseErrorInterne();
+    compo.pclGetError()->AddDebugMessage(
+        L"variables passed by reference cannot be written through this host");
+    return false;
 }
 
 }  // namespace

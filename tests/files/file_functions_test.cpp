@@ -91,18 +91,18 @@ class LockHolder {
 };
 
 // Whether another process can lock one byte at `offset` (it answers through a pipe).
-bool OtherProcessCanLock(const std::string& path, off_t offset) {
+bool OtherProcessCanLock(const std::string& path, int64_t offset) {
     int res[2];
     if (pipe(res) != 0) return false;
     if (fork() == 0) {
         close(res[0]);
-        int fd = open(path.c_str(), O_RDWR);
-        struct flock fl {};
+        int fd = open(path.c_str(), O_RDWR | O_LARGEFILE);
+        struct flock64 fl {};
         fl.l_type = F_WRLCK;
         fl.l_whence = SEEK_SET;
         fl.l_start = offset;
         fl.l_len = 1;
-        char c = fcntl(fd, F_SETLK, &fl) == 0 ? 'y' : 'n';
+        char c = fcntl(fd, F_SETLK64, &fl) == 0 ? 'y' : 'n';
         if (write(res[1], &c, 1) != 1) _exit(1);
         _exit(0);
     }

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "files/disk_file.h"
 #include "files/text_file.h"
 #include "scratch.h"
 
@@ -165,4 +166,32 @@ TEST(TextFile, AppendTextInTheFilesOwnKind) {
     ASSERT_TRUE(bAjouteFichier(dir.wfile("b"), std::string("\0\1", 2), err));
     ASSERT_TRUE(bAjouteFichier(dir.wfile("b"), "\2", err));
     EXPECT_EQ(ReadBytes(dir.file("b")), std::string("\0\1\2", 3));
+}
+
+TEST(TextFile, Utf16FileDecodedAcrossBlockEdges) {
+    // A surrogate pair cut by the end of the first 1 MiB block, and an odd last byte.
+    ScratchDir dir;
+    const size_t units = (size_t{1} << 19) + 3;
+    std::string bytes;
+    std::wstring expected;
+    for (size_t i = 0; i < units; ++i) {
+        if (i == (size_t{1} << 19) - 1) {
+            bytes += std::string("\x3D\xD8\x00\xDE", 4);
+            expected += static_cast<wchar_t>(0x1F600);
+            ++i;
+            continue;
+        }
+        bytes += static_cast<char>('a' + i % 26);
+        bytes += '\0';
+        expected += static_cast<wchar_t>('a' + i % 26);
+    }
+    WriteBytes(dir.file("u"), bytes + "Z");
+    CDiskFile f;
+    ASSERT_TRUE(f.bOpen(dir.wfile("u"), IXStream::ACCESS_LECTURE, IXStream::SHARE_AUCUN,
+                        IXStream::CREATE_EXISTANT, IXStream::FLAG_AUCUN, nullptr));
+    std::wstring out(units, L'\0');
+    int64_t n = nDecodeFichierUTF16(f, out.data(), out.size());
+    ASSERT_EQ(n, static_cast<int64_t>(expected.size()));
+    out.resize(static_cast<size_t>(n));
+    EXPECT_TRUE(out == expected);
 }

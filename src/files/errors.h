@@ -13,8 +13,8 @@ namespace yv::files::erreurs {
 using kit::Message;
 
 inline constexpr Message<> kTablePleine{80021};
-inline constexpr Message<int32_t> kHandleInvalide{80022};   // the handle
-inline constexpr Message<int32_t> kOrigineInvalide{80023};  // the origin
+inline constexpr Message<int32_t> kHandleInvalide{80022, 30022};  // the handle
+inline constexpr Message<int32_t> kOrigineInvalide{80023};        // the origin
 inline constexpr Message<> kMemoire{80041};
 inline constexpr Message<const wchar_t*> kFichierInexistant{80067};  // the name
 inline constexpr Message<> kZoneMemoire{80406};

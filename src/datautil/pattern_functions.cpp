@@ -135,12 +135,17 @@ bool CComposanteStandard::fLitLigneExpressionReguliere(int32_t nHandle,
 
 namespace {
 
-// The host interface gives no way yet to write a variable passed by reference: rather than
-// report groups as handed over when they were not, the call fails with an internal error.
-bool bAffecteVariable(CComposanteStandard& compo, const CAny&, int, const std::wstring&) {
+// The variables are the arguments from index 2 on (after the subject or handle and the
+// expression); the host stores a wide string into the caller's variable (VM slot 147).
+bool bAffecteVariable(CComposanteStandard& compo, const CAny&, int i, const std::wstring& s) {
+    const yv::host::STJXAppel* pAppel = compo.pstGetAppel();
+    const CXYString<wchar_t> valeur = yv::kit::Chaine(s);
+    const int n =
+        pAppel ? yv::host::vm::nAffecteArgument(pAppel, 2 + i, &valeur, yv::host::kTypeString) : -1;
+    if (n == 0) return true;
     compo.RaiseErrorInterne();
-    compo.pclGetError()->AddDebugMessage(
-        L"variables passed by reference cannot be written through this host");
+    compo.pclGetError()->AddDebugMessagePrintf(
+        L"argument %d cannot receive a group (host answer %d)", 2 + i, n);
     return false;
 }
 

@@ -248,11 +248,7 @@ bool CComposanteStandard::_EURO_bInitModule() {
     return m_piDevise != nullptr;
 }
 
-bool CComposanteStandard::_FIC_bInitModule() {
-    return true;
-}
-
-void CComposanteStandard::_FIC_FinModule() {}
+// _FIC_bInitModule and _FIC_FinModule: the table of open files, in files/file_functions.cpp.
 
 int CComposanteStandard::bFinInit() {
     bool bResultat = _DIVERS_bInitModule();

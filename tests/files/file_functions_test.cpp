@@ -1,0 +1,371 @@
+// File handles, whole files and lines through the substitute host and the real library.
+#include <fcntl.h>
+#include <errno.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "scratch.h"
+#include "../support/host_test.h"
+
+using yvhost::Value;
+using yvtest::ReadBytes;
+using yvtest::ScratchDir;
+using yvtest::WriteBytes;
+
+namespace {
+
+// The library's SIGCHLD handler interrupts system calls: reads are retried.
+ssize_t ReadRetry(int fd, char* c, size_t n) {
+    ssize_t k;
+    do k = read(fd, c, n);
+    while (k < 0 && errno == EINTR);
+    return k;
+}
+
+Value S(const std::string& s) {
+    return Value::FromString(std::wstring(s.begin(), s.end()));
+}
+Value I(int64_t n) {
+    return Value::FromInt(n);
+}
+
+class FileFunctions : public yvtest::HostTest {
+  protected:
+    int64_t Open(const std::string& path, int64_t mode) {
+        auto r = Call(L"fOuvre", {S(path), I(mode)});
+        EXPECT_TRUE(r.Ok()) << r.usage;
+        return r.value.integer;
+    }
+    std::wstring Line(int64_t h) {
+        auto r = Call(L"fLitLigne", {I(h)});
+        EXPECT_FALSE(r.Failed()) << r.code;
+        return r.value.text;
+    }
+    ScratchDir dir;
+};
+
+// A child process holding an exclusive lock on a whole file until the parent closes the pipe.
+// Spawned while the library is loaded: its end is seen through the pipe, never by waitpid.
+class LockHolder {
+  public:
+    explicit LockHolder(const std::string& path) {
+        int ready[2], hold[2];
+        EXPECT_EQ(pipe(ready), 0);
+        EXPECT_EQ(pipe(hold), 0);
+        if (fork() == 0) {
+            close(ready[0]);
+            close(hold[1]);
+            int fd = open(path.c_str(), O_RDWR);
+            struct flock fl {};
+            fl.l_type = F_WRLCK;
+            fl.l_whence = SEEK_SET;
+            char c = (fd >= 0 && fcntl(fd, F_SETLK, &fl) == 0) ? 'y' : 'n';
+            if (write(ready[1], &c, 1) != 1) _exit(2);
+            if (read(hold[0], &c, 1) < 0) _exit(3);
+            // Tell the parent the lock is gone: the process ends and ready[1] closes with it.
+            _exit(0);
+        }
+        close(ready[1]);
+        close(hold[0]);
+        char c = 0;
+        EXPECT_EQ(ReadRetry(ready[0], &c, 1), 1);
+        EXPECT_EQ(c, 'y');
+        m_ready = ready[0];
+        m_hold = hold[1];
+    }
+    void Release() {
+        if (m_hold < 0) return;
+        close(m_hold);
+        char c;
+        while (ReadRetry(m_ready, &c, 1) > 0) {
+        }
+        close(m_ready);
+        m_hold = -1;
+    }
+    ~LockHolder() { Release(); }
+
+  private:
+    int m_ready = -1, m_hold = -1;
+};
+
+// Whether another process can lock one byte at `offset` (it answers through a pipe).
+bool OtherProcessCanLock(const std::string& path, int64_t offset) {
+    int res[2];
+    if (pipe(res) != 0) return false;
+    if (fork() == 0) {
+        close(res[0]);
+        int fd = open(path.c_str(), O_RDWR | O_LARGEFILE);
+        struct flock64 fl {};
+        fl.l_type = F_WRLCK;
+        fl.l_whence = SEEK_SET;
+        fl.l_start = offset;
+        fl.l_len = 1;
+        char c = fcntl(fd, F_SETLK64, &fl) == 0 ? 'y' : 'n';
+        if (write(res[1], &c, 1) != 1) _exit(1);
+        _exit(0);
+    }
+    close(res[1]);
+    char c = 0;
+    if (ReadRetry(res[0], &c, 1) != 1) c = 0;
+    close(res[0]);
+    return c == 'y';
+}
+
+}  // namespace
+
+TEST_F(FileFunctions, HandlesStartAtTwoAndTheLastFreedComesBack) {
+    WriteBytes(dir.file("a"), "abc");
+    EXPECT_EQ(Open(dir.file("a"), 1), 2);
+    EXPECT_EQ(Open(dir.file("a"), 1), 3);
+    EXPECT_EQ(Call(L"fFerme", {I(2)}).value.integer, 0);
+    EXPECT_EQ(Open(dir.file("a"), 1), 2);
+    EXPECT_EQ(Call(L"fNomFichier", {I(3)}).value.text, dir.wfile("a"));
+}
+
+TEST_F(FileFunctions, EveryHandleFunctionRefusesABadHandle) {
+    WriteBytes(dir.file("a"), "abc");
+    const int64_t open = Open(dir.file("a"), 3);
+    ASSERT_EQ(open, 2);
+    struct Case {
+        const wchar_t* name;
+        std::vector<Value> extra;
+    } cases[] = {
+        {L"fFerme", {}},    {L"fLit", {I(2)}},          {L"fEcrit", {S("x")}},
+        {L"fLitLigne", {}}, {L"fEcritLigne", {S("x")}}, {L"fPositionne", {I(0), I(0)}},
+        {L"fTaille", {}},   {L"fChangeTaille", {I(0)}}, {L"fBloque", {}},
+        {L"fDebloque", {}}, {L"fNomFichier", {}},
+    };
+    for (int64_t bad :
+         {int64_t{0}, int64_t{1}, int64_t{-1}, int64_t{3}, int64_t{1000}, int64_t{INT32_MIN}}) {
+        for (const Case& c : cases) {
+            std::vector<Value> args{I(bad)};
+            args.insert(args.end(), c.extra.begin(), c.extra.end());
+            auto r = Call(c.name, args);
+            ASSERT_TRUE(r.Ok()) << r.usage;
+            EXPECT_EQ(r.code, 80022u) << c.name << " " << bad;
+            EXPECT_GE(r.level, 2) << c.name;
+        }
+    }
+    // Nothing happened to the open handle or its file.
+    EXPECT_EQ(ReadBytes(dir.file("a")), "abc");
+    EXPECT_EQ(Call(L"fPositionne", {I(open), I(0), I(1)}).value.integer, 0);
+}
+
+TEST_F(FileFunctions, OpenErrors) {
+    auto r = Call(L"fOuvre", {S(dir.file("missing")), I(3)});
+    EXPECT_EQ(r.value.integer, -1);
+    EXPECT_EQ(r.level, 2);
+    EXPECT_NE(r.message.find(L"missing"), std::wstring::npos);
+    EXPECT_NE(access(dir.file("missing").c_str(), F_OK), 0);
+    r = Call(L"fOuvre", {S(""), I(3)});
+    EXPECT_EQ(r.value.integer, -1);
+    EXPECT_EQ(r.code, 80067u);
+    // A zero inside a name never opens the file named by its first part.
+    WriteBytes(dir.file("a"), "abc");
+    r = Call(
+        L"fOuvre",
+        {Value::FromString(std::wstring(dir.wfile("a")) + std::wstring(1, L'\0') + L"x"), I(3)});
+    EXPECT_EQ(r.value.integer, -1);
+    r = Call(L"fPositionne", {I(Open(dir.file("a"), 3)), I(0), I(3)});
+    EXPECT_EQ(r.value.integer, -1);
+    EXPECT_EQ(r.code, 80023u);
+}
+
+TEST_F(FileFunctions, ExclusiveLockBetweenProcesses) {
+    WriteBytes(dir.file("l"), "data");
+    {
+        LockHolder holder(dir.file("l"));
+        auto r = Call(L"fOuvre", {S(dir.file("l")), I(0x4 | 0x8 | 3)});
+        EXPECT_EQ(r.value.integer, -1);
+        EXPECT_EQ(r.level, 2);
+        EXPECT_NE(r.message.find(L"bloqué par un autre processus"), std::wstring::npos)
+            << r.message;
+    }
+    EXPECT_EQ(Open(dir.file("l"), 0x4 | 0x8 | 3), 2);
+    EXPECT_FALSE(OtherProcessCanLock(dir.file("l"), 0));
+}
+
+TEST_F(FileFunctions, LockWithoutLengthCoversTheFile) {
+    // An empty file: everything from the offset on, growth included.
+    WriteBytes(dir.file("e"), "");
+    int64_t h = Open(dir.file("e"), 3);
+    EXPECT_TRUE(Call(L"fBloque", {I(h)}).value.integer);
+    EXPECT_FALSE(OtherProcessCanLock(dir.file("e"), 0));
+    EXPECT_FALSE(OtherProcessCanLock(dir.file("e"), int64_t{1} << 33));
+    EXPECT_TRUE(Call(L"fDebloque", {I(h)}).value.integer);
+    EXPECT_TRUE(OtherProcessCanLock(dir.file("e"), 0));
+    // A file with content: 4 GiB - 1 bytes from the offset.
+    WriteBytes(dir.file("n"), "content");
+    h = Open(dir.file("n"), 3);
+    EXPECT_TRUE(Call(L"fBloque", {I(h), I(2)}).value.integer);
+    EXPECT_TRUE(OtherProcessCanLock(dir.file("n"), 1));
+    EXPECT_FALSE(OtherProcessCanLock(dir.file("n"), 2));
+    EXPECT_FALSE(OtherProcessCanLock(dir.file("n"), 0xFFFFFFFFll));
+    EXPECT_TRUE(OtherProcessCanLock(dir.file("n"), 0x100000001ll));
+}
+
+TEST_F(FileFunctions, ReadWriteSeekAndSizeBeyondFourGiB) {
+    int64_t h = Call(L"fCree", {S(dir.file("s"))}).value.integer;
+    ASSERT_EQ(h, 2);
+    const int64_t big = (int64_t{5} << 30) + 7;
+    EXPECT_EQ(Call(L"fPositionne", {I(h), I(big), I(0)}).value.integer, big);
+    EXPECT_EQ(Call(L"fEcrit", {I(h), Value::FromBuffer("tail")}).value.integer, 4);
+    EXPECT_EQ(Call(L"fTaille", {I(h)}).value.integer, big + 4);
+    EXPECT_EQ(Call(L"fTaille", {S(dir.file("s"))}).value.integer, big + 4);
+    EXPECT_EQ(Call(L"fPositionne", {I(h), I(-4), I(2)}).value.integer, big);
+    EXPECT_EQ(Call(L"fLit", {I(h), I(100)}).value.bytes, "tail");
+    // A smaller size than the position leaves the position at the new end.
+    EXPECT_TRUE(Call(L"fChangeTaille", {I(h), I(10)}).value.integer);
+    EXPECT_EQ(Call(L"fPositionne", {I(h), I(0), I(1)}).value.integer, 10);
+    EXPECT_EQ(Call(L"fEcrit", {I(h), Value::FromBuffer("abcdef"), I(2)}).value.integer, 2);
+    EXPECT_EQ(Call(L"fTaille", {I(h)}).value.integer, 12);
+    // A count beyond the value writes the value only.
+    EXPECT_EQ(Call(L"fEcrit", {I(h), Value::FromBuffer("xy"), I(1000)}).value.integer, 2);
+    auto r = Call(L"fTaille", {S(dir.file("nothing"))});
+    EXPECT_EQ(r.value.integer, -1);
+    EXPECT_EQ(r.code, 80067u);
+}
+
+TEST_F(FileFunctions, DeleteOnCloseAndTemporaryFiles) {
+    auto r = Call(L"fOuvreFichierTemp", {I(3 | 0x4000000), S("pre/fix"), S(dir.path())});
+    ASSERT_EQ(r.value.integer, 2) << r.message;
+    std::wstring name = Call(L"fNomFichier", {I(2)}).value.text;
+    std::string n(name.begin(), name.end());
+    EXPECT_EQ(n.rfind(dir.file("pre_fix"), 0), 0u) << n;
+    EXPECT_EQ(access(n.c_str(), F_OK), 0);
+    Call(L"fFerme", {I(2)});
+    EXPECT_NE(access(n.c_str(), F_OK), 0);
+}
+
+TEST_F(FileFunctions, LinesOfAnsiAndUnicodeHandles) {
+    struct Case {
+        std::string bytes;
+        int64_t mode;
+        std::vector<std::wstring> lines;
+    } cases[] = {
+        {"a\r\nb", 0x2003, {L"a", L"b"}},
+        {"a\nb\n", 0x2003, {L"a", L"b"}},
+        {"a\rb", 0x2003, {L"a\rb"}},
+        {"", 0x2003, {}},
+        {"\xE9t\xE9\n", 0x2003, {L"\u00e9t\u00e9"}},
+        {std::string("\xFF\xFE"
+                     "a\0\r\0\n\0\xAC\x20",
+                     10),
+         0x1003,
+         {L"a", L"\u20ac"}},
+        {std::string("\xFF\xFE", 2), 0x1003, {}},
+    };
+    for (const Case& c : cases) {
+        WriteBytes(dir.file("l"), c.bytes);
+        int64_t h = Open(dir.file("l"), c.mode);
+        for (const std::wstring& l : c.lines) EXPECT_EQ(Line(h), l);
+        EXPECT_EQ(Line(h), L"\x04");
+        Call(L"fFerme", {I(h)});
+    }
+    // A line longer than the read-ahead buffer, then a separator.
+    std::string longLine(300000, 'x');
+    WriteBytes(dir.file("l"), longLine + "\nk=v;w");
+    int64_t h = Open(dir.file("l"), 0x2003);
+    EXPECT_EQ(Line(h).size(), longLine.size());
+    EXPECT_EQ(Call(L"fLitLigne", {I(h), S(";")}).value.text, L"k=v");
+    EXPECT_EQ(Call(L"fLitLigne", {I(h), S(";")}).value.text, L"w");
+}
+
+TEST_F(FileFunctions, WrittenLinesEndInTheHandlesKind) {
+    int64_t h = Call(L"fCree", {S(dir.file("u")), I(0x1000)}).value.integer;
+    EXPECT_TRUE(Call(L"fEcritLigne", {I(h), S("x")}).value.integer);
+    EXPECT_TRUE(Call(L"fEcritLigne", {I(h), Value::FromAnsi("\xE9"), I(2)}).value.integer);
+    Call(L"fFerme", {I(h)});
+    EXPECT_EQ(ReadBytes(dir.file("u")), std::string("\xFF\xFEx\0\r\0\n\0\xE9\0\r\0\n\0", 14));
+    h = Call(L"fCree", {S(dir.file("a")), I(0x2000)}).value.integer;
+    EXPECT_TRUE(
+        Call(L"fEcritLigne", {I(h), Value::FromString(L"\u00e9t\u00e9 \u20ac")}).value.integer);
+    EXPECT_TRUE(Call(L"fEcritLigne", {I(h), S("abc"), I(1)}).value.integer);
+    Call(L"fFerme", {I(h)});
+    EXPECT_EQ(ReadBytes(dir.file("a")), "\xE9t\xE9 \x80\r\na\r\n");
+}
+
+TEST_F(FileFunctions, LoadTextByMarkAndMode) {
+    struct Case {
+        std::string bytes;
+        int64_t mode;
+        int stringMode;
+        std::wstring text;
+    } cases[] = {
+        {std::string("\xFF\xFE"
+                     "A\0B\0",
+                     6),
+         0, 0, L"AB"},
+        {std::string("\xFF\xFE"
+                     "A\0B\0",
+                     6),
+         0x2000, 0, L"AB"},
+        {std::string("\xFF\xFE"
+                     "A\0B\0C",
+                     7),
+         0x1000, 1, L"AB"},
+        {"\xEF\xBB\xBF"
+         "C",
+         0, 0, L"C"},
+        {"\xEF\xBB\xBF\xE2\x82\xAC", 0x1000, 0, L"\u20ac"},
+        {"\xEF\xBB", 0, 0, L"\u00ef\u00bb"},
+        {"plain \xE9", 0x1000, 0, L"plain \u00e9"},
+        {std::string("\xFF\xFE"
+                     "A\0",
+                     4),
+         0, 1,
+         L"\u00ff\u00fe"
+         L"A" +
+             std::wstring(1, L'\0')},
+    };
+    for (const Case& c : cases) {
+        WriteBytes(dir.file("t"), c.bytes);
+        m_host.settings().stringMode = c.stringMode;
+        auto r = Call(L"fChargeTexte", {S(dir.file("t")), I(c.mode)});
+        EXPECT_FALSE(r.Failed());
+        EXPECT_EQ(r.value.text, c.text) << c.bytes;
+    }
+    m_host.settings().stringMode = 0;
+    auto r = Call(L"fChargeTexte", {S(dir.file("t")), I(5)});
+    EXPECT_EQ(r.code, 80700u);
+    EXPECT_NE(r.message.find(L"5"), std::wstring::npos);
+    r = Call(L"fChargeTexte", {S(dir.file("none"))});
+    EXPECT_EQ(r.level, 2);
+}
+
+TEST_F(FileFunctions, SaveAppendAndLoadBuffers) {
+    EXPECT_TRUE(Call(L"fSauveTexte", {S(dir.file("t")), S("A")}).value.integer);
+    EXPECT_EQ(ReadBytes(dir.file("t")), std::string("\xFF\xFE"
+                                                    "A\0",
+                                                    4));
+    m_host.settings().stringMode = 1;
+    EXPECT_TRUE(Call(L"fSauveTexte", {S(dir.file("t")), S("A")}).value.integer);
+    EXPECT_EQ(ReadBytes(dir.file("t")), std::string("A\0", 2));
+    EXPECT_TRUE(Call(L"fSauveTexte", {S(dir.file("t")), Value::FromAnsi("x\xE9")}).value.integer);
+    EXPECT_EQ(ReadBytes(dir.file("t")), "x\xE9");
+    m_host.settings().stringMode = 0;
+    EXPECT_TRUE(Call(L"fSauveTexte", {S(dir.file("t")), S("")}).value.integer);
+    EXPECT_EQ(ReadBytes(dir.file("t")), "");
+    // Appending: an empty file gets the mark with Unicode text, ANSI text then follows in UTF-16.
+    EXPECT_TRUE(Call(L"fAjouteTexte", {S(dir.file("t")), S("h")}).value.integer);
+    EXPECT_TRUE(Call(L"fAjouteTexte", {S(dir.file("t")), Value::FromAnsi("\xE9")}).value.integer);
+    EXPECT_EQ(ReadBytes(dir.file("t")), std::string("\xFF\xFEh\0\xE9\0", 6));
+    // Buffers.
+    EXPECT_TRUE(
+        Call(L"fSauveBuffer", {S(dir.file("b")), Value::FromBuffer(std::string("\0\1\2\3\4", 5))})
+            .value.integer);
+    EXPECT_TRUE(Call(L"fAjouteBuffer", {S(dir.file("b")), Value::FromBuffer("\5")}).value.integer);
+    EXPECT_EQ(Call(L"fChargeBuffer", {S(dir.file("b"))}).value.bytes,
+              std::string("\0\1\2\3\4\5", 6));
+    EXPECT_EQ(Call(L"fChargeBuffer", {S(dir.file("b")), I(2), I(3)}).value.bytes,
+              std::string("\2\3\4", 3));
+    auto r = Call(L"fChargeBuffer", {S(dir.file("b")), I(10)});
+    EXPECT_EQ(r.value.bytes, "");
+    EXPECT_FALSE(r.Failed());
+    // A save into a place that does not exist fails and says so.
+    r = Call(L"fSauveTexte", {S(dir.file("no/such/file")), S("x")});
+    EXPECT_FALSE(r.value.integer);
+    EXPECT_EQ(r.level, 2);
+}

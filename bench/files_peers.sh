@@ -2,7 +2,7 @@
 # The copy, split, join and search functions side by side with the programs a user would run
 # instead, in the same run, through ./yv: median wall times and ratios peer / ours (above 1: we
 # are faster).  Wall time, not CPU time: these are I/O-bound, and part of the work happens in
-# the kernel on behalf of whichever process asked.
+# the kernel on behalf of whichever process asked.  Each run starts after a sync.
 #   fCopieFichier of a 1 GiB file        cp -f
 #   fCopieFichier of 10,000 small files  cp -f -r
 #   fCherche of 16 bytes in 1 GiB        grep -c -F
@@ -86,10 +86,13 @@ def clean(*names):
             os.unlink(p)
 
 def compare(label, ours, peer, goal, prep=lambda: None):
+    # Each run starts with the previous run's data written out (sync), so that no run pays
+    # for another's write-back; the order alternates so that both see the same load.
     a, b = [], []
-    for _ in range(reps):            # alternate so that both see the same load
-        prep(); a.append(ours())
-        prep(); b.append(peer())
+    for i in range(reps):
+        for f, times in ((ours, a), (peer, b)) if i % 2 == 0 else ((peer, b), (ours, a)):
+            prep(); os.sync()
+            times.append(f())
     prep()
     ma, mb = statistics.median(a), statistics.median(b)
     print("%-34s ours %7.3f s   peer %7.3f s   ratio %5.2f  (goal >= %.1f)"

@@ -125,6 +125,21 @@ Resultat CopieFichier(const std::string& source, const std::string& cibleDonnee,
     }
     const mode_t nMode = stSrc.st_mode & 0777;
 
+    // A new target is written in place: nothing there to keep, and a failure removes it.
+    if (!bExisteCible) {
+        const int fd = open(cible.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, nMode);
+        if (fd >= 0) {
+            Fd dst(fd);
+            int e = nCopieDonnees(src.n, dst.n);
+            if (!e && fchmod(dst.n, nMode) != 0) e = errno;
+            if (!e && options.bConserveDates) e = nDates(dst.n, stSrc);
+            if (!e && dst.nFerme() != 0) e = errno;
+            if (e) unlink(cible.c_str());
+            return Resultat{e};
+        }
+        if (errno != EEXIST) return Resultat::Errno();
+    }
+
     // Write a new file beside the target, then put it in the target's place.
     std::string temporaire = std::string(PartieRepertoire(cible)) + ".yvcopie.XXXXXX";
     const int fdTemp = mkostemp(temporaire.data(), O_CLOEXEC);

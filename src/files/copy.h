@@ -4,10 +4,11 @@
 // The results on disk are those of `cp -f`, `cp -f -r` and `mv -f`:
 // - a copied file gets the source's content and permission bits and a new modification time
 //   (moves keep the dates);
-// - a file is written into a temporary file beside the target and renamed over it at the end,
-//   so a failed copy leaves an existing target as it was.  Only when the target's directory
-//   refuses new entries is an existing target rewritten in place (made writable first if it
-//   refuses writing, as `cp -f` does);
+// - a new target is created and written directly (removed again if the copy fails); an
+//   existing target is replaced through a temporary file beside it, renamed over it at the
+//   end, so a failed copy leaves it as it was.  Only when the target's directory refuses new
+//   entries is an existing target rewritten in place (made writable first if it refuses
+//   writing, as `cp -f` does);
 // - copying a file onto itself (the same file under another name included) is refused;
 // - in trees, symbolic links are copied as links, directories get the source's permission
 //   bits, other special files are left out; a tree is never copied into itself.

@@ -65,13 +65,19 @@ Resultat Resultat::Errno() {
 }
 
 std::string NomSysteme(std::wstring_view nom) {
+    std::string s = EnUtf8(nom);
+    for (auto& c : s) {
+        if (c == '\\') c = '/';
+    }
+    return s;
+}
+
+std::string EnUtf8(std::wstring_view nom) {
     std::string s;
     s.reserve(nom.size());
     for (wchar_t w : nom) {
         const auto c = static_cast<uint32_t>(w);
-        if (c == '\\') {
-            s += '/';
-        } else if (c >= 0xDC80 && c <= 0xDCFF) {
+        if (c >= 0xDC80 && c <= 0xDCFF) {
             s += static_cast<char>(c - kEchappe);  // a raw byte carried through
         } else if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
             AjouteUtf8(s, 0xFFFD);

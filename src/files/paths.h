@@ -21,6 +21,8 @@ inline constexpr size_t kMaxChemin = 260;
 
 // Wide name -> system bytes (UTF-8, escaped bytes restored, "\" -> "/").
 std::string NomSysteme(std::wstring_view nom);
+// Wide text -> UTF-8 bytes (escaped bytes restored), "\" kept.
+std::string EnUtf8(std::wstring_view texte);
 // System bytes -> wide name (invalid bytes escaped as U+DC00 + byte).
 std::wstring NomAffiche(std::string_view nom);
 

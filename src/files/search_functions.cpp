@@ -49,7 +49,7 @@ int64_t CComposanteStandard::fCherche(int32_t nHandle, const STManipAUB& valeur,
     };
     const ResultatRecherche r =
         ChercheDansFichier(lire, nDebut, std::as_bytes(std::span(motif.data(), motif.size())));
-    pStream->bSeek(nPosition, SEEK_DEBUT);
+    pStream->bSeek(nPosition, IXStream::SEEK_DEBUT);
     if (r.eEtat == EtatRecherche2::Lecture) {
         MessageNiveau2(pclGetError(), kMsgLecture, errno, pStream->sGetName().c_str(), L"");
         return -1;

@@ -300,3 +300,34 @@ TEST_F(DirFunctions, SplitJoinAndCompare) {
     r = Call(L"fCompare", {S(""), S(s / "big")});
     EXPECT_EQ(r.value.integer, -3);
 }
+
+// fCherche needs a handle from fOuvre (the table of open files); skipped while fOuvre has no
+// implementation in the build.
+TEST_F(DirFunctions, SearchThroughAHandle) {
+    std::string data(200000, 'x');
+    data.replace(79990, 16, "0123456789abcdef");
+    data.replace(150000, 3, "\xc3\xa9t");
+    s.write("hay", data);
+    auto h = Call(L"fOuvre", {S(s / "hay")});
+    if (h.status == yvhost::CallResult::Status::Unavailable) GTEST_SKIP() << "no fOuvre";
+    ASSERT_TRUE(h.Ok()) << h.usage;
+    ASSERT_GT(h.value.integer, 1);
+    const Value handle = I(h.value.integer);
+    struct Case {
+        Value value;
+        int64_t start;
+        int64_t want;
+    } cases[] = {
+        {Value::FromString(L"0123456789abcdef"), 0, 79990},
+        {Value::FromString(L"0123456789abcdef"), 79991, -1},
+        {Value::FromBuffer("89ab"), 0, 79998},
+        {Value::FromString(L"\u00e9t"), 0, 150000},  // a Unicode value: its UTF-8 bytes
+        {Value::FromString(L""), 5, 0},
+    };
+    for (const auto& c : cases) {
+        auto r = Ok(L"fCherche", {handle, c.value, I(c.start)});
+        EXPECT_EQ(r.value.integer, c.want) << c.start;
+    }
+    ExpectError(L"fCherche", {I(12345), Value::FromString(L"x")}, 80022);
+    Call(L"fFerme", {handle});
+}

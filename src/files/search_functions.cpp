@@ -4,6 +4,10 @@
 // The bytes searched: an 8-bit string's bytes, a buffer's bytes, and a Unicode string's UTF-8
 // form (the form text takes in files on this system).  An empty value answers 0.  The file's
 // current position is left where it was.
+// 64-bit file offsets, sizes and inode numbers on 32-bit systems too.
+#ifndef _FILE_OFFSET_BITS
+#define _FILE_OFFSET_BITS 64
+#endif
 #include <cerrno>
 #include <string>
 

@@ -6,6 +6,10 @@
 // [, destination[, options]]) joins them back; option 1 removes each part once appended,
 // fdEcraseDestination (2) allows replacing an existing destination.  See split_join.h for what
 // is left on disk when either stops half way.
+// 64-bit file offsets, sizes and inode numbers on 32-bit systems too.
+#ifndef _FILE_OFFSET_BITS
+#define _FILE_OFFSET_BITS 64
+#endif
 #include <cerrno>
 #include <string>
 

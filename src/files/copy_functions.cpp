@@ -30,6 +30,7 @@
 #include "files/copy.h"
 #include "files/copy_functions.h"
 #include "files/dir_binding.h"
+#include "files/dir_errors.h"
 #include "files/listing.h"
 #include "files/paths.h"
 #include "frame/composante.h"
@@ -42,8 +43,8 @@ bool bRaiseCopie(CComposanteStandard& c, const BilanCopie& b, const std::wstring
                  const std::wstring& cible) {
     if (b.eFin == FinCopie::Complet) return true;
     if (b.eFin == FinCopie::Echec) {
-        c.RaiseError(80065, (b.source.empty() ? source : Affiche(b.source)).c_str(),
-                     (b.cible.empty() ? cible : Affiche(b.cible)).c_str());
+        yv::kit::Leve(c, erreurs::kCopie, (b.source.empty() ? source : Affiche(b.source)).c_str(),
+                      (b.cible.empty() ? cible : Affiche(b.cible)).c_str());
         AjouteErreurSysteme(c.pclGetError(), b.nErreur);
     }
     return false;
@@ -55,29 +56,30 @@ bool bCopie(CComposanteStandard& c, const STManipAUB& argSource, const STManipAU
             int32_t nOptions, const RappelCopie* pProcedure) {
     const std::wstring sourceW = TexteArgument(argSource), cibleW = TexteArgument(argCible);
     if (sourceW.empty() || cibleW.empty()) {
-        c.RaiseError(80059);
+        yv::kit::Leve(c, erreurs::kNomVide);
         return false;
     }
     if (cibleW.find_first_of(L"*?") != std::wstring::npos) {
-        c.RaiseError(80066, cibleW.c_str());
+        yv::kit::Leve(c, erreurs::kJokerDestination, cibleW.c_str());
         return false;
     }
     if (cibleW.size() > kMaxChemin || sourceW.size() > kMaxChemin) {
-        c.RaiseError(80058, (cibleW.size() > kMaxChemin ? cibleW : sourceW).c_str(),
-                     static_cast<int>(kMaxChemin));
+        yv::kit::Leve(c, erreurs::kNomTropLong,
+                      (cibleW.size() > kMaxChemin ? cibleW : sourceW).c_str(),
+                      static_cast<int>(kMaxChemin));
         return false;
     }
     std::string source, cible;
     if (!bCheminAbsolu(NomArgument(argSource), source) ||
         !bCheminAbsolu(NomArgument(argCible), cible)) {
-        c.RaiseError(80065, sourceW.c_str(), cibleW.c_str());
+        yv::kit::Leve(c, erreurs::kCopie, sourceW.c_str(), cibleW.c_str());
         AjouteErreurSysteme(c.pclGetError(), errno);
         return false;
     }
     const bool bJoker = bContientJoker(PartieNom(source));
     if (bContientJoker(PartieRepertoire(source)) ||
         (!bJoker && !bEstRepertoire(source) && !bExiste(source))) {
-        c.RaiseError(80067, sourceW.c_str());
+        yv::kit::Leve(c, erreurs::kSourceAbsente, sourceW.c_str());
         return false;
     }
 
@@ -121,7 +123,7 @@ bool bCopie(CComposanteStandard& c, const STManipAUB& argSource, const STManipAU
             break;
     }
     if (const Resultat r = CopieFichier(sourceNette, cibleFinale); !r) {
-        c.RaiseError(80065, sourceW.c_str(), Affiche(cibleFinale).c_str());
+        yv::kit::Leve(c, erreurs::kCopie, sourceW.c_str(), Affiche(cibleFinale).c_str());
         AjouteErreurSysteme(c.pclGetError(), r.nErreur);
         return false;
     }
@@ -132,12 +134,12 @@ bool bRepCopie(CComposanteStandard& c, const STManipAUB& argRep, const STManipAU
                int32_t nOptions, const RappelCopie* pProcedure) {
     std::wstring rep = TexteArgument(argRep);
     if (rep.empty()) {
-        c.RaiseError(80059);
+        yv::kit::Leve(c, erreurs::kNomVide);
         return false;
     }
     if (rep.find_first_of(L"*?") == std::wstring::npos) {
         if (!bEstRepertoire(NomSysteme(rep))) {
-            c.RaiseError(80062, rep.c_str());
+            yv::kit::Leve(c, erreurs::kRepInvalide, rep.c_str());
             return false;
         }
         while (rep.size() > 1 && (rep.back() == L'/' || rep.back() == L'\\')) rep.pop_back();
@@ -147,7 +149,7 @@ bool bRepCopie(CComposanteStandard& c, const STManipAUB& argRep, const STManipAU
     const STManipAUB argSource{source.pszGet(), STManipAUB::kChaineW};
     if (bCopie(c, argSource, argCible, nOptions, pProcedure)) return true;
     if (!c.pclGetError()->bEstErreur() && pProcedure == nullptr)
-        c.RaiseError(80064, rep.c_str(), TexteArgument(argCible).c_str());
+        yv::kit::Leve(c, erreurs::kCopieRep, rep.c_str(), TexteArgument(argCible).c_str());
     return false;
 }
 
@@ -155,17 +157,9 @@ bool bRepCopie(CComposanteStandard& c, const STManipAUB& argRep, const STManipAU
 
 using namespace yv::files;
 
-bool CComposanteStandard::fCopieFichier(const STManipAUB& source, const STManipAUB& cible) {
-    return bCopie(*this, source, cible, 0, nullptr);
-}
-
 bool CComposanteStandard::fCopieFichier(const STManipAUB& source, const STManipAUB& cible,
                                         int32_t nOptions) {
     return bCopie(*this, source, cible, nOptions, nullptr);
-}
-
-bool CComposanteStandard::fRepCopie(const STManipAUB& rep, const STManipAUB& cible) {
-    return bRepCopie(*this, rep, cible, 0, nullptr);
 }
 
 bool CComposanteStandard::fRepCopie(const STManipAUB& rep, const STManipAUB& cible,
@@ -176,15 +170,11 @@ bool CComposanteStandard::fRepCopie(const STManipAUB& rep, const STManipAUB& cib
 // fRepDeplace(directory, destination[, options]): `mv -f`: into the destination when it is an
 // existing directory, else under the destination's name.  Without option 1 a directory that is
 // not empty is refused.  A name ending in "/*.*" or "/*" names its directory.
-bool CComposanteStandard::fRepDeplace(const STManipAUB& rep, const STManipAUB& cible) {
-    return fRepDeplace(rep, cible, 0);
-}
-
 bool CComposanteStandard::fRepDeplace(const STManipAUB& argRep, const STManipAUB& argCible,
                                       int32_t nOptions) {
     const std::wstring repW = TexteArgument(argRep), cibleW = TexteArgument(argCible);
     if (repW.empty() || cibleW.empty()) {
-        RaiseError(80059);
+        yv::kit::Leve(*this, erreurs::kNomVide);
         return false;
     }
     std::string rep = NomArgument(argRep);
@@ -193,12 +183,12 @@ bool CComposanteStandard::fRepDeplace(const STManipAUB& argRep, const STManipAUB
     }
     while (rep.size() > 1 && rep.back() == '/') rep.pop_back();
     if (!bEstRepertoire(rep)) {
-        RaiseError(80062, repW.c_str());
+        yv::kit::Leve(*this, erreurs::kRepInvalide, repW.c_str());
         return false;
     }
     std::vector<std::string> noms;
     if ((nOptions & 1) == 0 && nLitRepertoire(rep, noms) == 0 && !noms.empty()) {
-        RaiseError(80068, repW.c_str());
+        yv::kit::Leve(*this, erreurs::kRepNonVide, repW.c_str());
         return false;
     }
     std::string cible = NomArgument(argCible);
@@ -206,7 +196,7 @@ bool CComposanteStandard::fRepDeplace(const STManipAUB& argRep, const STManipAUB
     while (cible.size() > 1 && cible.back() == '/') cible.pop_back();
     const BilanCopie b = Deplace(rep, cible);
     if (b.eFin != FinCopie::Complet) {
-        RaiseError(80064, repW.c_str(), cibleW.c_str());
+        yv::kit::Leve(*this, erreurs::kCopieRep, repW.c_str(), cibleW.c_str());
         AjouteErreurSysteme(pclGetError(), b.nErreur);
         return false;
     }
@@ -216,22 +206,18 @@ bool CComposanteStandard::fRepDeplace(const STManipAUB& argRep, const STManipAUB
 // fDeplaceFichier(file, destination[, options]): moves one file, into the destination when it
 // is a directory (or ends with "/").  An existing target is replaced only with option 1; across
 // file systems the file is copied with its dates, then removed.
-bool CComposanteStandard::fDeplaceFichier(const STManipAUB& source, const STManipAUB& cible) {
-    return fDeplaceFichier(source, cible, 0);
-}
-
 bool CComposanteStandard::fDeplaceFichier(const STManipAUB& argSource, const STManipAUB& argCible,
                                           int32_t nOptions) {
     const std::wstring sourceW = TexteArgument(argSource), cibleW = TexteArgument(argCible);
     if (sourceW.empty() || cibleW.empty()) {
-        RaiseError(80059);
+        yv::kit::Leve(*this, erreurs::kNomVide);
         return false;
     }
     const std::string source = NomArgument(argSource);
     std::string cible = NomArgument(argCible);
     struct stat st {};
     if (lstat(source.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) {
-        RaiseError(80067, sourceW.c_str());
+        yv::kit::Leve(*this, erreurs::kSourceAbsente, sourceW.c_str());
         return false;
     }
     if (cible.back() == '/' || bEstRepertoire(cible)) cible = Concatene(cible, PartieNom(source));

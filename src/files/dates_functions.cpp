@@ -135,9 +135,6 @@ timespec DepuisDateHeure(const CDateTime& dt) {
 
 }  // namespace
 
-CXYString<wchar_t> CComposanteStandard::fDate(const wchar_t* pszNom) {
-    return Lit(*this, pszNom, L"M", true);
-}
 CXYString<wchar_t> CComposanteStandard::fDate(const wchar_t* pszNom, const wchar_t* pszGenre) {
     return Lit(*this, pszNom, pszGenre, true);
 }
@@ -146,19 +143,12 @@ bool CComposanteStandard::fDate(const wchar_t* pszNom, const wchar_t*, const wch
     return bModifie(*this, pszNom, pszModif, pszAcces, true);
 }
 
-CXYString<wchar_t> CComposanteStandard::fHeure(const wchar_t* pszNom) {
-    return Lit(*this, pszNom, L"M", false);
-}
 CXYString<wchar_t> CComposanteStandard::fHeure(const wchar_t* pszNom, const wchar_t* pszGenre) {
     return Lit(*this, pszNom, pszGenre, false);
 }
 bool CComposanteStandard::fHeure(const wchar_t* pszNom, const wchar_t*, const wchar_t* pszModif,
                                  const wchar_t* pszAcces) {
     return bModifie(*this, pszNom, pszModif, pszAcces, false);
-}
-
-CDateTime CComposanteStandard::fDateHeure(const wchar_t* pszNom) {
-    return fDateHeure(pszNom, L"M");
 }
 
 CDateTime CComposanteStandard::fDateHeure(const wchar_t* pszNom, const wchar_t* pszGenre) {
@@ -185,5 +175,5 @@ bool CComposanteStandard::fDateHeure(const wchar_t* pszNom, const CDateTime& mod
 
 bool CComposanteStandard::fDateHeure(const wchar_t* pszNom, const CDateTime& modif,
                                      const CDateTime& acces, const CDateTime&) {
-    return fDateHeure(pszNom, modif, acces);
+    return bApplique(*this, pszNom, DepuisDateHeure(modif), DepuisDateHeure(acces));
 }

@@ -85,16 +85,8 @@ CXYString<wchar_t> RepSuivant(CComposanteStandard& c, EtatRecherche eEtat, const
 
 }  // namespace
 
-CXYString<wchar_t> CComposanteStandard::fListeFichier(const STManipAUB& masque) {
-    return fListeFichier(masque, 0);
-}
-
 CXYString<wchar_t> CComposanteStandard::fListeFichier(const STManipAUB& masque, int32_t nOptions) {
     return ListeTexte(*this, masque, nOptions, false);
-}
-
-CXYString<wchar_t> CComposanteStandard::fListeRepertoire(const STManipAUB& masque) {
-    return fListeRepertoire(masque, 0);
 }
 
 CXYString<wchar_t> CComposanteStandard::fListeRepertoire(const STManipAUB& masque,
@@ -105,10 +97,6 @@ CXYString<wchar_t> CComposanteStandard::fListeRepertoire(const STManipAUB& masqu
 // fRep(mask[, required attributes]): the name of the first entry matching the mask (and holding
 // every required attribute bit: 0x4000 directories, 0x8000 files, 0x80000000 hidden); fRep()
 // the next one; an empty string when there is no (further) entry.
-CXYString<wchar_t> CComposanteStandard::fRep(const wchar_t* pszMasque) {
-    return fRep(pszMasque, 0);
-}
-
 CXYString<wchar_t> CComposanteStandard::fRep(const wchar_t* pszMasque, int32_t nAttributs) {
     std::lock_guard verrou(gMutexRep);
     EtatRep& etat = gEtatsRep[this];
@@ -132,21 +120,7 @@ CXYString<wchar_t> CComposanteStandard::fRep() {
 // dialog to show, so a selector answers what a dialog closed without a choice answers: an empty
 // string, without error.
 CXYString<wchar_t> CComposanteStandard::fSelecteur(const wchar_t*, const wchar_t*, const wchar_t*,
-                                                   const wchar_t*) {
-    return {};
-}
-CXYString<wchar_t> CComposanteStandard::fSelecteur(const wchar_t*, const wchar_t*, const wchar_t*,
-                                                   const wchar_t*, const wchar_t*) {
-    return {};
-}
-CXYString<wchar_t> CComposanteStandard::fSelecteur(const wchar_t*, const wchar_t*, const wchar_t*,
                                                    const wchar_t*, const wchar_t*, int32_t) {
-    return {};
-}
-CXYString<wchar_t> CComposanteStandard::fRepSelecteur(const wchar_t*) {
-    return {};
-}
-CXYString<wchar_t> CComposanteStandard::fRepSelecteur(const wchar_t*, const wchar_t*) {
     return {};
 }
 CXYString<wchar_t> CComposanteStandard::fRepSelecteur(const wchar_t*, const wchar_t*, int32_t) {

@@ -21,6 +21,7 @@
 #include <mutex>
 
 #include "files/dir_binding.h"
+#include "files/dir_errors.h"
 #include "files/listing.h"
 #include "files/paths.h"
 #include "frame/composante.h"
@@ -56,12 +57,13 @@ int nMode(const std::string& nom) {
 // (with its "."), concatenated in that order; 0x1 (a drive) adds nothing on this system.
 CXYString<wchar_t> CComposanteStandard::fExtraitChemin(const STManipAUB& chemin, int32_t nParties) {
     if (nParties < 0 || nParties > 15) {
-        RaiseError(80042, nParties);
+        yv::kit::Leve(*this, erreurs::kPartiesChemin, nParties);
         return {};
     }
     const std::wstring texte = TexteArgument(chemin);
     if (texte.size() > kMaxChemin) {
-        RaiseError(81834, static_cast<int>(kMaxChemin), static_cast<int>(texte.size()));
+        yv::kit::Leve(*this, erreurs::kCheminTropLong, static_cast<int>(kMaxChemin),
+                      static_cast<int>(texte.size()));
         return {};
     }
     const PartiesChemin p = DecoupeChemin(texte);
@@ -113,7 +115,7 @@ CXYString<wchar_t> CComposanteStandard::fSeparateur(const wchar_t*) {
 
 bool CComposanteStandard::fRepCree(const wchar_t* pszRep) {
     if (!*pszRep) {
-        RaiseError(80059);
+        yv::kit::Leve(*this, erreurs::kNomVide);
         return false;
     }
     const std::string nom = NomArgument(pszRep);
@@ -134,23 +136,19 @@ int32_t CComposanteStandard::fRepCree_55(const wchar_t* pszRep) {
 // other bits of 0x10F (read-only, hidden and system entries, no confirmation) change nothing
 // here: such entries are removed like any other.  Refused: an empty path, the root, and paths
 // whose last component is "." or "..".
-bool CComposanteStandard::fRepSupprime(const wchar_t* pszRep) {
-    return fRepSupprime(pszRep, 0);
-}
-
 bool CComposanteStandard::fRepSupprime(const wchar_t* pszRep, int32_t nOptions) {
     if (nOptions & ~0x10F) {
-        RaiseError(80404, nOptions);
+        yv::kit::Leve(*this, erreurs::kOptionsSuppression, nOptions);
         return false;
     }
     std::string nom = NomArgument(pszRep);
     if (const size_t n = nom.find("/*"); n != std::string::npos) nom.resize(n);
     if (!bSuppressionAutorisee(nom)) {
-        RaiseError(80062, pszRep);
+        yv::kit::Leve(*this, erreurs::kRepInvalide, pszRep);
         return false;
     }
     if (const Resultat r = SupprimeRepertoire(SansSeparateurFinal(nom), nOptions & 1); !r) {
-        RaiseError(80063, pszRep);
+        yv::kit::Leve(*this, erreurs::kSuppressionRep, pszRep);
         AjouteErreurSysteme(pclGetError(), r.nErreur);
         pclGetError()->AddUserMessage(pclGetError()->pszGetSystemErrorMessage());
         return false;
@@ -158,7 +156,8 @@ bool CComposanteStandard::fRepSupprime(const wchar_t* pszRep, int32_t nOptions) 
     return true;
 }
 
-CXYString<wchar_t> CComposanteStandard::fRepEnCours() {
+// fRepEnCours([drive]): the current directory (drives do not exist here).
+CXYString<wchar_t> CComposanteStandard::fRepEnCours(const wchar_t*) {
     std::string cwd;
     if (!bCheminAbsolu("", cwd)) {
         MessageNiveau2(pclGetError(), kMsgOuvertureRep, errno, L".");
@@ -167,18 +166,9 @@ CXYString<wchar_t> CComposanteStandard::fRepEnCours() {
     return TexteHote(std::string_view(SansSeparateurFinal(cwd)));
 }
 
-// fRepEnCours(drive): drives do not exist here; the current directory.
-CXYString<wchar_t> CComposanteStandard::fRepEnCours(const wchar_t*) {
-    return fRepEnCours();
-}
-
-bool CComposanteStandard::fRepertoireExiste(const wchar_t* pszRep) {
-    return *pszRep && bEstRepertoire(NomArgument(pszRep));
-}
-
-// Second entry: the option word has no meaning on this system.
+// fRepertoireExiste(name[, options]): the option word (second entry) has no meaning here.
 bool CComposanteStandard::fRepertoireExiste(const wchar_t* pszRep, int32_t) {
-    return fRepertoireExiste(pszRep);
+    return *pszRep && bEstRepertoire(NomArgument(pszRep));
 }
 
 // fRepertoireTemp(): the directory for temporary files ($TMPDIR, else /tmp).
@@ -194,7 +184,7 @@ CXYString<wchar_t> CComposanteStandard::fRepertoireTemp(const wchar_t* pszPrefix
     static std::map<std::string, std::string> repertoires;
     std::string prefixe = NomArgument(pszPrefixe);
     if (prefixe.find('/') != std::string::npos) {
-        RaiseError(80058, pszPrefixe, static_cast<int>(kMaxChemin));
+        yv::kit::Leve(*this, erreurs::kNomTropLong, pszPrefixe, static_cast<int>(kMaxChemin));
         return {};
     }
     std::lock_guard verrou(mutex);
@@ -258,19 +248,11 @@ bool CComposanteStandard::fRepAttribut(const wchar_t* pszNom, int32_t nAttrib) {
 
 // fFichierTemp([prefix[, directory]]): creates an empty file of a unique name (private to the
 // user) and answers its full name.
-CXYString<wchar_t> CComposanteStandard::fFichierTemp() {
-    return fFichierTemp(L"", L"");
-}
-
-CXYString<wchar_t> CComposanteStandard::fFichierTemp(const wchar_t* pszPrefixe) {
-    return fFichierTemp(pszPrefixe, L"");
-}
-
 CXYString<wchar_t> CComposanteStandard::fFichierTemp(const wchar_t* pszPrefixe,
                                                      const wchar_t* pszRep) {
     const std::string prefixe = NomArgument(pszPrefixe);
     if (prefixe.find('/') != std::string::npos) {
-        RaiseError(80058, pszPrefixe, static_cast<int>(kMaxChemin));
+        yv::kit::Leve(*this, erreurs::kNomTropLong, pszPrefixe, static_cast<int>(kMaxChemin));
         return {};
     }
     std::string rep = *pszRep ? SansSeparateurFinal(NomArgument(pszRep)) : RepertoireTemporaire();
@@ -291,7 +273,7 @@ bool CComposanteStandard::fFichierExiste(const wchar_t* pszNom) {
 // fRenomme(old, new): never replaces an existing entry.
 bool CComposanteStandard::fRenomme(const wchar_t* pszAncien, const wchar_t* pszNouveau) {
     if (!*pszAncien || !*pszNouveau) {
-        RaiseError(80059);
+        yv::kit::Leve(*this, erreurs::kNomVide);
         return false;
     }
     const std::string ancien = NomArgument(pszAncien), nouveau = NomArgument(pszNouveau);
@@ -315,13 +297,9 @@ bool CComposanteStandard::fRenomme(const wchar_t* pszAncien, const wchar_t* pszN
 // fSupprime(name[, options]): a name with "*" or "?" deletes every matching entry of its
 // directory that is not a directory, stopping at the first failure (no match: false).  The
 // options have no meaning on this system.
-bool CComposanteStandard::fSupprime(const wchar_t* pszNom) {
-    return fSupprime(pszNom, 0);
-}
-
 bool CComposanteStandard::fSupprime(const wchar_t* pszNom, int32_t) {
     if (!*pszNom) {
-        RaiseError(80059);
+        yv::kit::Leve(*this, erreurs::kNomVide);
         return false;
     }
     const std::string nom = NomArgument(pszNom);
@@ -398,14 +376,10 @@ bool CComposanteStandard::fAttributLectureSeule(const wchar_t* pszNom, bool bLec
 
 // fCreeLien(target, link[, options]): a symbolic link named `link` pointing to `target`; with
 // option 1 an existing link of that name is replaced.  An existing file is never replaced.
-bool CComposanteStandard::fCreeLien(const wchar_t* pszCible, const wchar_t* pszLien) {
-    return fCreeLien(pszCible, pszLien, 0);
-}
-
 bool CComposanteStandard::fCreeLien(const wchar_t* pszCible, const wchar_t* pszLien,
                                     int32_t nOptions) {
     if (!*pszCible || !*pszLien) {
-        RaiseError(80059);
+        yv::kit::Leve(*this, erreurs::kNomVide);
         return false;
     }
     const std::string cible = NomArgument(pszCible), lien = NomArgument(pszLien);

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "files/dir_binding.h"
+#include "files/dir_errors.h"
 #include "files/paths.h"
 #include "files/search.h"
 #include "frame/composante.h"
@@ -23,10 +24,6 @@
 
 using namespace yv::files;
 
-int64_t CComposanteStandard::fCherche(int32_t nHandle, const STManipAUB& valeur) {
-    return fCherche(nHandle, valeur, 0);
-}
-
 int64_t CComposanteStandard::fCherche(int32_t nHandle, const STManipAUB& valeur, int64_t nDebut) {
 #ifdef YV_FILES_TABLE
     IXStream* pStream = CTableFichiers::Instance().pGetStream(nHandle);
@@ -34,7 +31,7 @@ int64_t CComposanteStandard::fCherche(int32_t nHandle, const STManipAUB& valeur,
     void* pStream = nullptr;
 #endif
     if (pStream == nullptr) {
-        RaiseError(80022, nHandle);
+        yv::kit::Leve(*this, erreurs::kHandleInvalide, nHandle);
         return -1;
     }
 #ifdef YV_FILES_TABLE

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "files/dir_binding.h"
+#include "files/dir_errors.h"
 #include "files/paths.h"
 #include "files/search.h"
 #include "files/split_join.h"
@@ -41,7 +42,7 @@ bool bNomAbsolu(CComposanteStandard& c, const wchar_t* psz, size_t nMax, std::st
         return false;
     }
     if (NomAffiche(absolu).size() > nMax) {
-        c.RaiseError(81861, psz, static_cast<int>(nMax));
+        yv::kit::Leve(c, erreurs::kNomDecoupeTropLong, psz, static_cast<int>(nMax));
         return false;
     }
     return true;
@@ -55,51 +56,51 @@ void RaiseDecoupe(CComposanteStandard& c, const BilanDecoupe& b, const wchar_t* 
         case EtatDecoupe::Ok:
             return;
         case EtatDecoupe::OuvertureSource:
-            c.RaiseError(80060, nom.c_str());
+            yv::kit::Leve(c, erreurs::kOuverture, nom.c_str());
             break;
         case EtatDecoupe::TailleInvalide:
-            c.RaiseError(81848, pszSource, L"0");
+            yv::kit::Leve(c, erreurs::kTaillePartie, pszSource, L"0");
             break;
         case EtatDecoupe::TropDeParties:
-            c.RaiseError(bDecoupe ? 81851 : 81859, Groupes(b.nParties).c_str(),
-                         Groupes(b.nMax).c_str());
+            yv::kit::Leve(c, bDecoupe ? erreurs::kTropDeParties : erreurs::kTropDePartiesJointes,
+                          Groupes(b.nParties).c_str(), Groupes(b.nMax).c_str());
             break;
         case EtatDecoupe::PartieExiste:
-            c.RaiseError(81850, pszSource, nom.c_str());
+            yv::kit::Leve(c, erreurs::kPartieExiste, pszSource, nom.c_str());
             break;
         case EtatDecoupe::EspaceInsuffisant:
-            c.RaiseError(81862, nom.c_str());
+            yv::kit::Leve(c, erreurs::kEspaceInsuffisant, nom.c_str());
             break;
         case EtatDecoupe::EspaceIllisible:
-            c.RaiseError(81863, nom.c_str());
+            yv::kit::Leve(c, erreurs::kEspaceIllisible, nom.c_str());
             break;
         case EtatDecoupe::EcriturePartie:
         case EtatDecoupe::CreationDestination:
-            c.RaiseError(81856, nom.c_str());
+            yv::kit::Leve(c, erreurs::kCreationDestination, nom.c_str());
             break;
         case EtatDecoupe::LectureCourte:
-            c.RaiseError(81849, nom.c_str());
+            yv::kit::Leve(c, erreurs::kLectureCourte, nom.c_str());
             break;
         case EtatDecoupe::Troncature:
-            c.RaiseError(81852, nom.c_str());
+            yv::kit::Leve(c, erreurs::kTroncature, nom.c_str());
             break;
         case EtatDecoupe::Suppression:
-            c.RaiseError(81860, nom.c_str());
+            yv::kit::Leve(c, erreurs::kSuppression, nom.c_str());
             break;
         case EtatDecoupe::AucunePartie:
-            c.RaiseError(81854, nom.c_str());
+            yv::kit::Leve(c, erreurs::kAucunePartie, nom.c_str());
             break;
         case EtatDecoupe::TaillePartie:
-            c.RaiseError(81853, nom.c_str());
+            yv::kit::Leve(c, erreurs::kTaillePartieIllisible, nom.c_str());
             break;
         case EtatDecoupe::DestinationExiste:
-            c.RaiseError(81855, nom.c_str());
+            yv::kit::Leve(c, erreurs::kDestinationExiste, nom.c_str());
             break;
         case EtatDecoupe::OuverturePartie:
-            c.RaiseError(81857, nom.c_str());
+            yv::kit::Leve(c, erreurs::kOuverturePartie, nom.c_str());
             break;
         case EtatDecoupe::CopiePartie:
-            c.RaiseError(81858, nom.c_str());
+            yv::kit::Leve(c, erreurs::kCopiePartie, nom.c_str());
             break;
     }
     AjouteErreurSysteme(c.pclGetError(), b.nErreur);
@@ -107,30 +108,21 @@ void RaiseDecoupe(CComposanteStandard& c, const BilanDecoupe& b, const wchar_t* 
 
 }  // namespace
 
-int32_t CComposanteStandard::fDecoupe(const wchar_t* pszSource, int64_t nTaille) {
-    return fDecoupe(pszSource, nTaille, L"", 0);
-}
-
-int32_t CComposanteStandard::fDecoupe(const wchar_t* pszSource, int64_t nTaille,
-                                      const wchar_t* pszBase) {
-    return fDecoupe(pszSource, nTaille, pszBase, 0);
-}
-
 int32_t CComposanteStandard::fDecoupe(const wchar_t* pszSource, int64_t nTaille,
                                       const wchar_t* pszBase, int32_t nOptions) {
     if (!*pszSource) {
-        RaiseError(80059);
+        yv::kit::Leve(*this, erreurs::kNomVide);
         return 0;
     }
     std::string source, base;
     if (!bNomAbsolu(*this, pszSource, kMaxSource, source)) return 0;
     if (!bNomAbsolu(*this, *pszBase ? pszBase : pszSource, kMaxBase, base)) return 0;
     if (base.back() == '/' || PartieNom(base).empty()) {
-        RaiseError(81864, *pszBase ? pszBase : pszSource);
+        yv::kit::Leve(*this, erreurs::kBaseSansNom, *pszBase ? pszBase : pszSource);
         return 0;
     }
     if (nTaille <= 0) {
-        RaiseError(81848, pszSource, std::to_wstring(nTaille).c_str());
+        yv::kit::Leve(*this, erreurs::kTaillePartie, pszSource, std::to_wstring(nTaille).c_str());
         return 0;
     }
     const BilanDecoupe b = Decoupe(source, nTaille, base, nOptions & 1);
@@ -141,18 +133,10 @@ int32_t CComposanteStandard::fDecoupe(const wchar_t* pszSource, int64_t nTaille,
                : 0;
 }
 
-bool CComposanteStandard::fRegroupe(const wchar_t* pszBase) {
-    return fRegroupe(pszBase, L"", 0);
-}
-
-bool CComposanteStandard::fRegroupe(const wchar_t* pszBase, const wchar_t* pszDestination) {
-    return fRegroupe(pszBase, pszDestination, 0);
-}
-
 bool CComposanteStandard::fRegroupe(const wchar_t* pszBase, const wchar_t* pszDestination,
                                     int32_t nOptions) {
     if (!*pszBase) {
-        RaiseError(80059);
+        yv::kit::Leve(*this, erreurs::kNomVide);
         return false;
     }
     std::string base, destination;
@@ -166,20 +150,16 @@ bool CComposanteStandard::fRegroupe(const wchar_t* pszBase, const wchar_t* pszDe
 
 // fCompare(first, second[, bytes]): 0 same, 1 different, -1 / -2 the first / second file cannot
 // be opened, -3 another failure.
-int32_t CComposanteStandard::fCompare(const wchar_t* pszPremier, const wchar_t* pszSecond) {
-    return fCompare(pszPremier, pszSecond, 0);
-}
-
 int32_t CComposanteStandard::fCompare(const wchar_t* pszPremier, const wchar_t* pszSecond,
                                       int64_t nOctets) {
     if (!*pszPremier || !*pszSecond) {
-        RaiseError(80059);
+        yv::kit::Leve(*this, erreurs::kNomVide);
         return -3;
     }
     const ResultatCompare r =
         CompareFichiers(NomArgument(pszPremier), NomArgument(pszSecond), nOctets < 0 ? 0 : nOctets);
     if (r.nResultat == -1 || r.nResultat == -2) {
-        RaiseError(80060, r.nResultat == -1 ? pszPremier : pszSecond);
+        yv::kit::Leve(*this, erreurs::kOuverture, r.nResultat == -1 ? pszPremier : pszSecond);
         AjouteErreurSysteme(pclGetError(), r.nErreur);
     } else if (r.nResultat == -3) {
         MessageNiveau2(pclGetError(), kMsgLecture, r.nErreur, pszPremier, pszSecond);

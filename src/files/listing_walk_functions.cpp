@@ -7,6 +7,7 @@
 #include <cerrno>
 
 #include "files/dir_binding.h"
+#include "files/dir_errors.h"
 #include "files/paths.h"
 #include "frame/composante.h"
 
@@ -16,7 +17,7 @@ int64_t nListe(CComposanteStandard& c, const STManipAUB& masque, int32_t nOption
                bool bRepertoires, const RappelListe& rappel) {
     const std::wstring texte = TexteArgument(masque);
     if (texte.size() > kMaxChemin) {
-        c.RaiseError(80058, texte.c_str(), static_cast<int>(kMaxChemin));
+        yv::kit::Leve(c, erreurs::kNomTropLong, texte.c_str(), static_cast<int>(kMaxChemin));
         return -1;
     }
     const std::string nom = NomArgument(masque);

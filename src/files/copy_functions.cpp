@@ -43,7 +43,8 @@ bool bRaiseCopie(CComposanteStandard& c, const BilanCopie& b, const std::wstring
                  const std::wstring& cible) {
     if (b.eFin == FinCopie::Complet) return true;
     if (b.eFin == FinCopie::Echec) {
-        yv::kit::Leve(c, erreurs::kCopie, (b.source.empty() ? source : Affiche(b.source)).c_str(),
+        yv::kit::Leve(c, erreurs_rep::kCopie,
+                      (b.source.empty() ? source : Affiche(b.source)).c_str(),
                       (b.cible.empty() ? cible : Affiche(b.cible)).c_str());
         AjouteErreurSysteme(c.pclGetError(), b.nErreur);
     }
@@ -56,15 +57,15 @@ bool bCopie(CComposanteStandard& c, const STManipAUB& argSource, const STManipAU
             int32_t nOptions, const RappelCopie* pProcedure) {
     const std::wstring sourceW = TexteArgument(argSource), cibleW = TexteArgument(argCible);
     if (sourceW.empty() || cibleW.empty()) {
-        yv::kit::Leve(c, erreurs::kNomVide);
+        yv::kit::Leve(c, erreurs_rep::kNomVide);
         return false;
     }
     if (cibleW.find_first_of(L"*?") != std::wstring::npos) {
-        yv::kit::Leve(c, erreurs::kJokerDestination, cibleW.c_str());
+        yv::kit::Leve(c, erreurs_rep::kJokerDestination, cibleW.c_str());
         return false;
     }
     if (cibleW.size() > kMaxChemin || sourceW.size() > kMaxChemin) {
-        yv::kit::Leve(c, erreurs::kNomTropLong,
+        yv::kit::Leve(c, erreurs_rep::kNomTropLong,
                       (cibleW.size() > kMaxChemin ? cibleW : sourceW).c_str(),
                       static_cast<int>(kMaxChemin));
         return false;
@@ -72,14 +73,14 @@ bool bCopie(CComposanteStandard& c, const STManipAUB& argSource, const STManipAU
     std::string source, cible;
     if (!bCheminAbsolu(NomArgument(argSource), source) ||
         !bCheminAbsolu(NomArgument(argCible), cible)) {
-        yv::kit::Leve(c, erreurs::kCopie, sourceW.c_str(), cibleW.c_str());
+        yv::kit::Leve(c, erreurs_rep::kCopie, sourceW.c_str(), cibleW.c_str());
         AjouteErreurSysteme(c.pclGetError(), errno);
         return false;
     }
     const bool bJoker = bContientJoker(PartieNom(source));
     if (bContientJoker(PartieRepertoire(source)) ||
         (!bJoker && !bEstRepertoire(source) && !bExiste(source))) {
-        yv::kit::Leve(c, erreurs::kSourceAbsente, sourceW.c_str());
+        yv::kit::Leve(c, erreurs_rep::kSourceAbsente, sourceW.c_str());
         return false;
     }
 
@@ -123,7 +124,7 @@ bool bCopie(CComposanteStandard& c, const STManipAUB& argSource, const STManipAU
             break;
     }
     if (const Resultat r = CopieFichier(sourceNette, cibleFinale); !r) {
-        yv::kit::Leve(c, erreurs::kCopie, sourceW.c_str(), Affiche(cibleFinale).c_str());
+        yv::kit::Leve(c, erreurs_rep::kCopie, sourceW.c_str(), Affiche(cibleFinale).c_str());
         AjouteErreurSysteme(c.pclGetError(), r.nErreur);
         return false;
     }
@@ -134,12 +135,12 @@ bool bRepCopie(CComposanteStandard& c, const STManipAUB& argRep, const STManipAU
                int32_t nOptions, const RappelCopie* pProcedure) {
     std::wstring rep = TexteArgument(argRep);
     if (rep.empty()) {
-        yv::kit::Leve(c, erreurs::kNomVide);
+        yv::kit::Leve(c, erreurs_rep::kNomVide);
         return false;
     }
     if (rep.find_first_of(L"*?") == std::wstring::npos) {
         if (!bEstRepertoire(NomSysteme(rep))) {
-            yv::kit::Leve(c, erreurs::kRepInvalide, rep.c_str());
+            yv::kit::Leve(c, erreurs_rep::kRepInvalide, rep.c_str());
             return false;
         }
         while (rep.size() > 1 && (rep.back() == L'/' || rep.back() == L'\\')) rep.pop_back();
@@ -149,7 +150,7 @@ bool bRepCopie(CComposanteStandard& c, const STManipAUB& argRep, const STManipAU
     const STManipAUB argSource{source.pszGet(), STManipAUB::kChaineW};
     if (bCopie(c, argSource, argCible, nOptions, pProcedure)) return true;
     if (!c.pclGetError()->bEstErreur() && pProcedure == nullptr)
-        yv::kit::Leve(c, erreurs::kCopieRep, rep.c_str(), TexteArgument(argCible).c_str());
+        yv::kit::Leve(c, erreurs_rep::kCopieRep, rep.c_str(), TexteArgument(argCible).c_str());
     return false;
 }
 
@@ -174,7 +175,7 @@ bool CComposanteStandard::fRepDeplace(const STManipAUB& argRep, const STManipAUB
                                       int32_t nOptions) {
     const std::wstring repW = TexteArgument(argRep), cibleW = TexteArgument(argCible);
     if (repW.empty() || cibleW.empty()) {
-        yv::kit::Leve(*this, erreurs::kNomVide);
+        yv::kit::Leve(*this, erreurs_rep::kNomVide);
         return false;
     }
     std::string rep = NomArgument(argRep);
@@ -183,12 +184,12 @@ bool CComposanteStandard::fRepDeplace(const STManipAUB& argRep, const STManipAUB
     }
     while (rep.size() > 1 && rep.back() == '/') rep.pop_back();
     if (!bEstRepertoire(rep)) {
-        yv::kit::Leve(*this, erreurs::kRepInvalide, repW.c_str());
+        yv::kit::Leve(*this, erreurs_rep::kRepInvalide, repW.c_str());
         return false;
     }
     std::vector<std::string> noms;
     if ((nOptions & 1) == 0 && nLitRepertoire(rep, noms) == 0 && !noms.empty()) {
-        yv::kit::Leve(*this, erreurs::kRepNonVide, repW.c_str());
+        yv::kit::Leve(*this, erreurs_rep::kRepNonVide, repW.c_str());
         return false;
     }
     std::string cible = NomArgument(argCible);
@@ -196,7 +197,7 @@ bool CComposanteStandard::fRepDeplace(const STManipAUB& argRep, const STManipAUB
     while (cible.size() > 1 && cible.back() == '/') cible.pop_back();
     const BilanCopie b = Deplace(rep, cible);
     if (b.eFin != FinCopie::Complet) {
-        yv::kit::Leve(*this, erreurs::kCopieRep, repW.c_str(), cibleW.c_str());
+        yv::kit::Leve(*this, erreurs_rep::kCopieRep, repW.c_str(), cibleW.c_str());
         AjouteErreurSysteme(pclGetError(), b.nErreur);
         return false;
     }
@@ -210,14 +211,14 @@ bool CComposanteStandard::fDeplaceFichier(const STManipAUB& argSource, const STM
                                           int32_t nOptions) {
     const std::wstring sourceW = TexteArgument(argSource), cibleW = TexteArgument(argCible);
     if (sourceW.empty() || cibleW.empty()) {
-        yv::kit::Leve(*this, erreurs::kNomVide);
+        yv::kit::Leve(*this, erreurs_rep::kNomVide);
         return false;
     }
     const std::string source = NomArgument(argSource);
     std::string cible = NomArgument(argCible);
     struct stat st {};
     if (lstat(source.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) {
-        yv::kit::Leve(*this, erreurs::kSourceAbsente, sourceW.c_str());
+        yv::kit::Leve(*this, erreurs_rep::kSourceAbsente, sourceW.c_str());
         return false;
     }
     if (cible.back() == '/' || bEstRepertoire(cible)) cible = Concatene(cible, PartieNom(source));

@@ -39,6 +39,7 @@ enum : uint32_t {
     kMsgModification = 28303,   // %s cannot be changed (attributes, dates, link)
     kMsgDeplacement = 28304,    // %s cannot be moved to %s
     kMsgLecture = 28305,        // %s and %s cannot be read
+    kMsgProcedure = 28306,      // the procedure %s cannot be found or called
     kMsgErreurInconnue = 4866,  // unknown system error
 };
 

@@ -4,7 +4,7 @@
 
 #include "frame/kit.h"
 
-namespace yv::files::erreurs {
+namespace yv::files::erreurs_rep {
 
 using kit::Message;
 using Texte = const wchar_t*;
@@ -19,8 +19,9 @@ inline constexpr Message<Texte> kSuppressionRep{80063};    // the directory
 inline constexpr Message<Texte, Texte> kCopieRep{80064};   // source, destination
 inline constexpr Message<Texte, Texte> kCopie{80065};      // source, destination
 inline constexpr Message<Texte> kJokerDestination{80066};  // the destination
-inline constexpr Message<Texte> kSourceAbsente{80067};     // the source
-inline constexpr Message<Texte> kRepNonVide{80068};        // the directory
+// 80067 is shared with the handle functions, whose text speaks of files only.
+inline constexpr Message<Texte> kSourceAbsente{80067, 28307};  // the source
+inline constexpr Message<Texte> kRepNonVide{80068};            // the directory
 inline constexpr Message<int32_t> kOptionsSuppression{80404};
 inline constexpr Message<int32_t, int32_t> kCheminTropLong{81834};  // the limit, the length
 inline constexpr Message<Texte, Texte> kTaillePartie{81848};        // the source, the size
@@ -41,4 +42,4 @@ inline constexpr Message<Texte> kEspaceInsuffisant{81862};            // the dir
 inline constexpr Message<Texte> kEspaceIllisible{81863};              // the directory
 inline constexpr Message<Texte> kBaseSansNom{81864};                  // the base
 
-}  // namespace yv::files::erreurs
+}  // namespace yv::files::erreurs_rep

@@ -17,7 +17,7 @@ int64_t nListe(CComposanteStandard& c, const STManipAUB& masque, int32_t nOption
                bool bRepertoires, const RappelListe& rappel) {
     const std::wstring texte = TexteArgument(masque);
     if (texte.size() > kMaxChemin) {
-        yv::kit::Leve(c, erreurs::kNomTropLong, texte.c_str(), static_cast<int>(kMaxChemin));
+        yv::kit::Leve(c, erreurs_rep::kNomTropLong, texte.c_str(), static_cast<int>(kMaxChemin));
         return -1;
     }
     const std::string nom = NomArgument(masque);

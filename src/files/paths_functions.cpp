@@ -25,6 +25,7 @@
 #include "files/listing.h"
 #include "files/paths.h"
 #include "frame/composante.h"
+#include "frame/module.h"
 
 using namespace yv::files;
 
@@ -57,12 +58,12 @@ int nMode(const std::string& nom) {
 // (with its "."), concatenated in that order; 0x1 (a drive) adds nothing on this system.
 CXYString<wchar_t> CComposanteStandard::fExtraitChemin(const STManipAUB& chemin, int32_t nParties) {
     if (nParties < 0 || nParties > 15) {
-        yv::kit::Leve(*this, erreurs::kPartiesChemin, nParties);
+        yv::kit::Leve(*this, erreurs_rep::kPartiesChemin, nParties);
         return {};
     }
     const std::wstring texte = TexteArgument(chemin);
     if (texte.size() > kMaxChemin) {
-        yv::kit::Leve(*this, erreurs::kCheminTropLong, static_cast<int>(kMaxChemin),
+        yv::kit::Leve(*this, erreurs_rep::kCheminTropLong, static_cast<int>(kMaxChemin),
                       static_cast<int>(texte.size()));
         return {};
     }
@@ -115,7 +116,7 @@ CXYString<wchar_t> CComposanteStandard::fSeparateur(const wchar_t*) {
 
 bool CComposanteStandard::fRepCree(const wchar_t* pszRep) {
     if (!*pszRep) {
-        yv::kit::Leve(*this, erreurs::kNomVide);
+        yv::kit::Leve(*this, erreurs_rep::kNomVide);
         return false;
     }
     const std::string nom = NomArgument(pszRep);
@@ -138,19 +139,23 @@ int32_t CComposanteStandard::fRepCree_55(const wchar_t* pszRep) {
 // whose last component is "." or "..".
 bool CComposanteStandard::fRepSupprime(const wchar_t* pszRep, int32_t nOptions) {
     if (nOptions & ~0x10F) {
-        yv::kit::Leve(*this, erreurs::kOptionsSuppression, nOptions);
+        yv::kit::Leve(*this, erreurs_rep::kOptionsSuppression, nOptions);
         return false;
     }
     std::string nom = NomArgument(pszRep);
     if (const size_t n = nom.find("/*"); n != std::string::npos) nom.resize(n);
     if (!bSuppressionAutorisee(nom)) {
-        yv::kit::Leve(*this, erreurs::kRepInvalide, pszRep);
+        yv::kit::Leve(*this, erreurs_rep::kRepInvalide, pszRep);
         return false;
     }
     if (const Resultat r = SupprimeRepertoire(SansSeparateurFinal(nom), nOptions & 1); !r) {
-        yv::kit::Leve(*this, erreurs::kSuppressionRep, pszRep);
+        yv::kit::Leve(*this, erreurs_rep::kSuppressionRep, pszRep);
         AjouteErreurSysteme(pclGetError(), r.nErreur);
-        pclGetError()->AddUserMessage(pclGetError()->pszGetSystemErrorMessage());
+        // The system's own words, or a plain "unknown system error".
+        if (const wchar_t* psz = pclGetError()->pszGetSystemErrorMessage(); psz && *psz)
+            pclGetError()->AddUserMessage(psz);
+        else
+            pclGetError()->AddUserMessage(&gstMyModuleInfo8, kMsgErreurInconnue);
         return false;
     }
     return true;
@@ -184,7 +189,7 @@ CXYString<wchar_t> CComposanteStandard::fRepertoireTemp(const wchar_t* pszPrefix
     static std::map<std::string, std::string> repertoires;
     std::string prefixe = NomArgument(pszPrefixe);
     if (prefixe.find('/') != std::string::npos) {
-        yv::kit::Leve(*this, erreurs::kNomTropLong, pszPrefixe, static_cast<int>(kMaxChemin));
+        yv::kit::Leve(*this, erreurs_rep::kNomTropLong, pszPrefixe, static_cast<int>(kMaxChemin));
         return {};
     }
     std::lock_guard verrou(mutex);
@@ -252,7 +257,7 @@ CXYString<wchar_t> CComposanteStandard::fFichierTemp(const wchar_t* pszPrefixe,
                                                      const wchar_t* pszRep) {
     const std::string prefixe = NomArgument(pszPrefixe);
     if (prefixe.find('/') != std::string::npos) {
-        yv::kit::Leve(*this, erreurs::kNomTropLong, pszPrefixe, static_cast<int>(kMaxChemin));
+        yv::kit::Leve(*this, erreurs_rep::kNomTropLong, pszPrefixe, static_cast<int>(kMaxChemin));
         return {};
     }
     std::string rep = *pszRep ? SansSeparateurFinal(NomArgument(pszRep)) : RepertoireTemporaire();
@@ -273,7 +278,7 @@ bool CComposanteStandard::fFichierExiste(const wchar_t* pszNom) {
 // fRenomme(old, new): never replaces an existing entry.
 bool CComposanteStandard::fRenomme(const wchar_t* pszAncien, const wchar_t* pszNouveau) {
     if (!*pszAncien || !*pszNouveau) {
-        yv::kit::Leve(*this, erreurs::kNomVide);
+        yv::kit::Leve(*this, erreurs_rep::kNomVide);
         return false;
     }
     const std::string ancien = NomArgument(pszAncien), nouveau = NomArgument(pszNouveau);
@@ -299,7 +304,7 @@ bool CComposanteStandard::fRenomme(const wchar_t* pszAncien, const wchar_t* pszN
 // options have no meaning on this system.
 bool CComposanteStandard::fSupprime(const wchar_t* pszNom, int32_t) {
     if (!*pszNom) {
-        yv::kit::Leve(*this, erreurs::kNomVide);
+        yv::kit::Leve(*this, erreurs_rep::kNomVide);
         return false;
     }
     const std::string nom = NomArgument(pszNom);
@@ -379,7 +384,7 @@ bool CComposanteStandard::fAttributLectureSeule(const wchar_t* pszNom, bool bLec
 bool CComposanteStandard::fCreeLien(const wchar_t* pszCible, const wchar_t* pszLien,
                                     int32_t nOptions) {
     if (!*pszCible || !*pszLien) {
-        yv::kit::Leve(*this, erreurs::kNomVide);
+        yv::kit::Leve(*this, erreurs_rep::kNomVide);
         return false;
     }
     const std::string cible = NomArgument(pszCible), lien = NomArgument(pszLien);

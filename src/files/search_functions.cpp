@@ -31,7 +31,7 @@ int64_t CComposanteStandard::fCherche(int32_t nHandle, const STManipAUB& valeur,
     void* pStream = nullptr;
 #endif
     if (pStream == nullptr) {
-        yv::kit::Leve(*this, erreurs::kHandleInvalide, nHandle);
+        yv::kit::Leve(*this, erreurs_rep::kHandleInvalide, nHandle);
         return -1;
     }
 #ifdef YV_FILES_TABLE

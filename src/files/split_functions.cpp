@@ -42,7 +42,7 @@ bool bNomAbsolu(CComposanteStandard& c, const wchar_t* psz, size_t nMax, std::st
         return false;
     }
     if (NomAffiche(absolu).size() > nMax) {
-        yv::kit::Leve(c, erreurs::kNomDecoupeTropLong, psz, static_cast<int>(nMax));
+        yv::kit::Leve(c, erreurs_rep::kNomDecoupeTropLong, psz, static_cast<int>(nMax));
         return false;
     }
     return true;
@@ -56,51 +56,52 @@ void RaiseDecoupe(CComposanteStandard& c, const BilanDecoupe& b, const wchar_t* 
         case EtatDecoupe::Ok:
             return;
         case EtatDecoupe::OuvertureSource:
-            yv::kit::Leve(c, erreurs::kOuverture, nom.c_str());
+            yv::kit::Leve(c, erreurs_rep::kOuverture, nom.c_str());
             break;
         case EtatDecoupe::TailleInvalide:
-            yv::kit::Leve(c, erreurs::kTaillePartie, pszSource, L"0");
+            yv::kit::Leve(c, erreurs_rep::kTaillePartie, pszSource, L"0");
             break;
         case EtatDecoupe::TropDeParties:
-            yv::kit::Leve(c, bDecoupe ? erreurs::kTropDeParties : erreurs::kTropDePartiesJointes,
-                          Groupes(b.nParties).c_str(), Groupes(b.nMax).c_str());
+            yv::kit::Leve(
+                c, bDecoupe ? erreurs_rep::kTropDeParties : erreurs_rep::kTropDePartiesJointes,
+                Groupes(b.nParties).c_str(), Groupes(b.nMax).c_str());
             break;
         case EtatDecoupe::PartieExiste:
-            yv::kit::Leve(c, erreurs::kPartieExiste, pszSource, nom.c_str());
+            yv::kit::Leve(c, erreurs_rep::kPartieExiste, pszSource, nom.c_str());
             break;
         case EtatDecoupe::EspaceInsuffisant:
-            yv::kit::Leve(c, erreurs::kEspaceInsuffisant, nom.c_str());
+            yv::kit::Leve(c, erreurs_rep::kEspaceInsuffisant, nom.c_str());
             break;
         case EtatDecoupe::EspaceIllisible:
-            yv::kit::Leve(c, erreurs::kEspaceIllisible, nom.c_str());
+            yv::kit::Leve(c, erreurs_rep::kEspaceIllisible, nom.c_str());
             break;
         case EtatDecoupe::EcriturePartie:
         case EtatDecoupe::CreationDestination:
-            yv::kit::Leve(c, erreurs::kCreationDestination, nom.c_str());
+            yv::kit::Leve(c, erreurs_rep::kCreationDestination, nom.c_str());
             break;
         case EtatDecoupe::LectureCourte:
-            yv::kit::Leve(c, erreurs::kLectureCourte, nom.c_str());
+            yv::kit::Leve(c, erreurs_rep::kLectureCourte, nom.c_str());
             break;
         case EtatDecoupe::Troncature:
-            yv::kit::Leve(c, erreurs::kTroncature, nom.c_str());
+            yv::kit::Leve(c, erreurs_rep::kTroncature, nom.c_str());
             break;
         case EtatDecoupe::Suppression:
-            yv::kit::Leve(c, erreurs::kSuppression, nom.c_str());
+            yv::kit::Leve(c, erreurs_rep::kSuppression, nom.c_str());
             break;
         case EtatDecoupe::AucunePartie:
-            yv::kit::Leve(c, erreurs::kAucunePartie, nom.c_str());
+            yv::kit::Leve(c, erreurs_rep::kAucunePartie, nom.c_str());
             break;
         case EtatDecoupe::TaillePartie:
-            yv::kit::Leve(c, erreurs::kTaillePartieIllisible, nom.c_str());
+            yv::kit::Leve(c, erreurs_rep::kTaillePartieIllisible, nom.c_str());
             break;
         case EtatDecoupe::DestinationExiste:
-            yv::kit::Leve(c, erreurs::kDestinationExiste, nom.c_str());
+            yv::kit::Leve(c, erreurs_rep::kDestinationExiste, nom.c_str());
             break;
         case EtatDecoupe::OuverturePartie:
-            yv::kit::Leve(c, erreurs::kOuverturePartie, nom.c_str());
+            yv::kit::Leve(c, erreurs_rep::kOuverturePartie, nom.c_str());
             break;
         case EtatDecoupe::CopiePartie:
-            yv::kit::Leve(c, erreurs::kCopiePartie, nom.c_str());
+            yv::kit::Leve(c, erreurs_rep::kCopiePartie, nom.c_str());
             break;
     }
     AjouteErreurSysteme(c.pclGetError(), b.nErreur);
@@ -111,18 +112,19 @@ void RaiseDecoupe(CComposanteStandard& c, const BilanDecoupe& b, const wchar_t* 
 int32_t CComposanteStandard::fDecoupe(const wchar_t* pszSource, int64_t nTaille,
                                       const wchar_t* pszBase, int32_t nOptions) {
     if (!*pszSource) {
-        yv::kit::Leve(*this, erreurs::kNomVide);
+        yv::kit::Leve(*this, erreurs_rep::kNomVide);
         return 0;
     }
     std::string source, base;
     if (!bNomAbsolu(*this, pszSource, kMaxSource, source)) return 0;
     if (!bNomAbsolu(*this, *pszBase ? pszBase : pszSource, kMaxBase, base)) return 0;
     if (base.back() == '/' || PartieNom(base).empty()) {
-        yv::kit::Leve(*this, erreurs::kBaseSansNom, *pszBase ? pszBase : pszSource);
+        yv::kit::Leve(*this, erreurs_rep::kBaseSansNom, *pszBase ? pszBase : pszSource);
         return 0;
     }
     if (nTaille <= 0) {
-        yv::kit::Leve(*this, erreurs::kTaillePartie, pszSource, std::to_wstring(nTaille).c_str());
+        yv::kit::Leve(*this, erreurs_rep::kTaillePartie, pszSource,
+                      std::to_wstring(nTaille).c_str());
         return 0;
     }
     const BilanDecoupe b = Decoupe(source, nTaille, base, nOptions & 1);
@@ -136,7 +138,7 @@ int32_t CComposanteStandard::fDecoupe(const wchar_t* pszSource, int64_t nTaille,
 bool CComposanteStandard::fRegroupe(const wchar_t* pszBase, const wchar_t* pszDestination,
                                     int32_t nOptions) {
     if (!*pszBase) {
-        yv::kit::Leve(*this, erreurs::kNomVide);
+        yv::kit::Leve(*this, erreurs_rep::kNomVide);
         return false;
     }
     std::string base, destination;
@@ -153,13 +155,13 @@ bool CComposanteStandard::fRegroupe(const wchar_t* pszBase, const wchar_t* pszDe
 int32_t CComposanteStandard::fCompare(const wchar_t* pszPremier, const wchar_t* pszSecond,
                                       int64_t nOctets) {
     if (!*pszPremier || !*pszSecond) {
-        yv::kit::Leve(*this, erreurs::kNomVide);
+        yv::kit::Leve(*this, erreurs_rep::kNomVide);
         return -3;
     }
     const ResultatCompare r =
         CompareFichiers(NomArgument(pszPremier), NomArgument(pszSecond), nOctets < 0 ? 0 : nOctets);
     if (r.nResultat == -1 || r.nResultat == -2) {
-        yv::kit::Leve(*this, erreurs::kOuverture, r.nResultat == -1 ? pszPremier : pszSecond);
+        yv::kit::Leve(*this, erreurs_rep::kOuverture, r.nResultat == -1 ? pszPremier : pszSecond);
         AjouteErreurSysteme(pclGetError(), r.nErreur);
     } else if (r.nResultat == -3) {
         MessageNiveau2(pclGetError(), kMsgLecture, r.nErreur, pszPremier, pszSecond);

@@ -3,11 +3,15 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
+#include <utility>
 #include <string>
 #include <string_view>
 
 #include "frame/xerror.h"
 #include "runtime/xystring.h"
+
+class CJXLibrary;
 
 namespace yv::files {
 
@@ -27,6 +31,24 @@ std::wstring Affiche(std::string_view nomSysteme);
 void AjouteErreurSysteme(CXError* pclErreur, int nErrno);
 // A failure described by a message (no user error code) at level 2, with the system error.
 void MessageNiveau2(CXError* pclErreur, uint32_t nMessage, int nErrno, ...);
+
+// A procedure of the calling program named by a parameter of code 67 (the argument holds a
+// pointer to its name), looked up through the host.
+class CProcedureAppelant {
+  public:
+    CProcedureAppelant(const CJXLibrary& c, void* pArgument);
+    bool bTrouvee() const { return m_pi != nullptr; }
+    const wchar_t* pszNom() const { return m_pszNom; }
+    // Calls it with (pointer, type code) pairs as for a result (110 the address of a const
+    // wchar_t*, 8 of an int32, 31 the CAny itself); answers the type of its result (0 none, 1
+    // boolean, 8 integer), -1 when it could not be run, and stores the result's value.
+    int nAppelle(std::initializer_list<std::pair<const void*, int>> parametres,
+                 int64_t& nResultat) const;
+
+  private:
+    const wchar_t* m_pszNom = L"";
+    void* m_pi = nullptr;
+};
 
 // Messages of the directory functions that are not user error codes.
 enum : uint32_t {

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "files/paths.h"
+#include "frame/composante.h"
+#include "frame/host_api.h"
 #include "frame/module.h"
 #include "runtime/codepage.h"
 
@@ -73,6 +75,29 @@ void MessageNiveau2(CXError* pclErreur, uint32_t nMessage, int nErrno, ...) {
             pclErreur->AddUserMessage(psz);
     }
     pclErreur->SetErrorLevel(2);
+}
+
+CProcedureAppelant::CProcedureAppelant(const CJXLibrary& c, void* pArgument) {
+    const yv::host::STJXAppel* pAppel = c.pstGetAppel();
+    if (pArgument == nullptr || pAppel == nullptr) return;
+    const wchar_t* psz = *static_cast<const wchar_t* const*>(pArgument);
+    if (psz == nullptr || *psz == 0) return;
+    m_pszNom = psz;
+    m_pi = yv::host::vm::piProcedure(pAppel, psz);
+}
+
+int CProcedureAppelant::nAppelle(std::initializer_list<std::pair<const void*, int>> parametres,
+                                 int64_t& nResultat) const {
+    if (m_pi == nullptr) return -1;
+    std::vector<const void*> valeurs;
+    std::vector<int> types;
+    for (const auto& [p, t] : parametres) {
+        valeurs.push_back(p);
+        types.push_back(t);
+    }
+    nResultat = 0;
+    return yv::host::procedure::nAppelle(m_pi, static_cast<int>(valeurs.size()), valeurs.data(),
+                                         types.data(), &nResultat);
 }
 
 }  // namespace yv::files

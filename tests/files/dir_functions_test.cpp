@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <random>
 #include <set>
+#include <span>
 #include <sstream>
 
 #include "../support/host_test.h"
@@ -330,4 +331,88 @@ TEST_F(DirFunctions, SearchThroughAHandle) {
     }
     ExpectError(L"fCherche", {I(12345), Value::FromString(L"x")}, 80022);
     Call(L"fFerme", {handle});
+}
+
+TEST_F(DirFunctions, ListingThroughAProcedure) {
+    s.write("d/a.txt", "");
+    s.write("d/b.txt", "");
+    s.write("d/x.dat", "");
+    s.write("d/e/c.txt", "");
+    s.write("d/e/f/g.txt", "");
+    const std::string d = s / "d";
+    struct Seen {
+        std::wstring dir, name;
+        int64_t change;
+    };
+    std::vector<Seen> seen;
+    m_host.DefineProcedure(L"collect", [&](std::span<const Value> a) {
+        EXPECT_EQ(a.size(), 4u);
+        if (a.size() < 4) return Value::FromBool(false);
+        seen.push_back({a[0].text, a[1].text, a[2].integer});
+        EXPECT_EQ(a[3].integer, 42);
+        return Value::FromBool(true);
+    });
+    auto r = Ok(L"fListeFichier", {S(d + "/*.txt"), Value::FromString(L"collect"), I(42)});
+    EXPECT_EQ(r.value.integer, 4);
+    ASSERT_EQ(seen.size(), 4u);
+    // The starting directory's files first (2 then 0), then each new directory (1).
+    EXPECT_EQ(seen[0].dir, W(d + "/"));
+    EXPECT_EQ(seen[0].change, 2);
+    EXPECT_EQ(seen[1].change, 0);
+    EXPECT_EQ(std::set<std::wstring>({seen[0].name, seen[1].name}),
+              (std::set<std::wstring>{L"a.txt", L"b.txt"}));
+    EXPECT_EQ(seen[2].dir, W(d + "/e/"));
+    EXPECT_EQ(seen[2].change, 1);
+    EXPECT_EQ(seen[3].dir, W(d + "/e/f/"));
+    EXPECT_EQ(seen[3].change, 1);
+
+    // Not recursive, in a subdirectory: the first entry is in the starting directory.
+    seen.clear();
+    r = Ok(L"fListeFichier", {S(d + "/e/*"), Value::FromString(L"collect"), I(42), I(2)});
+    EXPECT_EQ(r.value.integer, 1);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].change, 2);
+
+    // A procedure answering false at its first call: one entry handed out.
+    r = Ok(L"fListeFichier", {S(d + "/*.txt"), Value::FromString(L"after:0")});
+    EXPECT_EQ(r.value.integer, 1);
+    // Directories.
+    seen.clear();
+    r = Ok(L"fListeRepertoire", {S(d + "/*"), Value::FromString(L"collect"), I(42)});
+    EXPECT_EQ(r.value.integer, 2);
+    // A procedure that does not exist: 0.
+    r = Call(L"fListeFichier", {S(d + "/*"), Value::FromString(L"no such procedure")});
+    EXPECT_EQ(r.value.integer, 0);
+}
+
+TEST_F(DirFunctions, CopyThroughAProcedure) {
+    s.write("src/keep.txt", "k");
+    s.write("src/skip.txt", "s");
+    s.write("src/sub/deep.txt", "d");
+    std::vector<std::pair<std::wstring, std::wstring>> pairs;
+    m_host.DefineProcedure(L"choose", [&](std::span<const Value> a) {
+        EXPECT_EQ(a.size(), 3u);
+        if (a.size() < 3) return Value::FromInt(0);
+        pairs.emplace_back(a[0].text, a[1].text);
+        EXPECT_EQ(a[2].text, L"user");
+        return Value::FromInt(a[0].text.find(L"skip") != std::wstring::npos ? 2 : 1);
+    });
+    auto r = Ok(L"fCopieFichier", {S(s / "src/*"), S(s / "dst"), Value::FromString(L"choose"),
+                                   Value::FromString(L"user"), I(1)});
+    EXPECT_TRUE(r.value.integer);
+    EXPECT_EQ(pairs.size(), 3u);
+    EXPECT_EQ(ReadFile(s / "dst/keep.txt"), "k");
+    EXPECT_FALSE(Exists(s / "dst/skip.txt"));
+    EXPECT_EQ(ReadFile(s / "dst/sub/deep.txt"), "d");
+    for (const auto& [from, to] : pairs) {
+        EXPECT_EQ(from.substr(W(s / "src/").size()), to.substr(W(s / "dst/").size()));
+    }
+
+    // A procedure answering 0: the copy stops, false without error.
+    m_host.DefineProcedure(L"stop", [](std::span<const Value>) { return Value::FromInt(0); });
+    r = Call(L"fRepCopie", {S(s / "src"), S(s / "stopped"), Value::FromString(L"stop"),
+                            Value::FromString(L"user"), I(1)});
+    EXPECT_FALSE(r.value.integer);
+    EXPECT_EQ(r.level, 1);
+    EXPECT_FALSE(Exists(s / "stopped/keep.txt"));
 }

@@ -1,0 +1,64 @@
+// fCherche(handle, value[, start]): the absolute position of the first occurrence of the value
+// in the file open under the handle, from the start offset (0 by default); -1 when absent.
+//
+// The bytes searched: an 8-bit string's bytes, a buffer's bytes, and a Unicode string's UTF-8
+// form (the form text takes in files on this system).  An empty value answers 0.  The file's
+// current position is left where it was.
+// 64-bit file offsets, sizes and inode numbers on 32-bit systems too.
+#ifndef _FILE_OFFSET_BITS
+#define _FILE_OFFSET_BITS 64
+#endif
+#include <cerrno>
+#include <string>
+
+#include "files/dir_binding.h"
+#include "files/dir_errors.h"
+#include "files/paths.h"
+#include "files/search.h"
+#include "frame/composante.h"
+
+#if __has_include("files/handle_table.h")
+#include "files/handle_table.h"
+#define YV_FILES_TABLE 1
+#endif
+
+using namespace yv::files;
+
+int64_t CComposanteStandard::fCherche(int32_t nHandle, const STManipAUB& valeur, int64_t nDebut) {
+#ifdef YV_FILES_TABLE
+    IXStream* pStream = CTableFichiers::Instance().pGetStream(nHandle);
+#else
+    void* pStream = nullptr;
+#endif
+    if (pStream == nullptr) {
+        yv::kit::Leve(*this, erreurs_rep::kHandleInvalide, nHandle);
+        return -1;
+    }
+#ifdef YV_FILES_TABLE
+    std::string motif;
+    if (valeur.bEstUnicode())
+        motif = EnUtf8(TexteArgument(valeur));
+    else
+        motif.assign(valeur.pszGetStringA(), valeur.nGetTailleUtile());
+    if (motif.empty()) return 0;
+
+    const int64_t nPosition = pStream->oGetOffset();
+    const Lecteur lire = [pStream](int64_t nPos, std::byte* p, size_t n) -> int64_t {
+        uint32_t nLu = 0;
+        if (!pStream->bRead(nPos, p, static_cast<uint32_t>(n), &nLu)) return -1;
+        return nLu;
+    };
+    const ResultatRecherche r =
+        ChercheDansFichier(lire, nDebut, std::as_bytes(std::span(motif.data(), motif.size())));
+    pStream->bSeek(nPosition, IXStream::SEEK_DEBUT);
+    if (r.eEtat == EtatRecherche2::Lecture) {
+        MessageNiveau2(pclGetError(), kMsgLecture, errno, pStream->sGetName().c_str(), L"");
+        return -1;
+    }
+    return r.nPosition;
+#else
+    (void)valeur;
+    (void)nDebut;
+    return -1;
+#endif
+}

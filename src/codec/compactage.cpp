@@ -209,6 +209,12 @@ CodeCompactage Decompacte(const std::string& archive, std::string destination, u
     }
     if (destination.empty()) return kErreurDestination;
 
+    // The coded data must lie inside the file.
+    struct stat64 st;
+    if (::fstat64(arc.get(), &st) != 0 ||
+        offset + kTailleEnTete + e.nTailleCodee > uint64_t(st.st_size))
+        return kErreurLecture;
+
     fi::FichierTemporaire tmp(destination);
     if (!tmp.Ouvert()) return kErreurDestination;
     std::vector<uint8_t> piece;

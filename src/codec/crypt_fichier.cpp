@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <memory>
 #include <new>
 #include <vector>
@@ -162,8 +163,70 @@ FichierStatus Decode(int in, int out, int nEncodeur, int nGroupes) {
     }
 }
 
+// RC5 in CBC mode is sequential inside a chunk, but chunks are independent: whole chunks are
+// encrypted kVoies at a time with their block chains interleaved, which keeps the processor's
+// units busy.  The result is the one CCryptRC5::Crypt gives chunk by chunk (64,000 is a multiple
+// of 8, so whole chunks have no trailing bytes).
+constexpr int kVoies = 8;
+
+inline uint32_t Rotl(uint32_t x, uint32_t n) {
+    return (x << (n & 31)) | (x >> ((32 - n) & 31));  // compiles to one rotate instruction
+}
+
+class RC5Entrelace {
+  public:
+    RC5Entrelace(const CleCrypt& cle, int nTours) : m_nTours(nTours) {
+        const size_t t = size_t(2 * nTours + 2);
+        m_S.assign(t, 0);
+        uint32_t L[4];
+        for (int i = 0; i < 4; ++i) L[i] = loadLE32(&cle[size_t(4 * i)]);
+        m_S[0] = 0xB7E15163u;
+        for (size_t i = 1; i < t; ++i) m_S[i] = m_S[i - 1] + 0x9E3779B9u;
+        uint32_t A = 0, B = 0;
+        size_t i = 0, j = 0;
+        for (size_t k = 0; k < 3 * t; ++k) {
+            A = m_S[i] = Rotl(m_S[i] + A + B, 3);
+            B = L[j] = Rotl(L[j] + A + B, A + B);
+            i = (i + 1) % t;
+            j = (j + 1) % 4;
+        }
+    }
+    // Encrypts kVoies whole chunks of kTailleMorceau bytes starting at p.
+    void CryptMorceaux(uint8_t* p) const {
+        const uint32_t* S = m_S.data();
+        uint32_t cx[kVoies] = {}, cy[kVoies] = {};
+        for (size_t b = 0; b < kTailleMorceau; b += 8) {
+            uint32_t A[kVoies], B[kVoies];
+            for (int v = 0; v < kVoies; ++v) {
+                uint8_t* q = p + size_t(v) * kTailleMorceau + b;
+                B[v] = (loadLE32(q) ^ cx[v]) + S[1];
+                A[v] = (loadLE32(q + 4) ^ cy[v]) + S[0];
+            }
+            for (int i = 1; i <= m_nTours; ++i) {
+                for (int v = 0; v < kVoies; ++v) A[v] = Rotl(A[v] ^ B[v], B[v]) + S[2 * i];
+                for (int v = 0; v < kVoies; ++v) B[v] = Rotl(B[v] ^ A[v], A[v]) + S[2 * i + 1];
+            }
+            for (int v = 0; v < kVoies; ++v) {
+                uint8_t* q = p + size_t(v) * kTailleMorceau + b;
+                storeLE32(q, B[v]);
+                storeLE32(q + 4, A[v]);
+                cx[v] = B[v];
+                cy[v] = A[v];
+            }
+        }
+    }
+
+  private:
+    int m_nTours;
+    std::vector<uint32_t> m_S;
+};
+
 FichierStatus Chiffre(int in, int out, const CCrypt& c) {
-    std::vector<uint8_t> morceau(kTailleMorceau);
+    static_assert(kTailleMorceau % 8 == 0);
+    const auto* rc5 = dynamic_cast<const CCryptRC5*>(&c);
+    std::unique_ptr<RC5Entrelace> entrelace;
+    if (rc5) entrelace = std::make_unique<RC5Entrelace>(rc5->Cle(), rc5->nTours());
+    std::vector<uint8_t> morceau(kTailleMorceau * (entrelace ? kVoies : 1));
     uint32_t somme = 0;
     if (::lseek64(out, 4, SEEK_SET) != 4) return FichierStatus::WriteFailed;
     for (;;) {
@@ -171,7 +234,12 @@ FichierStatus Chiffre(int in, int out, const CCrypt& c) {
         if (n < 0) return FichierStatus::ReadFailed;
         if (n == 0) break;
         for (ptrdiff_t i = 0; i < n; ++i) somme += morceau[size_t(i)];
-        c.Crypt(morceau.data(), size_t(n));
+        if (entrelace && size_t(n) == morceau.size()) {
+            entrelace->CryptMorceaux(morceau.data());
+        } else {
+            for (size_t k = 0; k < size_t(n); k += kTailleMorceau)
+                c.Crypt(morceau.data() + k, std::min(kTailleMorceau, size_t(n) - k));
+        }
         if (!fi::EcritTout(out, morceau.data(), size_t(n))) return FichierStatus::WriteFailed;
         if (size_t(n) < morceau.size()) break;
     }

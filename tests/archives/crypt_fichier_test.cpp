@@ -132,3 +132,23 @@ TEST(EncodeFichier, Base64ChunksAndOtherLineLengths) {
 }
 
 }  // namespace
+
+namespace {
+// Several whole chunks at once (the RC5 path that encrypts chunks side by side) give what the
+// cipher gives chunk by chunk.
+TEST(CryptFichier, ManyChunksMatchTheCipher) {
+    Dossier d;
+    const auto donnees = Donnees(3, 64000 * 9 + 123, 4);
+    Ecrit(d / "src", donnees);
+    for (int m : {1, 2, 3}) {
+        ASSERT_EQ(cf::CrypteFichier(d / "src", d / "enc", Mdp("k"), m, 0), FichierStatus::Ok);
+        const auto enc = Lit(d / "enc");
+        ASSERT_EQ(enc.size(), donnees.size() + 4);
+        auto c = yv::codec::pclCreeCrypt(m, Mdp("k"));
+        auto attendu = donnees;
+        for (size_t k = 0; k < attendu.size(); k += 64000)
+            c->Crypt(attendu.data() + k, std::min<size_t>(64000, attendu.size() - k));
+        EXPECT_TRUE(std::equal(attendu.begin(), attendu.end(), enc.begin() + 4)) << m;
+    }
+}
+}  // namespace

@@ -19,7 +19,7 @@ for k in text binary; do
     cat corpus/$k.bin corpus/$k.bin corpus/$k.bin corpus/$k.bin >"$OUT/$k"
 done
 CORES="../src/codec/lh5.cpp ../src/codec/compactage.cpp ../src/codec/fichier_io.cpp
-       ../src/codec/crypt_fichier.cpp ../src/codec/crypt.cpp ../src/codec/encodage.cpp"
+       ../src/codec/crypt_fichier.cpp ../src/codec/ciphers.cpp ../src/codec/text_encodings.cpp"
 # shellcheck disable=SC2086
 g++ -std=c++20 -O2 -I../src archives_driver.cpp $CORES -o "$OUT/drv"
 

@@ -10,8 +10,8 @@
 #include <new>
 #include <vector>
 
-#include "codec/crypt.h"
-#include "codec/encodage.h"
+#include "codec/ciphers.h"
+#include "codec/text_encodings.h"
 #include "codec/fichier_io.h"
 
 namespace yv::codec::cryptfichier {

@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "archives_test_util.h"
-#include "codec/crypt.h"
+#include "codec/ciphers.h"
 #include "codec/crypt_fichier.h"
-#include "codec/encodage.h"
+#include "codec/text_encodings.h"
 
 namespace {
 

@@ -195,8 +195,9 @@ int32_t CComposanteStandard::_zipOuvre_old(const wchar_t* pszArchive) {
 }
 
 int32_t CComposanteStandard::_zipFerme_old(const wchar_t* pszArchive) {
+    const std::string archive = Chemin(pszArchive);
     std::lock_guard<std::mutex> l(G().m);
-    G().parArchive.erase(Chemin(pszArchive));
+    G().parArchive.erase(archive);
     return rz::kOk;
 }
 
@@ -326,15 +327,17 @@ bool CComposanteStandard::_zipEstUneArchive_old(const wchar_t* pszArchive) {
 
 bool CComposanteStandard::_zipMotDePasse_old(const wchar_t* pszArchive,
                                              const wchar_t* pszMotDePasse) {
+    const std::string archive = Chemin(pszArchive);
     std::lock_guard<std::mutex> l(G().m);
-    G().parArchive[Chemin(pszArchive)].motDePasse = pszMotDePasse;
+    G().parArchive[archive].motDePasse = pszMotDePasse;
     return true;
 }
 
 int32_t CComposanteStandard::_zipChangeMode_old(const wchar_t* pszArchive, int32_t nNiveau) {
     if (nNiveau < 0 || nNiveau > 9) return rz::kArgument;
+    const std::string archive = Chemin(pszArchive);
     std::lock_guard<std::mutex> l(G().m);
-    G().parArchive[Chemin(pszArchive)].nNiveau = nNiveau;
+    G().parArchive[archive].nNiveau = nNiveau;
     return rz::kOk;
 }
 

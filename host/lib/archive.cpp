@@ -231,8 +231,8 @@ int SlotAjoute(void*, const wchar_t* archive, const wchar_t* fichier, const wcha
         return z.Ferme();
     }
     const std::string f = Utf8(fichier);
-    struct stat st;
-    if (f.empty() || ::stat(f.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
+    struct stat64 st;
+    if (f.empty() || ::stat64(f.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
         ::access(f.c_str(), R_OK) != 0)
         return rz::kSourceIllisible;
     zip_source_t* src = zip_source_file(z.get(), f.c_str(), 0, -1);

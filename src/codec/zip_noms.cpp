@@ -40,7 +40,7 @@ bool Parcourt(const std::string& racine, const std::string& relatif, bool bRecur
     DIR* d = ::opendir((racine + (relatif.empty() ? "" : "/" + relatif)).c_str());
     if (!d) return false;
     std::vector<std::string> noms;
-    while (dirent* e = ::readdir(d)) {
+    while (dirent64* e = ::readdir64(d)) {
         const std::string n = e->d_name;
         if (n != "." && n != "..") noms.push_back(n);
     }
@@ -48,8 +48,8 @@ bool Parcourt(const std::string& racine, const std::string& relatif, bool bRecur
     std::sort(noms.begin(), noms.end());
     for (const auto& n : noms) {
         const std::string rel = relatif.empty() ? n : relatif + "/" + n;
-        struct stat st;
-        if (::stat((racine + "/" + rel).c_str(), &st) != 0) continue;
+        struct stat64 st;
+        if (::stat64((racine + "/" + rel).c_str(), &st) != 0) continue;
         if (S_ISDIR(st.st_mode)) {
             if (!bRecursif) continue;
             dossiers.push_back(rel + "/");
@@ -130,8 +130,8 @@ bool CreeDossiersParents(const std::string& chemin) {
     for (size_t i = chemin.find('/', 1); i != std::string::npos; i = chemin.find('/', i + 1)) {
         const std::string d = chemin.substr(0, i);
         if (::mkdir(d.c_str(), 0777) != 0 && errno != EEXIST) return false;
-        struct stat st;
-        if (::stat(d.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+        struct stat64 st;
+        if (::stat64(d.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
     }
     return true;
 }

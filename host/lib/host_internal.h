@@ -31,6 +31,10 @@ void* LocaleInterface();
 // Library shop slot 7 (calendar.cpp): the calendar component for L"DovuridIvavuvu", else null.
 void* LibShopObject(void* shop, int kind, int version, const wchar_t* name, void* error);
 
+// Library shop slot 13 (archive.cpp): the archive component for L"RadoDor", else null.
+void* LibShopArchive(void* shop, intptr_t, intptr_t, intptr_t, intptr_t, const wchar_t* name,
+                     intptr_t, void* error);
+
 // Language information record of the host language (VM slot 278).
 }  // namespace yvhost
 namespace yv::host {

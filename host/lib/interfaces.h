@@ -28,6 +28,8 @@ enum class Iface {
     Variant,
     Procedure,
     TableControl,
+    ArchiveComponent,
+    ArchiveCompressor,
 };
 
 inline const char* IfaceName(Iface i) {
@@ -56,6 +58,10 @@ inline const char* IfaceName(Iface i) {
             return "procedure";
         case Iface::TableControl:
             return "table control";
+        case Iface::ArchiveComponent:
+            return "archive component";
+        case Iface::ArchiveCompressor:
+            return "archive compressor";
     }
     return "?";
 }

@@ -28,9 +28,6 @@ constexpr unsigned kSlotNiveauType = 0;
 int SlotNiveauType(void*) {
     return 1;
 }
-void* SlotAucunObjet(void*) {
-    return nullptr;
-}
 
 void* GlobalFactory() {
     static const auto table = [] {
@@ -54,14 +51,14 @@ void* SlotServiceDevise(void*) {
 }
 
 // The library shop: slot 7 gives the calendar component (calendar.cpp) and null for any other
-// name; the archive component (13) is not provided (null); the currency service (11) is the
+// name; slot 13 the archive component (archive.cpp); the currency service (11) is the
 // placeholder above.
 void* LibShop() {
     static const auto table = [] {
         auto t = detail::StubTable<detail::Iface::LibShop, 24>();
         t.Set(api::libshop::kSlotObjet, &LibShopObject);
         t.Set(api::libshop::kSlotDevise, &SlotServiceDevise);
-        t.Set(api::libshop::kSlotComposant, &SlotAucunObjet);
+        t.Set(api::libshop::kSlotComposant, &LibShopArchive);
         return t;
     }();
     static detail::Object object{table.slots.data()};

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "codec/compresseur.h"
+#include "codec/crypt_fichier.h"
 #include "codec/crypt_pipeline.h"
 #include "codec/diff.h"
 #include "frame/kit.h"
@@ -45,6 +46,30 @@ inline constexpr auto kDiff = kit::TableStatuts<DiffStatus>({
     {DiffStatus::TooLarge, Message<>{81654}},
     {DiffStatus::EmptySource, Message<>{81655}},
     {DiffStatus::Identical, Message<>{81656}},
+});
+
+// Compaction (fCompacte, fDecompacte, fTailleCompacte, fTailleDecompacte): result code c raises
+// 80299 + c with the name of the file concerned; index 0 (success) is never raised.
+inline constexpr Message<const wchar_t*> kCompactage[8] = {
+    Message<const wchar_t*>{80300}, Message<const wchar_t*>{80300}, Message<const wchar_t*>{80301},
+    Message<const wchar_t*>{80302}, Message<const wchar_t*>{80303}, Message<const wchar_t*>{80304},
+    Message<const wchar_t*>{80305}, Message<const wchar_t*>{80306},
+};
+
+// Whole-file encryption and encodings (fCrypte, fDecrypte).  28256, 28257 and 28279 keep the
+// numbers the runtime documents; 81903-81906 are this library's (a file that cannot be opened,
+// created, read or written, with its name).
+inline constexpr Message<const wchar_t*> kFichierIllisible{81903};
+inline constexpr Message<const wchar_t*> kFichierCreation{81904};
+inline constexpr Message<const wchar_t*> kFichierLecture{81905};
+inline constexpr Message<const wchar_t*> kFichierEcriture{81906};
+inline constexpr auto kCryptFichier = kit::TableStatuts<cryptfichier::FichierStatus>({
+    {cryptfichier::FichierStatus::EmptyPassword, kMotDePasseVide},
+    {cryptfichier::FichierStatus::BadMethod, kMethodeCryptage},
+    {cryptfichier::FichierStatus::BadEncoding, kEncodageInconnu},
+    {cryptfichier::FichierStatus::KeyFailed, Message<>{28256}},
+    {cryptfichier::FichierStatus::WrongPassword, Message<>{28279}},
+    {cryptfichier::FichierStatus::NoMemory, Message<>{28257}},
 });
 
 }  // namespace yv::codec::erreurs

@@ -16,6 +16,8 @@ struct Plage {
 
 // Every user error code of the component.
 constexpr Plage kCodes[] = {
+    // file encryption and encoding (fCrypte, fDecrypte): messages shared with the file functions
+    {28256, 28257}, {28279, 28279},
     {80001, 80003}, {80014, 80014}, {80020, 80068}, {80070, 80087}, {80100, 80116}, {80120, 80135},
     {80140, 80141}, {80143, 80147}, {80151, 80156}, {80160, 80192}, {80200, 80204}, {80210, 80229},
     {80231, 80233}, {80260, 80263}, {80270, 80270}, {80280, 80282}, {80290, 80296}, {80300, 80306},
@@ -23,7 +25,7 @@ constexpr Plage kCodes[] = {
     {81600, 81610}, {81650, 81656}, {81700, 81702}, {81800, 81802}, {81812, 81815}, {81832, 81839},
     {81841, 81842}, {81845, 81846}, {81848, 81865},
     // this library's own codes, beyond the documented range
-    {81900, 81902},
+    {81900, 81902}, {81903, 81906},
 };
 
 // Codes at level 3.
@@ -38,6 +40,7 @@ constexpr _stErrorDef kParticuliers[] = {
     {80022, 639, 1, 3},        {80100, 763, 2, 2},        {80102, 765, 3, 2},
     {80160, 814, 0, 1},        {80182, 813, 0, 1},        {81700, 6264, 0, 0x10002},
     {81701, 6265, 0, 0x10002}, {81702, 6575, 0, 0x10002}, {81839, 4140, 81839, 3},
+    {28256, 28256, 0, 2},      {28257, 28257, 0, 2},      {28279, 28279, 0, 2},
 };
 
 constexpr bool bDans(const auto& plages, uint32_t n) {
@@ -69,14 +72,14 @@ constexpr auto ConstruitTable() {
 }
 
 constexpr auto kTable = ConstruitTable();
-static_assert(kTable.size() == 286);
+static_assert(kTable.size() == 293);
 
 constexpr size_t nNbNiveau(int32_t e) {
     size_t n = 0;
     for (const auto& d : kTable) n += d.eNiveau == e;
     return n;
 }
-static_assert(nNbNiveau(2) == 155 && nNbNiveau(3) == 126 && nNbNiveau(1) == 2 &&
+static_assert(nNbNiveau(2) == 162 && nNbNiveau(3) == 126 && nNbNiveau(1) == 2 &&
               nNbNiveau(0x10002) == 3);
 
 }  // namespace

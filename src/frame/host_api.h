@@ -382,4 +382,59 @@ namespace dump {
 enum : unsigned { kSlotRapporte = 3 };  // (object, kind, size, name or object)
 }
 
+// --------------------------------------------------------------------- archive component
+// The archive component ("RadoDor"): library shop slot 13 with (3, 42, 2, 1, L"RadoDor", 8,
+// CXError*) answers it, or null when the host has none; it is released through its slot 7.
+// It gives a compressor (Compresse mode -2, Decompresse) and the primitive operations on zip
+// archives behind the _zip..._old functions.  Archive, file and member names are wide strings;
+// member names use "/" between folders.  Zip operations answer a status (enum below); each one
+// opens the archive, works and closes it, so a change is on disk when the call returns.
+namespace radodor {
+inline constexpr const wchar_t* kNom = L"RadoDor";
+enum : unsigned {
+    kSlotRelease = 7,
+    kSlotCompresseur = 8,         // (CXError*) -> compressor object (compresseur::), or null
+    kSlotCree = 9,                // (archive) -> status: a new empty archive (replaces a file)
+    kSlotVerifie = 10,            // (archive) -> status: kOk when the file reads as a zip archive
+    kSlotAjoute = 11,             // (archive, file, member, int32 level 0-9, password or null)
+                                  //   -> status; a member ending in "/" adds a folder entry (file
+                                  //   unused); an existing member of that name is replaced; the
+                                  //   archive is created when missing
+    kSlotExtrait = 12,            // (archive, member, destination file, password or null) -> status
+    kSlotNbEntrees = 13,          // (archive, int32* count) -> status
+    kSlotEntree = 14,             // (archive, int32 index from 0, ZipEntree*) -> status
+    kSlotCommentaire = 15,        // (archive, member or null, const wchar_t** text) -> status
+    kSlotChangeCommentaire = 16,  // (archive, member or null: the archive's, text) -> status
+    kSlotRenomme = 17,            // (archive, member, new name) -> status
+    kSlotSupprime = 18,           // (archive, member) -> status
+};
+namespace compresseur {
+// Released through slot 2; slots 3 and 4 take (data, uint32 size, CJXBIN* out, CXError*) and
+// answer nonzero on success.  Decompression fails on data the compressor did not write.
+enum : unsigned { kSlotRelease = 2, kSlotCompresse = 3, kSlotDecompresse = 4 };
+}  // namespace compresseur
+// Status of the zip operations (also the results of the _zip..._old functions).
+enum : int32_t {
+    kOk = 0,
+    kArchiveAbsente = 1,       // the archive file does not exist or cannot be opened
+    kArchiveIllisible = 2,     // not a zip archive, or damaged
+    kArchiveEcriture = 3,      // the archive cannot be written
+    kMembreAbsent = 4,         // no member of that name (or index)
+    kSourceIllisible = 5,      // the file to add cannot be read
+    kDestinationEcriture = 6,  // the extracted file cannot be written
+    kMotDePasse = 7,           // password missing or wrong
+    kNomExiste = 8,            // the new name is already used
+    kArgument = 9,             // empty or unusable name, unsafe member path, bad value
+    kIndisponible = 10,        // no archive component
+};
+// One member as kSlotEntree describes it; the name stays valid until the next call.
+struct ZipEntree {
+    const wchar_t* pszNom;
+    int64_t nTaille;
+    int64_t nTailleCompressee;
+    int64_t nDate;  // modification time, seconds since 1970-01-01 UTC
+    int32_t bChiffre;
+};
+}  // namespace radodor
+
 }  // namespace yv::host

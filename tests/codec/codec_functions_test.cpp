@@ -109,8 +109,8 @@ TEST_F(CodecThroughHost, CompresseErrors) {
     EXPECT_EQ(Echec(L"Compresse", {B("abc"), I(0x30000)}), 80550u);
     EXPECT_EQ(Echec(L"Compresse", {B("abc"), I(-1)}), 80550u);
     EXPECT_EQ(Echec(L"Decompresse", {B(Bytes("01 07000000 00"))}), 80550u);
-    // No archive component on this host: mode -2 gives an empty buffer.
-    EXPECT_EQ(Buffer(L"Compresse", {B("abc"), I(-2)}), "");
+    // Mode -2 goes to the host's archive component, which answers in its own format.
+    EXPECT_EQ(Buffer(L"Compresse", {B("abc"), I(-2)}).substr(0, 4), "RDZ1");
     // What is not a readable container gives an empty buffer and the unreadable-data error: a
     // damaged block, a payload length beyond the data.
     for (const char* hex : {"01 01000000 04 ffffffff", "01 00000000 09000000 41"})

@@ -1,0 +1,446 @@
+// The archive component of the library shop ("RadoDor"): a compressor for Compresse mode -2 and
+// the primitive operations on zip archives behind the library's archive functions.
+//
+// Library shop slot 13 with (3, 42, 2, 1, L"RadoDor", 8, error object) answers the component
+// (one object for the process; its release, slot 7, does nothing).  Slot numbers, argument
+// lists and status codes are named in src/frame/host_api.h (namespace radodor).
+//
+// Compressor (component slot 8, released through its slot 2): slots 3 and 4 take (data, size,
+// CJXBIN* out, error) and answer 1 on success.  Its format: "RDZ1", the uncompressed size as a
+// 64-bit little-endian integer, then a zlib stream (RFC 1950).  Decompression refuses anything
+// else, so the library can offer it any buffer and fall back to its own container.
+//
+// Zip operations (component slots 9 to 18): every call opens the archive, works, and closes it
+// (libzip writes the archive at that moment), so each change is on disk when the call returns.
+// Names inside the archive are UTF-8; names of other encodings are read as libzip guesses them
+// (CP437 otherwise).  Password-protected members use the traditional PKWARE encryption, the one
+// every unzip tool reads; it is weak and serves compatibility, not secrecy.
+#include <errno.h>
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zip.h>
+#include <zlib.h>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "frame/host_api.h"
+#include "host_internal.h"
+#include "interfaces.h"
+#include "yvhost/blocks.h"
+
+namespace yvhost {
+
+namespace api = ::yv::host;
+namespace rz = ::yv::host::radodor;
+
+namespace {
+
+// ------------------------------------------------------------------------------- text
+std::string Utf8(const wchar_t* w) {
+    std::string s;
+    if (!w) return s;
+    for (; *w; ++w) {
+        uint32_t c = static_cast<uint32_t>(*w);
+        if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = 0xFFFD;
+        if (c < 0x80) {
+            s += static_cast<char>(c);
+        } else if (c < 0x800) {
+            s += static_cast<char>(0xC0 | c >> 6);
+            s += static_cast<char>(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            s += static_cast<char>(0xE0 | c >> 12);
+            s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            s += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            s += static_cast<char>(0xF0 | c >> 18);
+            s += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+            s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            s += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return s;
+}
+
+std::wstring Large(const char* s) {
+    std::wstring w;
+    if (!s) return w;
+    const auto* p = reinterpret_cast<const unsigned char*>(s);
+    while (*p) {
+        uint32_t c = *p;
+        int n = 0;
+        if (c >= 0xF0 && c < 0xF8) {
+            c &= 0x07;
+            n = 3;
+        } else if (c >= 0xE0) {
+            c &= 0x0F;
+            n = 2;
+        } else if (c >= 0xC0) {
+            c &= 0x1F;
+            n = 1;
+        } else if (c >= 0x80) {
+            c = 0xFFFD;
+        }
+        ++p;
+        for (int i = 0; i < n; ++i, ++p) {
+            if ((*p & 0xC0) != 0x80) {
+                c = 0xFFFD;
+                break;
+            }
+            c = c << 6 | (*p & 0x3F);
+        }
+        w += static_cast<wchar_t>(c);
+    }
+    return w;
+}
+
+// Text answered to the library: valid until the next call on the same thread.
+const wchar_t* Garde(std::wstring w) {
+    thread_local std::wstring held;
+    held = std::move(w);
+    return held.c_str();
+}
+
+// ------------------------------------------------------------------------------- compressor
+constexpr char kMagie[4] = {'R', 'D', 'Z', '1'};
+constexpr size_t kEnTete = 12;
+
+bool Rend(void* out, const void* p, size_t n) {
+    if (!out || n > kMaxBlockCapacity) return false;
+    void* bloc = nullptr;
+    if (n > 0) {
+        bloc = AllocBlock(static_cast<uint32_t>(n));
+        if (!bloc) return false;
+        std::memcpy(bloc, p, n);
+        HeaderOf(bloc)->nLength = static_cast<uint32_t>(n);
+    }
+    void** slot = static_cast<void**>(out);  // a CJXBIN is its payload pointer
+    ReleaseBlock(*slot);
+    *slot = bloc;
+    return true;
+}
+
+int SlotCompresse(void*, const void* data, uint32_t size, void* out, void*) {
+    if (!data && size) return 0;
+    uLongf n = compressBound(size);
+    std::vector<uint8_t> v(kEnTete + n);
+    std::memcpy(v.data(), kMagie, 4);
+    for (int i = 0; i < 8; ++i) v[4 + i] = static_cast<uint8_t>(uint64_t{size} >> (8 * i));
+    if (compress2(v.data() + kEnTete, &n, static_cast<const Bytef*>(data), size, 6) != Z_OK)
+        return 0;
+    return Rend(out, v.data(), kEnTete + n) ? 1 : 0;
+}
+
+int SlotDecompresse(void*, const void* data, uint32_t size, void* out, void*) {
+    const auto* p = static_cast<const uint8_t*>(data);
+    if (!p || size < kEnTete || std::memcmp(p, kMagie, 4) != 0) return 0;
+    uint64_t n = 0;
+    for (int i = 0; i < 8; ++i) n |= uint64_t{p[4 + i]} << (8 * i);
+    if (n > kMaxBlockCapacity) return 0;
+    std::vector<uint8_t> v(static_cast<size_t>(n));
+    uLongf nv = static_cast<uLongf>(n);
+    if (uncompress(v.data(), &nv, p + kEnTete, size - kEnTete) != Z_OK || nv != n) return 0;
+    return Rend(out, v.data(), v.size()) ? 1 : 0;
+}
+
+struct Compresseur {
+    void* const* table;
+};
+
+int SlotReleaseCompresseur(void* self) {
+    delete static_cast<Compresseur*>(self);
+    return 0;
+}
+
+void* SlotCompresseur(void*, void*) {
+    static const auto table = [] {
+        auto t = detail::StubTable<detail::Iface::ArchiveCompressor, 8>();
+        t.Set(rz::compresseur::kSlotRelease, &SlotReleaseCompresseur);
+        t.Set(rz::compresseur::kSlotCompresse, &SlotCompresse);
+        t.Set(rz::compresseur::kSlotDecompresse, &SlotDecompresse);
+        return t;
+    }();
+    return new Compresseur{table.slots.data()};
+}
+
+// ------------------------------------------------------------------------------- zip
+class Zip {
+  public:
+    Zip(const wchar_t* archive, int flags) {
+        int err = 0;
+        m_za = archive ? zip_open(Utf8(archive).c_str(), flags, &err) : nullptr;
+        m_status = m_za                                          ? rz::kOk
+                   : (err == ZIP_ER_NOENT || err == ZIP_ER_OPEN) ? rz::kArchiveAbsente
+                                                                 : rz::kArchiveIllisible;
+    }
+    ~Zip() {
+        if (m_za) zip_discard(m_za);
+    }
+    Zip(const Zip&) = delete;
+    Zip& operator=(const Zip&) = delete;
+    zip_t* get() const { return m_za; }
+    int status() const { return m_status; }
+    // Writes the changes; the archive is closed either way.
+    int Ferme() {
+        if (!m_za) return m_status;
+        const int r = zip_close(m_za);
+        if (r != 0) return rz::kArchiveEcriture;  // the destructor discards
+        m_za = nullptr;
+        return rz::kOk;
+    }
+    // Index of a member by name, -1 when absent.
+    zip_int64_t Index(const wchar_t* membre) const {
+        if (!membre || !*membre) return -1;
+        return zip_name_locate(m_za, Utf8(membre).c_str(), ZIP_FL_ENC_GUESS);
+    }
+
+  private:
+    zip_t* m_za = nullptr;
+    int m_status;
+};
+
+// An empty archive: the end-of-central-directory record alone.
+int SlotCree(void*, const wchar_t* archive) {
+    if (!archive || !*archive) return rz::kArgument;
+    static const uint8_t kVide[22] = {'P', 'K', 5, 6};
+    const std::string chemin = Utf8(archive);
+    const int fd = ::open(chemin.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) return rz::kArchiveEcriture;
+    const bool ok = ::write(fd, kVide, sizeof kVide) == static_cast<ssize_t>(sizeof kVide);
+    return (::close(fd) == 0 && ok) ? rz::kOk : rz::kArchiveEcriture;
+}
+
+int SlotVerifie(void*, const wchar_t* archive) {
+    Zip z(archive, ZIP_RDONLY | ZIP_CHECKCONS);
+    return z.status();
+}
+
+int SlotAjoute(void*, const wchar_t* archive, const wchar_t* fichier, const wchar_t* nom,
+               int32_t niveau, const wchar_t* motDePasse) {
+    if (!nom || !*nom) return rz::kArgument;
+    Zip z(archive, ZIP_CREATE);
+    if (!z.get()) return z.status();
+    const std::string n = Utf8(nom);
+    if (n.back() == '/') {
+        if (z.Index(nom) < 0 && zip_dir_add(z.get(), n.c_str(), ZIP_FL_ENC_UTF_8) < 0)
+            return rz::kArgument;
+        return z.Ferme();
+    }
+    const std::string f = Utf8(fichier);
+    struct stat64 st;
+    if (f.empty() || ::stat64(f.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
+        ::access(f.c_str(), R_OK) != 0)
+        return rz::kSourceIllisible;
+    zip_source_t* src = zip_source_file(z.get(), f.c_str(), 0, -1);
+    if (!src) return rz::kSourceIllisible;
+    const zip_int64_t i =
+        zip_file_add(z.get(), n.c_str(), src, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8);
+    if (i < 0) {
+        zip_source_free(src);
+        return rz::kArgument;
+    }
+    if (niveau < 0 || niveau > 9) niveau = 6;
+    zip_set_file_compression(z.get(), static_cast<zip_uint64_t>(i),
+                             niveau == 0 ? ZIP_CM_STORE : ZIP_CM_DEFLATE,
+                             static_cast<zip_uint32_t>(niveau));
+    const std::string mdp = Utf8(motDePasse);
+    if (!mdp.empty() && zip_file_set_encryption(z.get(), static_cast<zip_uint64_t>(i),
+                                                ZIP_EM_TRAD_PKWARE, mdp.c_str()) != 0)
+        return rz::kMotDePasse;
+    zip_file_set_mtime(z.get(), static_cast<zip_uint64_t>(i), st.st_mtime, 0);
+    return z.Ferme();
+}
+
+int SlotExtrait(void*, const wchar_t* archive, const wchar_t* membre, const wchar_t* destination,
+                const wchar_t* motDePasse) {
+    Zip z(archive, ZIP_RDONLY);
+    if (!z.get()) return z.status();
+    const zip_int64_t i = z.Index(membre);
+    if (i < 0) return rz::kMembreAbsent;
+    const std::string dest = Utf8(destination);
+    if (dest.empty()) return rz::kArgument;
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_stat_index(z.get(), static_cast<zip_uint64_t>(i), 0, &st) != 0)
+        return rz::kArchiveIllisible;
+    const std::string mdp = Utf8(motDePasse);
+    zip_file_t* zf = zip_fopen_index_encrypted(z.get(), static_cast<zip_uint64_t>(i), 0,
+                                               mdp.empty() ? nullptr : mdp.c_str());
+    if (!zf) {
+        const int e = zip_error_code_zip(zip_get_error(z.get()));
+        return (e == ZIP_ER_NOPASSWD || e == ZIP_ER_WRONGPASSWD) ? rz::kMotDePasse
+                                                                 : rz::kArchiveIllisible;
+    }
+    // Written beside the destination and renamed over it once complete.
+    const size_t barre = dest.find_last_of('/');
+    std::string modele =
+        (barre == std::string::npos ? std::string(".") : dest.substr(0, barre)) + "/.yvzipXXXXXX";
+    const int fd = ::mkostemp(modele.data(), O_CLOEXEC);
+    if (fd < 0) {
+        zip_fclose(zf);
+        return rz::kDestinationEcriture;
+    }
+    int status = rz::kOk;
+    char tampon[1 << 15];
+    for (;;) {
+        const zip_int64_t n = zip_fread(zf, tampon, sizeof tampon);
+        if (n < 0) {
+            const int e = zip_error_code_zip(zip_file_get_error(zf));
+            status = (e == ZIP_ER_WRONGPASSWD || e == ZIP_ER_CRC) && !mdp.empty()
+                         ? rz::kMotDePasse
+                         : rz::kArchiveIllisible;
+            break;
+        }
+        if (n == 0) break;
+        if (::write(fd, tampon, static_cast<size_t>(n)) != n) {
+            status = rz::kDestinationEcriture;
+            break;
+        }
+    }
+    zip_fclose(zf);
+    if (status == rz::kOk && (st.valid & ZIP_STAT_MTIME)) {
+        const struct timespec t[2] = {{st.mtime, 0}, {st.mtime, 0}};
+        ::futimens(fd, t);
+    }
+    const mode_t masque = ::umask(0);
+    ::umask(masque);
+    ::fchmod(fd, 0666 & ~masque);
+    if (::close(fd) != 0 && status == rz::kOk) status = rz::kDestinationEcriture;
+    if (status == rz::kOk && ::rename(modele.c_str(), dest.c_str()) != 0)
+        status = rz::kDestinationEcriture;
+    if (status != rz::kOk) ::unlink(modele.c_str());
+    return status;
+}
+
+int SlotNbEntrees(void*, const wchar_t* archive, int32_t* n) {
+    Zip z(archive, ZIP_RDONLY);
+    if (!z.get()) return z.status();
+    const zip_int64_t k = zip_get_num_entries(z.get(), 0);
+    if (n) *n = static_cast<int32_t>(k < 0 ? 0 : k > INT32_MAX ? INT32_MAX : k);
+    return rz::kOk;
+}
+
+int SlotEntree(void*, const wchar_t* archive, int32_t index, rz::ZipEntree* out) {
+    if (!out) return rz::kArgument;
+    Zip z(archive, ZIP_RDONLY);
+    if (!z.get()) return z.status();
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (index < 0 ||
+        zip_stat_index(z.get(), static_cast<zip_uint64_t>(index), ZIP_FL_ENC_GUESS, &st) != 0)
+        return rz::kMembreAbsent;
+    out->pszNom = Garde(Large(st.name));
+    out->nTaille = (st.valid & ZIP_STAT_SIZE) ? static_cast<int64_t>(st.size) : 0;
+    out->nTailleCompressee =
+        (st.valid & ZIP_STAT_COMP_SIZE) ? static_cast<int64_t>(st.comp_size) : 0;
+    out->nDate = (st.valid & ZIP_STAT_MTIME) ? static_cast<int64_t>(st.mtime) : 0;
+    out->bChiffre = (st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE;
+    return rz::kOk;
+}
+
+int SlotCommentaire(void*, const wchar_t* archive, const wchar_t* membre, const wchar_t** texte) {
+    if (!texte) return rz::kArgument;
+    Zip z(archive, ZIP_RDONLY);
+    if (!z.get()) return z.status();
+    const char* c = nullptr;
+    zip_uint32_t n = 0;
+    if (membre && *membre) {
+        const zip_int64_t i = z.Index(membre);
+        if (i < 0) return rz::kMembreAbsent;
+        c = zip_file_get_comment(z.get(), static_cast<zip_uint64_t>(i), &n, ZIP_FL_ENC_GUESS);
+    } else {
+        int ni = 0;
+        c = zip_get_archive_comment(z.get(), &ni, ZIP_FL_ENC_GUESS);
+        n = ni < 0 ? 0 : static_cast<zip_uint32_t>(ni);
+    }
+    *texte = Garde(Large(std::string(c ? c : "", c ? n : 0).c_str()));
+    return rz::kOk;
+}
+
+int SlotChangeCommentaire(void*, const wchar_t* archive, const wchar_t* membre,
+                          const wchar_t* texte) {
+    Zip z(archive, 0);
+    if (!z.get()) return z.status();
+    const std::string t = Utf8(texte);
+    if (t.size() > 0xFFFF) return rz::kArgument;
+    int r;
+    if (membre && *membre) {
+        const zip_int64_t i = z.Index(membre);
+        if (i < 0) return rz::kMembreAbsent;
+        r = zip_file_set_comment(z.get(), static_cast<zip_uint64_t>(i), t.c_str(),
+                                 static_cast<zip_uint16_t>(t.size()), ZIP_FL_ENC_UTF_8);
+    } else {
+        r = zip_set_archive_comment(z.get(), t.c_str(), static_cast<zip_uint16_t>(t.size()));
+    }
+    if (r != 0) return rz::kArgument;
+    return z.Ferme();
+}
+
+int SlotRenomme(void*, const wchar_t* archive, const wchar_t* ancien, const wchar_t* nouveau) {
+    Zip z(archive, 0);
+    if (!z.get()) return z.status();
+    const zip_int64_t i = z.Index(ancien);
+    if (i < 0) return rz::kMembreAbsent;
+    const std::string n = Utf8(nouveau);
+    if (n.empty()) return rz::kArgument;
+    if (z.Index(nouveau) >= 0) return rz::kNomExiste;
+    if (zip_file_rename(z.get(), static_cast<zip_uint64_t>(i), n.c_str(), ZIP_FL_ENC_UTF_8) != 0)
+        return rz::kArgument;
+    return z.Ferme();
+}
+
+int SlotSupprime(void*, const wchar_t* archive, const wchar_t* membre) {
+    Zip z(archive, 0);
+    if (!z.get()) return z.status();
+    const zip_int64_t i = z.Index(membre);
+    if (i < 0) return rz::kMembreAbsent;
+    if (zip_delete(z.get(), static_cast<zip_uint64_t>(i)) != 0) return rz::kArchiveIllisible;
+    // Deleting the last member: libzip would remove the file; keep an empty archive instead.
+    if (zip_get_num_entries(z.get(), 0) == 1) return SlotCree(nullptr, archive);
+    return z.Ferme();
+}
+
+// ------------------------------------------------------------------------------- component
+int SlotReleaseComposant(void*) {
+    return 0;
+}
+
+struct Composant {
+    void* const* table;
+};
+
+Composant* Component() {
+    static const auto table = [] {
+        auto t = detail::StubTable<detail::Iface::ArchiveComponent, 24>();
+        t.Set(rz::kSlotRelease, &SlotReleaseComposant);
+        t.Set(rz::kSlotCompresseur, &SlotCompresseur);
+        t.Set(rz::kSlotCree, &SlotCree);
+        t.Set(rz::kSlotVerifie, &SlotVerifie);
+        t.Set(rz::kSlotAjoute, &SlotAjoute);
+        t.Set(rz::kSlotExtrait, &SlotExtrait);
+        t.Set(rz::kSlotNbEntrees, &SlotNbEntrees);
+        t.Set(rz::kSlotEntree, &SlotEntree);
+        t.Set(rz::kSlotCommentaire, &SlotCommentaire);
+        t.Set(rz::kSlotChangeCommentaire, &SlotChangeCommentaire);
+        t.Set(rz::kSlotRenomme, &SlotRenomme);
+        t.Set(rz::kSlotSupprime, &SlotSupprime);
+        return t;
+    }();
+    static Composant object{table.slots.data()};
+    return &object;
+}
+
+}  // namespace
+
+// Library shop slot 13: the archive component for L"RadoDor", null for any other name.
+void* LibShopArchive(void*, intptr_t, intptr_t, intptr_t, intptr_t, const wchar_t* name, intptr_t,
+                     void*) {
+    if (!name || std::wcscmp(name, rz::kNom) != 0) return nullptr;
+    return Component();
+}
+
+}  // namespace yvhost

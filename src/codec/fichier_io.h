@@ -1,0 +1,69 @@
+// Small POSIX file helpers shared by the whole-file codecs (compaction, file encryption, file
+// encodings): reads and writes that retry on interruption, a buffered writer, and the
+// "temporary file beside the destination, renamed over it on success" pattern that keeps a
+// failed operation from leaving a half-written file or replacing an existing one.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace yv::codec::fichier {
+
+// Reads up to n bytes (fewer only at the end of the file); -1 on error.
+ptrdiff_t LitTout(int fd, void* p, size_t n);
+ptrdiff_t LitToutA(int fd, void* p, size_t n, uint64_t offset);
+bool EcritTout(int fd, const void* p, size_t n);
+bool EcritToutA(int fd, const void* p, size_t n, uint64_t offset);
+
+// Less than nOctets free on the disk holding `chemin` (its directory when it does not exist).
+bool DisquePlein(const std::string& chemin, uint64_t nOctets = 5);
+
+// Folder part of a path ("." when there is none).
+std::string Dossier(const std::string& chemin);
+
+// A new file beside `destination`, named with `prefixe` and a unique suffix, opened for writing
+// (mode 0600 until Valide).  Removed by the destructor unless Valide succeeded.
+class FichierTemporaire {
+  public:
+    FichierTemporaire(const std::string& destination, const char* prefixe = "_YV");
+    ~FichierTemporaire();
+    FichierTemporaire(const FichierTemporaire&) = delete;
+    FichierTemporaire& operator=(const FichierTemporaire&) = delete;
+
+    bool Ouvert() const { return m_fd >= 0; }
+    int fd() const { return m_fd; }
+    const std::string& Nom() const { return m_nom; }
+    // Gives the file the mode of the existing destination (or the default mode of a new file),
+    // optionally the times of `fdTemps`, closes it and renames it over the destination.
+    bool Valide(int fdTemps = -1);
+    // Closes and removes the file now.
+    void Abandonne();
+
+  private:
+    std::string m_destination, m_nom;
+    int m_fd = -1;
+};
+
+// Buffered writer on a file descriptor; remembers the first failure.
+class Ecrivain {
+  public:
+    explicit Ecrivain(int fd, size_t nTaille = 1 << 16) : m_fd(fd) { m_tampon.reserve(nTaille); }
+    bool Ecrit(const void* p, size_t n);
+    bool Vide();
+    bool Echec() const { return m_bEchec; }
+
+  private:
+    int m_fd;
+    std::vector<uint8_t> m_tampon;
+    bool m_bEchec = false;
+};
+
+// Copies from fdSource (from its current offset) to fdDest until the end of the source.
+// Returns 0, or 1 for a read failure, 2 for a write failure.
+int Copie(int fdSource, int fdDest, size_t nBloc = 1 << 16);
+
+}  // namespace yv::codec::fichier

@@ -1,0 +1,123 @@
+// Helpers of the archive tests: scratch folders, whole files, running peer programs (lhasa,
+// jlha, zip, unzip, python3) with an argument vector, and test inputs.
+#pragma once
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace archtest {
+
+namespace fs = std::filesystem;
+
+// A scratch folder removed with everything in it at the end of the test.
+class Dossier {
+  public:
+    Dossier() {
+        char modele[] = "/tmp/yv-archives-XXXXXX";
+        if (mkdtemp(modele)) m_chemin = modele;
+    }
+    ~Dossier() {
+        std::error_code ec;
+        if (!m_chemin.empty()) fs::remove_all(m_chemin, ec);
+    }
+    std::string operator/(const std::string& nom) const { return m_chemin + "/" + nom; }
+    const std::string& Chemin() const { return m_chemin; }
+
+  private:
+    std::string m_chemin;
+};
+
+inline std::vector<uint8_t> Lit(const std::string& chemin) {
+    std::ifstream f(chemin, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(f), {});
+}
+inline void Ecrit(const std::string& chemin, const std::vector<uint8_t>& v) {
+    std::ofstream f(chemin, std::ios::binary | std::ios::trunc);
+    f.write(reinterpret_cast<const char*>(v.data()), std::streamsize(v.size()));
+}
+inline bool Existe(const std::string& chemin) {
+    struct stat st;
+    return ::stat(chemin.c_str(), &st) == 0;
+}
+
+// Runs a program found on the PATH; returns its exit status (-1 when it could not run).
+// Standard output goes to `sortie` when given, otherwise to /dev/null; stdin is /dev/null.
+inline int Lance(std::vector<std::string> args, const std::string& sortie = "",
+                 const std::string& dossier = "") {
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&fa, 1, sortie.empty() ? "/dev/null" : sortie.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
+    if (!dossier.empty()) posix_spawn_file_actions_addchdir_np(&fa, dossier.c_str());
+    pid_t pid;
+    const int rc = posix_spawnp(&pid, argv[0], &fa, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&fa);
+    if (rc != 0) return -1;
+    int ws = 0;
+    if (waitpid(pid, &ws, 0) != pid || !WIFEXITED(ws)) return -1;
+    return WEXITSTATUS(ws);
+}
+
+inline bool Programme(const char* nom) {
+    const char* path = std::getenv("PATH");
+    std::string p = path ? path : "/usr/bin:/bin";
+    size_t debut = 0;
+    while (debut <= p.size()) {
+        const size_t fin = p.find(':', debut);
+        const std::string d =
+            p.substr(debut, fin == std::string::npos ? std::string::npos : fin - debut);
+        if (!d.empty() && ::access((d + "/" + nom).c_str(), X_OK) == 0) return true;
+        if (fin == std::string::npos) break;
+        debut = fin + 1;
+    }
+    return false;
+}
+
+// Test inputs of several shapes.
+inline std::vector<uint8_t> Donnees(int forme, size_t n, uint32_t graine = 1) {
+    std::mt19937 rng(graine);
+    std::vector<uint8_t> v(n);
+    static const char* mots[] = {"le ",  "chat ", "dort ", "sur ",  "la ",     "table, ",
+                                 "and ", "the ",  "dog ",  "runs ", "away.\n", "0123 "};
+    switch (forme) {
+        case 0:
+            for (auto& b : v) b = uint8_t(rng());
+            break;
+        case 1:
+            for (auto& b : v) b = uint8_t("ACGT"[rng() % 4]);
+            break;
+        case 2:
+            for (auto& b : v) b = 'z';
+            break;
+        default: {
+            size_t i = 0;
+            while (i < n) {
+                const char* m = mots[rng() % 12];
+                for (; *m && i < n; ++m) v[i++] = uint8_t(*m);
+            }
+            break;
+        }
+    }
+    return v;
+}
+
+}  // namespace archtest

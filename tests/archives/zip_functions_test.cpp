@@ -1,0 +1,154 @@
+// The zip archive functions through the substitute host and its archive component: archives we
+// make are read by Python's zipfile and by unzip; archives made by zip (one of them protected by
+// a password) are read by our functions; Compresse mode -2 goes through the component too.
+#include <gtest/gtest.h>
+
+#include "../support/host_test.h"
+#include "archives_test_util.h"
+
+namespace {
+
+using namespace archtest;
+using yvhost::Value;
+
+Value S(const std::string& s) {
+    return Value::FromString(std::wstring(s.begin(), s.end()));
+}
+Value I(int64_t n) {
+    return Value::FromInt(n);
+}
+
+class ZipFunctions : public yvtest::HostTest {
+  protected:
+    int64_t Int(const wchar_t* fn, std::vector<Value> args) {
+        const auto r = Call(fn, std::move(args));
+        EXPECT_TRUE(r.Ok()) << r.usage;
+        return r.value.integer;
+    }
+    std::wstring Text(const wchar_t* fn, std::vector<Value> args) {
+        const auto r = Call(fn, std::move(args));
+        EXPECT_TRUE(r.Ok()) << r.usage;
+        return r.value.text;
+    }
+};
+
+TEST_F(ZipFunctions, ArchivesWeMakeReadEverywhere) {
+    Dossier d;
+    const auto texte = Donnees(3, 120000, 1);
+    const auto bin = Donnees(0, 5000, 2);
+    Ecrit(d / "t.txt", texte);
+    std::filesystem::create_directories(d / "dir/sub");
+    Ecrit(d / "dir/a.bin", bin);
+    Ecrit(d / "dir/sub/b.txt", texte);
+    const std::string a = d / "a.zip";
+    EXPECT_EQ(Int(L"_zipCree_old", {S(a)}), 0);
+    EXPECT_TRUE(Call(L"_zipEstUneArchive_old", {S(a)}).value.integer);
+    EXPECT_EQ(Int(L"_zipNbFichier_old", {S(a)}), 0);
+    EXPECT_EQ(Int(L"_zipAjouteFichier_old", {S(a), S(d / "t.txt")}), 0);
+    EXPECT_EQ(Int(L"_zipAjouteRepertoire_old", {S(a), S(d / "dir")}), 0);
+    EXPECT_EQ(Int(L"_zipNbFichier_old", {S(a)}), 5);  // t.txt, dir/, dir/sub/, and two files
+    EXPECT_EQ(Int(L"_zipTailleFichier_old", {S(a), S("dir/a.bin")}), 5000);
+    EXPECT_LT(Int(L"_zipTailleFichierCompresse_old", {S(a), S("t.txt")}), 120000 / 2);
+    EXPECT_EQ(Int(L"_zipTailleTotale_old", {S(a)}), 245000);
+    EXPECT_TRUE(
+        Call(L"_zipCommentaire_old", {S(a), Value::FromString(L"archive \u00e9")}).value.integer);
+    EXPECT_EQ(Text(L"_zipCommentaire_old", {S(a)}), L"archive \u00e9");
+    EXPECT_EQ(Int(L"_zipRenommeFichier_old", {S(a), S("t.txt"), S("u.txt")}), 0);
+    EXPECT_EQ(Int(L"_zipRenommeFichier_old", {S(a), S("missing"), S("v")}), 4);
+    EXPECT_EQ(Text(L"_zipExtraitChemin_old", {S(a), I(1)}), L"u.txt");
+    EXPECT_EQ(Text(L"_zipListeFichier_old", {S(a)}),
+              L"u.txt\r\ndir/\r\ndir/sub/\r\ndir/a.bin\r\ndir/sub/b.txt");
+
+    if (Programme("unzip")) {
+        EXPECT_EQ(Lance({"unzip", "-tq", a}), 0);
+        std::filesystem::create_directory(d / "un");
+        ASSERT_EQ(Lance({"unzip", "-q", a, "-d", d / "un"}), 0);
+        EXPECT_TRUE(Lit(d / "un/u.txt") == texte);
+        EXPECT_TRUE(Lit(d / "un/dir/sub/b.txt") == texte);
+    }
+    if (Programme("python3")) {
+        const std::string script =
+            "import sys, zipfile\n"
+            "z = zipfile.ZipFile(sys.argv[1])\n"
+            "assert z.testzip() is None\n"
+            "assert z.comment.decode('utf-8') == 'archive \\u00e9', z.comment\n"
+            "assert z.read('dir/a.bin') == open(sys.argv[2], 'rb').read()\n"
+            "print(len(z.namelist()))\n";
+        Ecrit(d / "check.py", std::vector<uint8_t>(script.begin(), script.end()));
+        ASSERT_EQ(Lance({"python3", d / "check.py", a, d / "dir/a.bin"}, d / "py.out"), 0);
+        const auto out = Lit(d / "py.out");
+        EXPECT_EQ(std::string(out.begin(), out.end()), "5\n");
+    }
+    EXPECT_EQ(Int(L"_zipSupprimeListeFichier_old", {S(a), S("dir/a.bin;dir/sub/b.txt")}), 0);
+    EXPECT_EQ(Int(L"_zipNbFichier_old", {S(a)}), 3);
+}
+
+TEST_F(ZipFunctions, ArchivesMadeByZipIncludingAPassword) {
+    if (!Programme("zip")) GTEST_SKIP() << "zip is not installed";
+    Dossier d;
+    const auto texte = Donnees(3, 40000, 7);
+    Ecrit(d / "p.txt", texte);
+    ASSERT_EQ(Lance({"zip", "-q", "plain.zip", "p.txt"}, "", d.Chemin()), 0);
+    ASSERT_EQ(Lance({"zip", "-q", "-P", "s3cret", "secret.zip", "p.txt"}, "", d.Chemin()), 0);
+    std::filesystem::create_directory(d / "out");
+    EXPECT_EQ(Int(L"_zipExtraitFichier_old", {S(d / "plain.zip"), S("p.txt"), S(d / "out")}), 0);
+    EXPECT_TRUE(Lit(d / "out/p.txt") == texte);
+    std::remove((d / "out/p.txt").c_str());
+    // Without the password, then with a wrong one: code 7 and nothing written.
+    EXPECT_EQ(Int(L"_zipExtraitFichier_old", {S(d / "secret.zip"), S("p.txt"), S(d / "out")}), 7);
+    Call(L"_zipMotDePasse_old", {S(d / "secret.zip"), S("wrong")});
+    EXPECT_EQ(Int(L"_zipExtraitFichier_old", {S(d / "secret.zip"), S("p.txt"), S(d / "out")}), 7);
+    EXPECT_FALSE(Existe(d / "out/p.txt"));
+    Call(L"_zipMotDePasse_old", {S(d / "secret.zip"), S("s3cret")});
+    EXPECT_EQ(Int(L"_zipExtraitTout_old", {S(d / "secret.zip"), S(d / "out")}), 0);
+    EXPECT_TRUE(Lit(d / "out/p.txt") == texte);
+    // Our own protected archive, read back by unzip with the password.
+    Call(L"_zipMotDePasse_old", {S(d / "ours.zip"), S("pw")});
+    EXPECT_EQ(Int(L"_zipAjouteFichier_old", {S(d / "ours.zip"), S(d / "p.txt")}), 0);
+    if (Programme("unzip")) {
+        EXPECT_EQ(Lance({"unzip", "-tq", "-P", "pw", d / "ours.zip"}), 0);
+        EXPECT_NE(Lance({"unzip", "-tq", "-P", "bad", d / "ours.zip"}), 0);
+    }
+    Call(L"_zipFerme_old", {S(d / "ours.zip")});
+    EXPECT_EQ(Int(L"_zipExtraitFichier_old", {S(d / "ours.zip"), S("p.txt"), S(d / "out")}), 7);
+}
+
+TEST_F(ZipFunctions, HostileAndMissingArchives) {
+    Dossier d;
+    // A member that climbs out of the destination: refused (code 9), nothing written outside.
+    if (Programme("python3")) {
+        const std::string script =
+            "import sys, zipfile\n"
+            "with zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
+            "    z.writestr('../evil.txt', 'x')\n"
+            "    z.writestr('ok.txt', 'y')\n";
+        Ecrit(d / "mk.py", std::vector<uint8_t>(script.begin(), script.end()));
+        ASSERT_EQ(Lance({"python3", d / "mk.py", d / "slip.zip"}), 0);
+        std::filesystem::create_directory(d / "dest");
+        EXPECT_EQ(
+            Int(L"_zipExtraitFichier_old", {S(d / "slip.zip"), S("../evil.txt"), S(d / "dest")}),
+            9);
+        EXPECT_EQ(Int(L"_zipExtraitTout_old", {S(d / "slip.zip"), S(d / "dest")}), 9);
+        EXPECT_FALSE(Existe(d / "evil.txt"));
+    }
+    Ecrit(d / "junk.zip", Donnees(0, 3000, 4));
+    EXPECT_FALSE(Call(L"_zipEstUneArchive_old", {S(d / "junk.zip")}).value.integer);
+    EXPECT_EQ(Int(L"_zipNbFichier_old", {S(d / "junk.zip")}), -1);
+    EXPECT_EQ(Int(L"_zipOuvre_old", {S(d / "missing.zip")}), 1);
+    EXPECT_EQ(Int(L"_zipTailleFichier_old", {S(d / "missing.zip"), S("x")}), -1);
+    EXPECT_EQ(Int(L"_zipAjouteFichier_old", {S(d / "n.zip"), S(d / "missing")}), 5);
+    m_host.settings().language = "en";
+    EXPECT_EQ(Text(L"_zipMsgErreur_old", {I(7)}), L"The password is missing or wrong.");
+}
+
+TEST_F(ZipFunctions, CompresseThroughTheComponent) {
+    const std::string donnees(5000, 'q');
+    auto r = Call(L"Compresse", {Value::FromBuffer(donnees), I(-2)});
+    ASSERT_TRUE(r.Ok()) << r.usage;
+    ASSERT_EQ(r.value.bytes.substr(0, 4), "RDZ1");
+    EXPECT_LT(r.value.bytes.size(), 100u);
+    r = Call(L"Decompresse", {Value::FromBuffer(r.value.bytes)});
+    EXPECT_EQ(r.value.bytes, donnees);
+}
+
+}  // namespace

@@ -5,12 +5,14 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
-#include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "runtime/portability.h"
 
@@ -126,31 +128,74 @@ pid_t CProcessManager::Fork() {
     return pid;
 }
 
-pid_t CProcessManager::Spawn(const char* pszProgramme, char* const* argv,
-                             const void* pActionsFichiers) {
-    return SpawnRecherche(pszProgramme, argv, pActionsFichiers, false);
+namespace {
+// In the child between fork and exec: only async-signal-safe calls.
+void FermeDescripteurs(int nGarde) {
+    bool bOk = true;
+    if (nGarde > 3) bOk = syscall(SYS_close_range, 3u, static_cast<unsigned>(nGarde - 1), 0u) == 0;
+    if (bOk && syscall(SYS_close_range, static_cast<unsigned>(nGarde + 1), ~0u, 0u) == 0) return;
+    // Without close_range: one close per possible descriptor (bounded).
+    const int nMax = static_cast<int>(std::min<long>(sysconf(_SC_OPEN_MAX), 65536));
+    for (int fd = 3; fd < nMax; ++fd)
+        if (fd != nGarde) close(fd);
 }
 
-pid_t CProcessManager::SpawnRecherche(const char* pszProgramme, char* const* argv,
-                                      const void* pActionsFichiers, bool bRecherche) {
+void Redirige(int nSource, int nCible) {
+    if (nSource < 0) return;
+    if (nSource == nCible)
+        fcntl(nCible, F_SETFD, 0);
+    else
+        dup2(nSource, nCible);
+}
+}  // namespace
+
+pid_t CProcessManager::Spawn(const char* pszProgramme, char* const* argv, const STFlux* pFlux,
+                             bool bRecherche) {
     CProcessManager* p = m_gpclManager;
-    BloqueSigchld bloque;
-    posix_spawnattr_t attr;
-    posix_spawnattr_init(&attr);
-    posix_spawnattr_setsigmask(&attr, &bloque.ancien());
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK);
-    pid_t pid = -1;
-    auto* pActions = static_cast<const posix_spawn_file_actions_t*>(pActionsFichiers);
-    const int r = bRecherche ? posix_spawnp(&pid, pszProgramme, pActions, &attr, argv, environ)
-                             : posix_spawn(&pid, pszProgramme, pActions, &attr, argv, environ);
-    posix_spawnattr_destroy(&attr);
-    if (r != 0) {
-        errno = r;
+    int erreur[2];
+    if (pipe2(erreur, O_CLOEXEC) != 0) return -1;
+    std::optional<BloqueSigchld> bloque(std::in_place);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(erreur[0]);
+        if (pFlux) {
+            Redirige(pFlux->nEntree, 0);
+            Redirige(pFlux->nSortie, 1);
+            Redirige(pFlux->nSortie, 2);
+            if (pFlux->bFermeAutres) FermeDescripteurs(erreur[1]);
+        }
+        pthread_sigmask(SIG_SETMASK, &bloque->ancien(), nullptr);
+        if (bRecherche)
+            execvp(pszProgramme, argv);
+        else
+            execve(pszProgramme, argv, environ);
+        const int nErrno = errno;
+        while (write(erreur[1], &nErrno, sizeof nErrno) < 0 && errno == EINTR) {
+        }
+        _exit(255);
+    }
+    const int nErrnoFork = errno;
+    close(erreur[1]);
+    if (pid < 0) {
+        close(erreur[0]);
+        errno = nErrnoFork;
         return -1;
     }
     if (p) {
         Verrou v(p);
         p->Ajoute(pid);
+    }
+    // End of file: the exec succeeded; an errno: it failed and the child ends with 255.
+    int nErrnoExec = 0;
+    ssize_t n;
+    while ((n = read(erreur[0], &nErrnoExec, sizeof nErrnoExec)) < 0 && errno == EINTR) {
+    }
+    close(erreur[0]);
+    bloque.reset();
+    if (n == static_cast<ssize_t>(sizeof nErrnoExec)) {
+        Attend(pid, 0xFFFFFFFFu, nullptr);  // the child is ending: collect it now
+        errno = nErrnoExec;
+        return -1;
     }
     return pid;
 }
@@ -292,15 +337,12 @@ bool CLanceProcessus::bLance(const char* pszProgramme, char* const* argv, bool b
         errno = nErrno;
         return false;
     }
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_adddup2(&fa, m_hEntree[0], 0);
-    posix_spawn_file_actions_adddup2(&fa, m_hSortie[1], 1);
-    posix_spawn_file_actions_adddup2(&fa, m_hSortie[1], 2);
-    posix_spawn_file_actions_addclosefrom_np(&fa, 3);
-    const pid_t pid = CProcessManager::SpawnRecherche(pszProgramme, argv, &fa, bRecherche);
+    CProcessManager::STFlux flux;
+    flux.nEntree = m_hEntree[0];
+    flux.nSortie = m_hSortie[1];
+    flux.bFermeAutres = true;
+    const pid_t pid = CProcessManager::Spawn(pszProgramme, argv, &flux, bRecherche);
     const int nErrno = errno;
-    posix_spawn_file_actions_destroy(&fa);
     close(m_hEntree[0]);
     close(m_hSortie[1]);
     m_hEntree[0] = m_hSortie[1] = -1;

@@ -65,13 +65,20 @@ class CProcessManager {
     // fork() with the child entered (watched) in the table before SIGCHLD can report it.  In
     // the child, the signal mask of the caller is restored.
     static pid_t Fork();
-    // posix_spawn() under the same registration (argv[0] is the program; no PATH search);
-    // the spawned program starts with the caller's signal mask.  -1 and errno on failure.
-    static pid_t Spawn(const char* pszProgramme, char* const* argv,
-                       const void* pActionsFichiers = nullptr);
-    // The same with a PATH search for a name without '/' when bRecherche.
-    static pid_t SpawnRecherche(const char* pszProgramme, char* const* argv,
-                                const void* pActionsFichiers, bool bRecherche);
+    // Standard streams of a launched program: descriptors that become its standard input and
+    // its standard output and error (-1: inherited), and whether every other descriptor from 3
+    // up is closed.
+    struct STFlux {
+        int nEntree = -1;
+        int nSortie = -1;
+        bool bFermeAutres = false;
+    };
+    // Starts a program from an argument vector under the same registration: fork, then execve
+    // (execvp, with its PATH search for a name without '/', when bRecherche) with the caller's
+    // signal mask.  An exec failure is reported here (-1, errno from exec), not by the child's
+    // exit code: the child tells it through a close-on-exec pipe.
+    static pid_t Spawn(const char* pszProgramme, char* const* argv, const STFlux* pFlux = nullptr,
+                       bool bRecherche = false);
     // The manager's SIGCHLD action.
     static void SigAction(int nSignal, siginfo_t* pInfo, void* pContexte);
     // Stops watching pid: its entry goes now if the child has ended, else when it ends.

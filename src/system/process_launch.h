@@ -85,9 +85,10 @@ std::string ChaineVersionDansBloc(std::string_view contenu, std::string_view cle
 // program must be executable by the caller (access X_OK); it is run as given, with the
 // arguments of TokeniseArguments, the host's environment and its open descriptors.  With
 // bVerifieDemarrage, waits up to one second for an early end: a child that has already ended
-// with exit code 255 counts as a failed start.  A started child stays in the process table
-// until WaitPid collects it or CProcessManager::FreePid releases it.
-// FALSE on failure, errno telling why.
+// with exit code 255 counts as a failed start.  A program that cannot be executed (missing,
+// not a valid executable) fails here with the errno of execve.  A started child stays in the
+// process table until WaitPid collects it or CProcessManager::FreePid releases it. FALSE on
+// failure, errno telling why.
 BOOL CreateProcess(const wchar_t* pszProgramme, const wchar_t* pszArguments, int* pnPid,
                    BOOL bVerifieDemarrage, BOOL* pbEnCours, int* pnCodeSortie);
 // Waits up to nTimeOutMs (0: a single look; 0xFFFFFFFF: no practical limit) for the child.

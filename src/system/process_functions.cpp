@@ -27,15 +27,14 @@
 #include <string>
 
 #include "frame/composante.h"
+#include "frame/kit.h"
 #include "runtime/any.h"
 #include "runtime/portability.h"
 #include "system/lanceprocessus.h"
+#include "system/errors.h"
 #include "system/process_launch.h"
 
 namespace {
-
-constexpr uint32_t kErreurLancement = 80400;
-constexpr uint32_t kErreurGenrePID = 80110;
 
 std::string EnUtf8(std::wstring_view s) {
     std::string r(s.size() * 4 + 1, '\0');
@@ -44,26 +43,13 @@ std::string EnUtf8(std::wstring_view s) {
 }
 
 // Error 80400 with the program's name and the system's text, the system error attached.
-void RaiseErreurLancement(CComposanteStandard& c, const std::wstring& nom, int nErrno) {
+void LeveLancement(CComposanteStandard& c, const std::wstring& nom, int nErrno) {
     const std::wstring texte = yv::sys::MessageErreurSysteme(nErrno);
-    c.RaiseError(kErreurLancement, nom.c_str(), texte.c_str());
+    yv::kit::Leve(c, yv::sys::erreurs::kLancement, nom.c_str(), texte.c_str());
     c.pclGetError()->SetSystemError(static_cast<uint32_t>(nErrno), texte.c_str());
 }
 
 }  // namespace
-
-int32_t CComposanteStandard::DDELance(const wchar_t* pszCommande) {
-    return DDELance(pszCommande, 1, 0, L"");
-}
-
-int32_t CComposanteStandard::DDELance(const wchar_t* pszCommande, int32_t nAffichage) {
-    return DDELance(pszCommande, nAffichage, 0, L"");
-}
-
-int32_t CComposanteStandard::DDELance(const wchar_t* pszCommande, int32_t nAffichage,
-                                      int32_t nMode) {
-    return DDELance(pszCommande, nAffichage, nMode, L"");
-}
 
 int32_t CComposanteStandard::DDELance(const wchar_t* pszCommande, int32_t, int32_t nMode,
                                       const wchar_t*) {
@@ -72,57 +58,32 @@ int32_t CComposanteStandard::DDELance(const wchar_t* pszCommande, int32_t, int32
     yv::sys::STLigneCommande ligne;
     const EDecoupe e = yv::sys::eDecoupeLigneCommande(pszCommande, ligne);
     if (e != EDecoupe::kOk) {
-        RaiseErreurLancement(*this, e == EDecoupe::kLigneTropLongue ? pszCommande : ligne.programme,
-                             e == EDecoupe::kLigneTropLongue ? E2BIG : ENAMETOOLONG);
+        const bool bLigne = e == EDecoupe::kLigneTropLongue;
+        LeveLancement(*this, bLigne ? pszCommande : ligne.programme, bLigne ? E2BIG : ENAMETOOLONG);
         return 0;
     }
     int nPid = 0, nCode = 0;
     BOOL bEnCours = FALSE;
     if (!CreateProcess(ligne.programme.c_str(), ligne.arguments.c_str(), &nPid, TRUE, &bEnCours,
                        &nCode)) {
-        RaiseErreurLancement(*this, ligne.programme, errno);
+        LeveLancement(*this, ligne.programme, errno);
         return 0;
     }
     if (bAttend && bEnCours && WaitPid(nPid, 0xFFFFFFFFu, &nCode) != nPid) {
-        RaiseErreurLancement(*this, ligne.programme, errno);
+        LeveLancement(*this, ligne.programme, errno);
         return 0;
     }
     if (!bAttend && bEnCours) CProcessManager::FreePid(nPid);
-    switch (nMode) {
-        case 2:
-            return nCode;
-        case 3:
-            return nPid;
-        default:
-            return 1;
-    }
+    return nMode == 2 ? nCode : nMode == 3 ? nPid : 1;
 }
 
-int32_t CComposanteStandard::ExeLance(const wchar_t* pszCommande) {
-    return DDELance(pszCommande);
-}
-int32_t CComposanteStandard::ExeLance(const wchar_t* pszCommande, int32_t nAffichage) {
-    return DDELance(pszCommande, nAffichage);
-}
-int32_t CComposanteStandard::ExeLance(const wchar_t* pszCommande, int32_t nAffichage,
-                                      int32_t nMode) {
-    return DDELance(pszCommande, nAffichage, nMode);
-}
 int32_t CComposanteStandard::ExeLance(const wchar_t* pszCommande, int32_t nAffichage, int32_t nMode,
                                       const wchar_t* pszCompte) {
     return DDELance(pszCommande, nAffichage, nMode, pszCompte);
 }
 
-bool CComposanteStandard::LanceAppli(const wchar_t* pszCommande) {
-    return LanceAppli(pszCommande, 0);
-}
-
 bool CComposanteStandard::LanceAppli(const wchar_t* pszCommande, int32_t nAttente) {
     return DDELance(pszCommande, 1, nAttente == 1 ? 1 : 0, L"") != 0;
-}
-
-CAny CComposanteStandard::ExeDonnePID() {
-    return ExeDonnePID(3);
 }
 
 CAny CComposanteStandard::ExeDonnePID(int32_t nGenre) {
@@ -138,31 +99,27 @@ CAny CComposanteStandard::ExeDonnePID(int32_t nGenre) {
             r.SetI4(static_cast<int32_t>(static_cast<uint32_t>(pthread_self())));
             break;
         default:
-            RaiseError(kErreurGenrePID, nGenre);
+            yv::kit::Leve(*this, yv::sys::erreurs::kGenreIdentifiant, nGenre);
             r.SetI4(0);
             break;
     }
     return r;
 }
 
-CXYString<wchar_t> CComposanteStandard::ExeInfo(const wchar_t* pszInformation) {
-    wchar_t chemin[261] = {};
-    GetModuleFileNameW(nullptr, chemin, 261);
-    return ExeInfo(pszInformation, chemin);
-}
-
 CXYString<wchar_t> CComposanteStandard::ExeInfo(const wchar_t* pszInformation,
                                                 const wchar_t* pszFichier) {
     using yv::sys::EInfoExe;
-    const std::wstring fichier = std::wstring(pszFichier).substr(0, 260);
+    wchar_t programme[261] = {};
+    if (!*pszFichier) GetModuleFileNameW(nullptr, programme, 261);
+    const std::wstring fichier = std::wstring(*pszFichier ? pszFichier : programme).substr(0, 260);
     const std::wstring nom = yv::sys::NormaliseNomInfo(pszInformation);
     const EInfoExe e = yv::sys::eInfoExe(nom);
     std::string valeur;
     switch (e) {
         case EInfoExe::kNom:
-            return CXYString<wchar_t>(fichier.c_str());
+            return yv::kit::Chaine(fichier);
         case EInfoExe::kRepertoire:
-            return CXYString<wchar_t>(yv::sys::RepertoireDe(fichier).c_str());
+            return yv::kit::Chaine(yv::sys::RepertoireDe(fichier));
         case EInfoExe::kMode:
             valeur = yv::sys::ModeExecutable(EnUtf8(fichier).c_str());
             break;
@@ -182,5 +139,5 @@ CXYString<wchar_t> CComposanteStandard::ExeInfo(const wchar_t* pszInformation,
     // Version strings are 8-bit text (code page 1252): each byte is its character.
     std::wstring texte;
     for (char c : valeur) texte += static_cast<wchar_t>(static_cast<unsigned char>(c));
-    return CXYString<wchar_t>(texte.c_str());
+    return yv::kit::Chaine(texte);
 }

@@ -1,0 +1,91 @@
+// Regular expressions on 8-bit text (code page 1252), over the C library's GNU engine
+// (re_compile_pattern / re_match).
+//
+// Every pattern uses one syntax (the engine's syntax bits 0x2B244): parentheses group, "|"
+// alternates, "{m,n}" counts repetitions, named classes ("[[:alpha:]]") work inside bracket
+// lists, the dot matches a line feed, an unmatched ")" is an ordinary character, and "\1" to
+// "\9" refer back to groups.  "^", "$", "*", "+", "?" follow the engine's context rules.
+//
+// Matching is anchored at a start offset; group 0 is the whole match, groups that took no part
+// have no text.  Work is bounded: subjects and patterns have size limits (kMaxSujet,
+// kMaxMotif), and a pattern whose repetition counts would expand past the engine's reasonable
+// size is refused at compile time rather than left to eat memory.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace yv::du {
+
+class CRegExp {
+  public:
+    static constexpr size_t kMaxMotif = 64 * 1024;
+    static constexpr size_t kMaxSujet = 64 * 1024 * 1024;
+
+    CRegExp();
+    ~CRegExp();
+    CRegExp(const CRegExp&) = delete;
+    CRegExp& operator=(const CRegExp&) = delete;
+
+    // 0 when compiled, -1 otherwise (sGetErreurCompilation() tells why).
+    int nCompile(std::string_view sMotif, bool bSensibleCasse = true);
+    const std::string& sGetErreurCompilation() const { return m_sErreur; }
+    bool bCompile() const { return m_bCompile; }
+
+    // Anchored match at nDebut over the first nLongueur bytes (0: the whole subject): the length
+    // matched, -1 when there is no match, -2 when nothing is compiled or the engine failed.
+    int nMatch(std::string_view sSujet, int nDebut = 0, int nLongueur = 0);
+    // True when the expression matches the whole subject.
+    bool bMatch(std::string_view sSujet);
+
+    // Groups of the last match: 1 + the number of parenthesised groups.
+    int nGroupes() const;
+    // Text of group i of the last match, nothing when the group took no part.
+    std::optional<std::string> Groupe(int i) const;
+
+    // Replaces every non-empty match in sTexte: "%%" gives "%", "%1".."%9" a group, "%A"/"%a"
+    // followed by a digit a group in upper / lower case; "%" and any other character vanish.
+    std::string Remplace(std::string_view sTexte, std::string_view sRemplacement);
+
+  private:
+    struct Etat;
+    void Libere();
+
+    std::unique_ptr<Etat> m_pEtat;
+    bool m_bCompile = false;
+    std::string m_sErreur;
+    std::string m_sSujet;  // the subject of the last match (groups refer into it)
+};
+
+// Compiles sMotif and tells whether it matches the whole subject.
+bool bRegExpMatch(std::string_view sMotif, std::string_view sSujet);
+
+// ChaineVerifieFormat's check: whether the whole subject matches, and its groups 1.. in order.
+enum class eVerification { CORRESPOND, DIFFERENT, MOTIF_INVALIDE };
+struct SVerification {
+    eVerification e = eVerification::DIFFERENT;
+    std::vector<std::optional<std::string>> tabGroupes;  // groups 1..n
+};
+SVerification Verifie(std::string_view sSujet, std::string_view sMotif);
+
+// Parts of a URL (bits of URLExtraitChemin's mask), in the order they are put together.
+enum eURLPartie : uint32_t {
+    URL_PROTOCOLE = 1,
+    URL_UTILISATEUR = 2,
+    URL_MOT_DE_PASSE = 4,
+    URL_DOMAINE = 8,
+    URL_PORT = 16,
+    URL_CHEMIN = 32,
+    URL_FICHIER = 64,
+    URL_EXTENSION = 128,
+    URL_REQUETE = 256,
+    URL_FRAGMENT = 512,
+};
+// The parts of the URL selected by the mask, run together; empty when the URL does not parse.
+std::string URLExtraitChemin(std::string_view sURL, uint32_t nMasque);
+
+}  // namespace yv::du

@@ -1,0 +1,266 @@
+#include "files/text_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "files/disk_file.h"
+#include "runtime/codepage.h"
+
+namespace yv::files {
+
+eMarque DetecteMarque(const unsigned char* p, size_t n) {
+    if (n >= 3 && p[0] == 0xEF && p[1] == 0xBB && p[2] == 0xBF) return eMarque::UTF8;
+    if (n >= 2 && p[0] == 0xFF && p[1] == 0xFE) return eMarque::UTF16LE;
+    return eMarque::AUCUNE;
+}
+
+size_t nDecodeUTF16LE(const unsigned char* p, size_t n, wchar_t* pDest) {
+    const size_t nUnites = n / 2;
+    size_t j = 0;
+    for (size_t i = 0; i < nUnites; ++i) {
+        uint32_t c = p[2 * i] | (static_cast<uint32_t>(p[2 * i + 1]) << 8);
+        if (c >= 0xD800 && c < 0xDC00 && i + 1 < nUnites) {
+            uint32_t c2 = p[2 * i + 2] | (static_cast<uint32_t>(p[2 * i + 3]) << 8);
+            if (c2 >= 0xDC00 && c2 < 0xE000) {
+                c = 0x10000 + ((c - 0xD800) << 10) + (c2 - 0xDC00);
+                ++i;
+            }
+        }
+        pDest[j++] = static_cast<wchar_t>(c);
+    }
+    return j;
+}
+
+std::string EncodeUTF16LE(const wchar_t* p, size_t n) {
+    std::string s;
+    s.reserve(n * 2);
+    auto unite = [&s](uint32_t u) {
+        s += static_cast<char>(u & 0xFF);
+        s += static_cast<char>(u >> 8);
+    };
+    for (size_t i = 0; i < n; ++i) {
+        auto c = static_cast<uint32_t>(p[i]);
+        if (c >= 0x10000 && c < 0x110000) {
+            c -= 0x10000;
+            unite(0xD800 + (c >> 10));
+            unite(0xDC00 + (c & 0x3FF));
+        } else {
+            unite(c > 0xFFFF ? 0xFFFD : c);
+        }
+    }
+    return s;
+}
+
+eChargement ChargeFichier(const std::wstring& sNom, int64_t nDebut, int64_t nTaille,
+                          SContenu& clContenu, CStreamError& clErreur) {
+    clContenu = SContenu{};
+    CDiskFile clFichier;
+    if (!clFichier.bOpen(sNom, IXStream::ACCESS_LECTURE, IXStream::SHARE_AUCUN,
+                         IXStream::CREATE_EXISTANT, IXStream::FLAG_AUCUN, nullptr)) {
+        clErreur = clFichier.Erreur();
+        return eChargement::ECHEC;
+    }
+    int64_t nTotal = clFichier.oGetSize();
+    if (nTotal < 0 || nTotal >= (int64_t{1} << 32)) {
+        clErreur = clFichier.Erreur();
+        return eChargement::TROP_GRAND;
+    }
+    if (nDebut < 0) nDebut = 0;
+    if (nDebut >= nTotal) return eChargement::OK;
+    int64_t n = nTotal - nDebut;
+    if (nTaille >= 0 && nTaille < n) n = nTaille;
+    if (n == 0) return eChargement::OK;
+    if (static_cast<uint64_t>(n) > SIZE_MAX / 4) return eChargement::TROP_GRAND;
+    clContenu.p.reset(new (std::nothrow) unsigned char[static_cast<size_t>(n)]);
+    if (!clContenu.p) return eChargement::MEMOIRE;
+    uint32_t nLu = 0;
+    if (!clFichier.bRead(nDebut, clContenu.p.get(), static_cast<uint32_t>(n), &nLu)) {
+        clErreur = clFichier.Erreur();
+        clContenu = SContenu{};
+        return eChargement::ECHEC;
+    }
+    // A file that shrank meanwhile gives what it still holds.
+    clContenu.n = nLu;
+    return eChargement::OK;
+}
+
+namespace {
+
+bool bEcritTout(CDiskFile& clFichier, std::string_view s) {
+    // Writes of at most 1 GiB at a time: a view may be larger than one 32-bit count.
+    while (!s.empty()) {
+        auto n = static_cast<uint32_t>(std::min<size_t>(s.size(), 1u << 30));
+        if (!clFichier.bWrite(s.data(), n, nullptr)) return false;
+        s.remove_prefix(n);
+    }
+    return true;
+}
+
+bool bEcritEnPlace(const std::wstring& sNom, std::string_view s1, std::string_view s2,
+                   CStreamError& clErreur) {
+    CDiskFile clFichier;
+    if (!clFichier.bOpen(sNom, IXStream::ACCESS_ECRITURE, IXStream::SHARE_AUCUN,
+                         IXStream::CREATE_TRONQUE, IXStream::FLAG_AUCUN, nullptr) ||
+        !bEcritTout(clFichier, s1) || !bEcritTout(clFichier, s2)) {
+        clErreur = clFichier.Erreur();
+        return false;
+    }
+    return true;
+}
+
+std::wstring sDepuisSysteme(const std::string& s) {
+    std::wstring w;
+    for (size_t i = 0; i < s.size();) {
+        auto c = static_cast<unsigned char>(s[i++]);
+        uint32_t cp = c;
+        int n = 0;
+        if (c >= 0xF0)
+            cp = c & 0x07, n = 3;
+        else if (c >= 0xE0)
+            cp = c & 0x0F, n = 2;
+        else if (c >= 0xC0)
+            cp = c & 0x1F, n = 1;
+        while (n-- > 0 && i < s.size() && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80)
+            cp = (cp << 6) | (static_cast<unsigned char>(s[i++]) & 0x3F);
+        w += static_cast<wchar_t>(cp);
+    }
+    return w;
+}
+
+}  // namespace
+
+bool bRemplaceFichier(const std::wstring& sNomDonne, std::string_view s1, std::string_view s2,
+                      CStreamError& clErreur) {
+    std::wstring sNom = sNomDonne;
+    for (wchar_t& c : sNom)
+        if (c == L'\\') c = L'/';
+    std::string sCible = sNomSysteme(sNom);
+    struct stat64 st;
+    if (sCible.empty() || stat64(sCible.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
+        st.st_nlink > 1)
+        return bEcritEnPlace(sNom, s1, s2, clErreur);
+    // Follow a symbolic link: the link stays, its target gets the new content.
+    if (char* pszReel = realpath(sCible.c_str(), nullptr)) {
+        sCible = pszReel;
+        free(pszReel);
+    }
+    const size_t nBarre = sCible.rfind('/');
+    std::string sTemp = nBarre == std::string::npos ? std::string() : sCible.substr(0, nBarre + 1);
+    sTemp += ".";
+    sTemp += nBarre == std::string::npos ? sCible : sCible.substr(nBarre + 1);
+    sTemp += ".XXXXXX";
+    int nFd = mkostemp(sTemp.data(), O_CLOEXEC);
+    if (nFd < 0) {
+        // A directory the process may not write to: the old way, in place.
+        if (errno == EACCES || errno == EPERM || errno == ENAMETOOLONG)
+            return bEcritEnPlace(sNom, s1, s2, clErreur);
+        clErreur.RAZ();
+        clErreur.nNiveau = 3;
+        clErreur.nSysteme = static_cast<uint32_t>(errno);
+        clErreur.nMessage = MSG_CREATION;
+        clErreur.sNom = sNom;
+        return false;
+    }
+    ::close(nFd);
+    const std::wstring sTempLarge = sDepuisSysteme(sTemp);
+    CDiskFile clFichier;
+    clFichier.vbSetNameForError(sNom);
+    bool bOk = clFichier.bOpen(sTempLarge, IXStream::ACCESS_ECRITURE, IXStream::SHARE_AUCUN,
+                               IXStream::CREATE_EXISTANT, IXStream::FLAG_AUCUN, nullptr);
+    if (bOk) clFichier.vbSetNameForError(sNom);
+    bOk = bOk && bEcritTout(clFichier, s1) && bEcritTout(clFichier, s2);
+    if (bOk) {
+        const int nFdT = clFichier.nGetDescripteur();
+        // Keeping the owner needs privileges an ordinary process lacks: then the new file
+        // belongs to the process, with the old file's permission bits.
+        if (fchown(nFdT, st.st_uid, st.st_gid) != 0) errno = 0;
+        if (fchmod(nFdT, st.st_mode & 07777) != 0) errno = 0;
+        bOk = clFichier.bFlush();
+    }
+    if (bOk && ::rename(sTemp.c_str(), sCible.c_str()) != 0) {
+        clFichier.vbSetNameForError(sNom);
+        clFichier.Erreur().nNiveau = 3;
+        clFichier.Erreur().nSysteme = static_cast<uint32_t>(errno);
+        clFichier.Erreur().nMessage = MSG_CREATION;
+        clFichier.Erreur().sNom = sNom;
+        bOk = false;
+    }
+    if (!bOk) {
+        clErreur = clFichier.Erreur();
+        clFichier.Close();
+        ::unlink(sTemp.c_str());
+        return false;
+    }
+    clFichier.Close();
+    return true;
+}
+
+bool bAjouteFichier(const std::wstring& sNom, std::string_view s, CStreamError& clErreur) {
+    CDiskFile clFichier;
+    bool bOk = clFichier.bOpen(sNom, IXStream::ACCESS_ECRITURE, IXStream::SHARE_AUCUN,
+                               IXStream::CREATE_SI_ABSENT, IXStream::FLAG_AUCUN, nullptr) &&
+               clFichier.bSeek(0, IXStream::SEEK_FIN) && bEcritTout(clFichier, s);
+    if (!bOk) clErreur = clFichier.Erreur();
+    return bOk;
+}
+
+bool bAjouteTexte(const std::wstring& sNom, bool bTexteUnicode, const wchar_t* pw, size_t nw,
+                  std::string_view sAnsi, int nCodePage, CStreamError& clErreur) {
+    CDiskFile clFichier;
+    if (!clFichier.bOpen(sNom, IXStream::ACCESS_LECTURE_ECRITURE, IXStream::SHARE_AUCUN,
+                         IXStream::CREATE_SI_ABSENT, IXStream::FLAG_AUCUN, nullptr)) {
+        clErreur = clFichier.Erreur();
+        return false;
+    }
+    unsigned char by[3];
+    uint32_t nLu = 0;
+    int64_t nTaille = clFichier.oGetSize();
+    bool bOk = nTaille >= 0 && clFichier.bRead(0, by, 3, &nLu);
+    if (!bOk) {
+        clErreur = clFichier.Erreur();
+        return false;
+    }
+    const bool bFichierUnicode = DetecteMarque(by, nLu) != eMarque::AUCUNE;
+    std::string sOctets;
+    if (nTaille == 0 && bTexteUnicode) {
+        sOctets = "\xFF\xFE";
+        sOctets += EncodeUTF16LE(pw, nw);
+    } else if (bFichierUnicode && bTexteUnicode) {
+        sOctets = EncodeUTF16LE(pw, nw);
+    } else if (!bFichierUnicode && !bTexteUnicode) {
+        sOctets.assign(sAnsi);
+    } else if (bFichierUnicode) {
+        // ANSI text into a Unicode file.
+        if (!sAnsi.empty()) {
+            const auto n = static_cast<int>(std::min<size_t>(sAnsi.size(), INT_MAX / 4));
+            std::wstring w(static_cast<size_t>(n) + 1, L'\0');
+            int nCar = MultiByteToWideChar(static_cast<uint32_t>(nCodePage), 0, sAnsi.data(), n,
+                                           w.data(), n + 1);
+            sOctets = EncodeUTF16LE(w.data(), static_cast<size_t>(nCar > 0 ? nCar : 0));
+        }
+    } else if (nw) {
+        // Unicode text into an ANSI file.
+        const auto n = static_cast<int>(std::min<size_t>(nw, INT_MAX / 4));
+        int nOctets = WideCharToMultiByte(static_cast<uint32_t>(nCodePage), 0, pw, n, nullptr, 0,
+                                          nullptr, nullptr);
+        sOctets.resize(static_cast<size_t>(nOctets > 0 ? nOctets : 0));
+        if (nOctets > 0)
+            WideCharToMultiByte(static_cast<uint32_t>(nCodePage), 0, pw, n, sOctets.data(), nOctets,
+                                nullptr, nullptr);
+    }
+    if (!clFichier.bSeek(nTaille, IXStream::SEEK_DEBUT) || !bEcritTout(clFichier, sOctets)) {
+        clErreur = clFichier.Erreur();
+        return false;
+    }
+    return true;
+}
+
+}  // namespace yv::files

@@ -1,0 +1,72 @@
+// Whole files: reading one into memory, replacing one safely, byte-order marks and UTF-16LE.
+//
+// Byte-order marks recognised at offset 0: EF BB BF (UTF-8, file of 3 bytes or more), FF FE
+// (UTF-16LE, 2 bytes or more); anything else is 8-bit (ANSI) text.  Unicode text is written as
+// UTF-16LE; characters above U+FFFF become surrogate pairs, and pairs read back are combined
+// (a lone surrogate is kept as it is).
+//
+// Replacing a file (bRemplaceFichier) never leaves a partly written file in place of the old
+// one: the new content goes to a temporary file in the same directory, which is flushed and
+// then renamed over the old file, with the old file's permission bits (and owner, when the
+// process may set it).  A symbolic link is followed, so the link stays and its target changes.
+// A file that does not exist yet is simply created.  The content is written in place, as a
+// plain truncate-and-write, only where a rename would change what other names see (a file with
+// several hard links, a target that is not a regular file) or cannot be done (a directory the
+// process may not write to).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "files/xstream.h"
+
+namespace yv::files {
+
+enum class eMarque { AUCUNE, UTF8, UTF16LE };
+
+eMarque DetecteMarque(const unsigned char* p, size_t n);
+inline size_t nTailleMarque(eMarque e) {
+    return e == eMarque::UTF8 ? 3 : e == eMarque::UTF16LE ? 2 : 0;
+}
+
+// UTF-16LE -> wide characters; pDest has room for n / 2 characters; an odd last byte is
+// ignored.  Answers the number of characters written.
+size_t nDecodeUTF16LE(const unsigned char* p, size_t n, wchar_t* pDest);
+// Wide characters -> UTF-16LE bytes.
+std::string EncodeUTF16LE(const wchar_t* p, size_t n);
+
+struct SContenu {
+    std::unique_ptr<unsigned char[]> p;
+    size_t n = 0;
+};
+
+enum class eChargement {
+    OK,
+    TROP_GRAND,  // 4 GiB or more, or more than this process can hold
+    MEMOIRE,
+    ECHEC,  // the stream error says why
+};
+
+// Reads sNom from nDebut to its end, at most nTaille bytes when nTaille is not -1 (read only,
+// without lock).  A start beyond the end gives an empty content.
+eChargement ChargeFichier(const std::wstring& sNom, int64_t nDebut, int64_t nTaille,
+                          SContenu& clContenu, CStreamError& clErreur);
+
+// Replaces the whole content of sNom with the concatenation of the parts (see above).
+bool bRemplaceFichier(const std::wstring& sNom, std::string_view s1, std::string_view s2,
+                      CStreamError& clErreur);
+
+// Appends the bytes at the end of sNom, creating it when missing.
+bool bAjouteFichier(const std::wstring& sNom, std::string_view s, CStreamError& clErreur);
+
+// Appends text to sNom (created when missing), in the file's own kind: a file that starts with
+// a mark is Unicode, any other is ANSI in code page nCodePage; an empty file receiving Unicode
+// text gets the FF FE mark first.  The text is wide (pw, nw) when bTexteUnicode, else the ANSI
+// bytes sAnsi.
+bool bAjouteTexte(const std::wstring& sNom, bool bTexteUnicode, const wchar_t* pw, size_t nw,
+                  std::string_view sAnsi, int nCodePage, CStreamError& clErreur);
+
+}  // namespace yv::files

@@ -92,17 +92,47 @@ std::wstring NomSemaphore(const std::wstring& zone, const wchar_t* pszSuffixe, i
     return zone + pszSuffixe + std::to_wstring(pid);
 }
 
-// Process-wide notification state.
+// Process-wide state, in one object so that its end (library unloaded, process ending) runs
+// before any of its parts is destroyed: the notification thread is stopped and joined, then
+// every zone still open is closed (the last user removes its System V objects).
+struct EtatProcessus {
+    std::recursive_mutex section;            // guards zones, the thread flags and ouvertes
+    std::vector<CYVSharedMemory*> zones;     // zones with a procedure
+    std::vector<CYVSharedMemory*> ouvertes;  // every zone open in this process
+    std::atomic<bool> bThreadRunning{false};
+    pthread_t thread{};
+    bool bThreadLance = false;
+    void (*pfnDebutThread)() = nullptr;
+    void (*pfnFinThread)() = nullptr;
+
+    ~EtatProcessus() {
+        CYVSharedMemory::s_TermYVSharedMemory();
+        std::vector<CYVSharedMemory*> reste;
+        {
+            std::lock_guard<std::recursive_mutex> g(section);
+            reste = ouvertes;
+        }
+        for (CYVSharedMemory* z : reste) z->CloseMemory();
+    }
+};
+EtatProcessus gEtat;
+
 std::recursive_mutex& SectionNotif() {
-    static std::recursive_mutex m;
-    return m;
+    return gEtat.section;
 }
-std::vector<CYVSharedMemory*> gtabZones;  // zones with a procedure, guarded by SectionNotif
-std::atomic<bool> gbThreadRunning{false};
-pthread_t gThreadNotif;
-bool gbThreadLance = false;
-void (*gpfnDebutThread)() = nullptr;
-void (*gpfnFinThread)() = nullptr;
+std::vector<CYVSharedMemory*>& gtabZones = gEtat.zones;
+std::atomic<bool>& gbThreadRunning = gEtat.bThreadRunning;
+pthread_t& gThreadNotif = gEtat.thread;
+bool& gbThreadLance = gEtat.bThreadLance;
+void (*&gpfnDebutThread)() = gEtat.pfnDebutThread;
+void (*&gpfnFinThread)() = gEtat.pfnFinThread;
+
+void Enregistre(CYVSharedMemory* z, bool bOuverte) {
+    std::lock_guard<std::recursive_mutex> g(SectionNotif());
+    auto& v = gEtat.ouvertes;
+    v.erase(std::remove(v.begin(), v.end(), z), v.end());
+    if (bOuverte) v.push_back(z);
+}
 
 }  // namespace
 
@@ -358,6 +388,7 @@ bool CYVSharedMemory::bOpenCreateMemory(std::wstring_view nom, bool bEcriture, u
         return false;
     }
     IPC_VMutex(m_nVerrou, true);
+    Enregistre(this, true);
     return true;
 }
 
@@ -377,6 +408,7 @@ void CYVSharedMemory::CloseMemory() {
 }
 
 void CYVSharedMemory::Ferme(bool bVerrouTenu) {
+    Enregistre(this, false);
     if (m_procedure) {
         std::lock_guard<std::recursive_mutex> g(SectionNotif());
         gtabZones.erase(std::remove(gtabZones.begin(), gtabZones.end(), this), gtabZones.end());

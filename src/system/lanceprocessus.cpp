@@ -12,7 +12,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <optional>
 
 #include "runtime/portability.h"
 
@@ -154,9 +153,25 @@ pid_t CProcessManager::Spawn(const char* pszProgramme, char* const* argv, const 
     CProcessManager* p = m_gpclManager;
     int erreur[2];
     if (pipe2(erreur, O_CLOEXEC) != 0) return -1;
-    std::optional<BloqueSigchld> bloque(std::in_place);
-    const pid_t pid = fork();
+    // vfork: the child borrows our memory until it execs, which keeps a launch cheap however
+    // large the host is.  Every signal stays blocked across it, and the child puts back the
+    // default action of every handled signal before unblocking them: no handler of ours may
+    // run in the borrowed memory.
+    sigset_t tout, ancien;
+    sigfillset(&tout);
+    pthread_sigmask(SIG_SETMASK, &tout, &ancien);
+    const pid_t pid = vfork();
     if (pid == 0) {
+        for (int nSignal = 1; nSignal < NSIG; ++nSignal) {
+            struct sigaction sa;
+            if (nSignal == SIGKILL || nSignal == SIGSTOP || sigaction(nSignal, nullptr, &sa) != 0 ||
+                sa.sa_handler == SIG_IGN || sa.sa_handler == SIG_DFL)
+                continue;
+            sa.sa_handler = SIG_DFL;
+            sa.sa_flags = 0;
+            sigemptyset(&sa.sa_mask);
+            sigaction(nSignal, &sa, nullptr);
+        }
         close(erreur[0]);
         if (pFlux) {
             Redirige(pFlux->nEntree, 0);
@@ -164,7 +179,7 @@ pid_t CProcessManager::Spawn(const char* pszProgramme, char* const* argv, const 
             Redirige(pFlux->nSortie, 2);
             if (pFlux->bFermeAutres) FermeDescripteurs(erreur[1]);
         }
-        pthread_sigmask(SIG_SETMASK, &bloque->ancien(), nullptr);
+        pthread_sigmask(SIG_SETMASK, &ancien, nullptr);
         if (bRecherche)
             execvp(pszProgramme, argv);
         else
@@ -176,14 +191,15 @@ pid_t CProcessManager::Spawn(const char* pszProgramme, char* const* argv, const 
     }
     const int nErrnoFork = errno;
     close(erreur[1]);
+    if (pid > 0 && p) {
+        Verrou v(p);
+        p->Ajoute(pid);
+    }
+    pthread_sigmask(SIG_SETMASK, &ancien, nullptr);
     if (pid < 0) {
         close(erreur[0]);
         errno = nErrnoFork;
         return -1;
-    }
-    if (p) {
-        Verrou v(p);
-        p->Ajoute(pid);
     }
     // End of file: the exec succeeded; an errno: it failed and the child ends with 255.
     int nErrnoExec = 0;
@@ -191,7 +207,6 @@ pid_t CProcessManager::Spawn(const char* pszProgramme, char* const* argv, const 
     while ((n = read(erreur[0], &nErrnoExec, sizeof nErrnoExec)) < 0 && errno == EINTR) {
     }
     close(erreur[0]);
-    bloque.reset();
     if (n == static_cast<ssize_t>(sizeof nErrnoExec)) {
         Attend(pid, 0xFFFFFFFFu, nullptr);  // the child is ending: collect it now
         errno = nErrnoExec;

@@ -73,7 +73,7 @@ class CProcessManager {
         int nSortie = -1;
         bool bFermeAutres = false;
     };
-    // Starts a program from an argument vector under the same registration: fork, then execve
+    // Starts a program from an argument vector under the same registration: vfork, then execve
     // (execvp, with its PATH search for a name without '/', when bRecherche) with the caller's
     // signal mask.  An exec failure is reported here (-1, errno from exec), not by the child's
     // exit code: the child tells it through a close-on-exec pipe.

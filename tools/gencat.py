@@ -27,7 +27,7 @@ PARAM_CLASS = {
 RESULT_CLASS = {
     0: "void", 1: "bool", 8: "int32", 9: "int64", 10: "money", 12: "double", 19: "stra",
     26: "datetime", 27: "duree", 28: "bin", 31: "any", 110: "wsz", 121: "wstr", 126: "wstr",
-    130: "wstr",
+    130: "wstr", 140: "lectures",
 }
 
 
@@ -100,12 +100,12 @@ class Function:
 
 
 class Klass:
-    def __init__(self, name, ident, typeref, constructor, typedesc):
+    def __init__(self, name, ident, typeref, obj, include):
         self.name = name
         self.ident = ident
         self.typeref = typeref
-        self.constructor = constructor
-        self.typedesc = typedesc
+        self.obj = obj          # the object's C++ class
+        self.include = include  # its header
         self.ctors = []
         self.props = []
 
@@ -148,8 +148,6 @@ def parse_syntax(rest, where):
             w1 = parse_int(tok[3:], where)
         elif tok == "x100":
             x100 = True
-        elif tok.startswith("handler="):
-            handler = tok[8:]
         elif re.match(r"^[A-Za-z_][A-Za-z0-9_]*$", tok) and member is None:
             member = tok
         else:
@@ -249,9 +247,14 @@ def parse(files):
                     current_fn = None
                     toks = rest.split()
                     opts = parse_options(toks[1:], where)
+                    for k in opts:
+                        if k not in ("id", "typeref", "object", "include"):
+                            raise CatError(f"{where}: unknown class option {k!r}")
+                    if "object" not in opts or "include" not in opts:
+                        raise CatError(f"{where}: a class names its object= and include=")
                     current_class = Klass(toks[0], parse_int(opts.get("id", "0"), where),
                                           parse_int(opts.get("typeref", "0"), where),
-                                          opts.get("constructor"), opts.get("typedesc"))
+                                          opts["object"], opts["include"])
                     classes.append(current_class)
                 elif word == "ctor":
                     if current_class is None:
@@ -429,27 +432,13 @@ def generate(functions, constants, variables, typerefs, classes, outdir):
     write_if_changed(os.path.join(outdir, "catalogue_ids.h"), "".join(ids))
 
     # ---------------------------------------------------------------- tables
-    out = [banner, '#include "frame/catalogue_impl.h"\n\nnamespace yv::cat {\n\n']
-    externs = set()
-    for k in classes:
-        for h in (k.constructor, k.typedesc):
-            if h:
-                externs.add(h)
-        for p in k.props:
-            for h in (p["get"], p["set"]):
-                if h:
-                    externs.add(h)
-    for f in functions:
-        for s in f.syntaxes:
-            if s.handler:
-                externs.add(s.handler)
-    for k in classes:
-        for s in k.ctors:
-            if s.handler:
-                externs.add(s.handler)
-    for h in sorted(externs):
-        out.append(f"int {h}(host::STJXAppel*, CComposanteStandard*, void**);\n")
-    out.append("\nnamespace {\n\n")
+    out = [banner, '#include "frame/catalogue_impl.h"\n']
+    for inc in sorted({k.include for k in classes}):
+        out.append(f'#include "{inc}"\n')
+    if classes:
+        out.append('#include "frame/class_handler.h"\n')
+    out.append("\nnamespace yv::cat {\n\n")
+    out.append("namespace {\n\n")
 
     def emit_syntaxes(prefix, syntaxes):
         recs = []
@@ -458,9 +447,7 @@ def generate(functions, constants, variables, typerefs, classes, outdir):
             data = sig_bytes(s)
             out.append(f"constexpr uint8_t {sig}[] = {{{', '.join(str(b) for b in data)}}};\n")
             handler = "nullptr"
-            if s.handler:
-                handler = f"&{s.handler}"
-            elif s.member:
+            if s.member:
                 hname = f"JXL_{prefix}_{n}"
                 codes = ", ".join(str(c) for c in [s.result[0]] + member_codes(s))
                 call = f"Handler<{codes}>::Call<&CComposanteStandard::{s.member}>"
@@ -504,9 +491,15 @@ def generate(functions, constants, variables, typerefs, classes, outdir):
         recs = emit_syntaxes(prefix, k.ctors)
         out.append(f"constexpr STSyntaxe gst{prefix}Ctor8[] = {{\n{''.join(recs)}}};\n")
         props = []
+        h = f"ClasseHandlers<{k.obj}>"
         for p in k.props:
-            g = f"&{p['get']}" if p["get"] else "nullptr"
-            st = f"&{p['set']}" if p["set"] else "nullptr"
+            g = f"&{h}::Lit<&{k.obj}::{p['get']}>" if p["get"] else "nullptr"
+            if p["set"] == "!":
+                st = f"&{h}::Ignore"
+            elif p["set"]:
+                st = f"&{h}::Ecrit<&{k.obj}::{p['set']}>"
+            else:
+                st = "nullptr"
             props.append(f"    {{{p['nom']}, {p['id']:#x}, 0, {k.ident:#x}u, 0x81, {p['flags']:#x}, "
                          f"{g}, 0, {st}, 0, {p['type']:#x}}},\n")
         out.append(f"constexpr STPropriete gst{prefix}Prop8[] = {{\n{''.join(props)}}};\n\n")
@@ -560,8 +553,8 @@ def generate(functions, constants, variables, typerefs, classes, outdir):
 
     out.append("namespace {\n")
     for k, prefix, nom in class_parts:
-        ctor = f"&{k.constructor}" if k.constructor else "nullptr"
-        desc = f"&{k.typedesc}" if k.typedesc else "nullptr"
+        ctor = f"&ClasseHandlers<{k.obj}>::Constructeur"
+        desc = f"&ClasseHandlers<{k.obj}>::Type"
         out.append(
             f"constexpr STClasse gst{prefix}8 = {{{nom}, 0, 0, kTypeRef{k.typeref}, {k.ident:#x}u, "
             f"0x81, 2, {ctor}, {desc}, 0, 0, gst{prefix}Ctor8, {len(k.ctors)}, {{}}, "

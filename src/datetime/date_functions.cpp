@@ -18,6 +18,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "datetime/clock.h"
@@ -27,6 +28,7 @@
 #include "datetime/errors.h"
 #include "frame/composante.h"
 #include "frame/kit.h"
+#include "frame/lectures.h"
 #include "frame/information.h"
 #include "frame/module.h"
 
@@ -489,51 +491,25 @@ Texte CComposanteStandard::DateHeureFuseauVersLocale(const CDateTime& dt, const 
 
 // ---------------------------------------------------------------- Maintenant
 
-namespace yv::cat {
-
 // Maintenant(): one reading of the local clock handed over as a multiple-value result:
 // reading 0 the time HHMMSSCC (string), 1 the date-time record, 2 the date YYYYMMDD (Date),
 // 3 the time HHMMSSmmm (Time).
-int JXL_Maintenant_0(host::STJXAppel* pAppel, CComposanteStandard* pclCompo, void**) {
-    pclCompo->RAZError();
-    try {
-        CDateTime dt;
-        static_cast<CDateTimeBase&>(dt) = MaintenantLocal();
-        std::wstring sHeure8;
-        AjouteNombre(sHeure8, dt.nHeure(), 2);
-        AjouteNombre(sHeure8, dt.nMinute(), 2);
-        AjouteNombre(sHeure8, dt.nSeconde(), 2);
-        AjouteNombre(sHeure8, dt.nMilli() / 10, 2);
-        const Texte sTexte(sHeure8.c_str());
-        const Texte sDate(dt.nVersDate(8).c_str());
-        const Texte sHeure(dt.nVersHeure(9).c_str());
-        if (sTexte.bEstVide() || sDate.bEstVide() || sHeure.bEstVide()) {
-            pclCompo->RaiseErrorNoMemory();
-            return 0;
-        }
-        void* hValeur = CallSlot<void*>(pAppel->piVM, host::vm::kSlotValeurMultiple);
-        if (!hValeur) {
-            pclCompo->RaiseErrorNoMemory();
-            return 0;
-        }
-        const struct {
-            const void* pValeur;
-            int nType;
-        } lectures[] = {{&sTexte, host::kTypeString},
-                        {&dt, host::kTypeDateTime},
-                        {&sDate, host::kTypeDate},
-                        {&sHeure, host::kTypeTime}};
-        int nIndex = 0;
-        for (const auto& l : lectures)
-            CallSlot<void>(pAppel->piVM, host::vm::kSlotLectureMultiple, hValeur, nIndex++,
-                           l.pValeur, l.nType);
-        host::vm::Resultat(pAppel, &hValeur, host::kTypeNow);
-    } catch (const std::bad_alloc&) {
-        pclCompo->RaiseErrorNoMemory();
-    } catch (...) {
-        pclCompo->RaiseErrorInterne();
-    }
-    return 0;
+CLectures CComposanteStandard::Maintenant() {
+    CDateTime dt;
+    static_cast<CDateTimeBase&>(dt) = MaintenantLocal();
+    std::wstring sHeure8;
+    AjouteNombre(sHeure8, dt.nHeure(), 2);
+    AjouteNombre(sHeure8, dt.nMinute(), 2);
+    AjouteNombre(sHeure8, dt.nSeconde(), 2);
+    AjouteNombre(sHeure8, dt.nMilli() / 10, 2);
+    const Texte sTexte(sHeure8.c_str());
+    const Texte sDate(dt.nVersDate(8).c_str());
+    const Texte sHeure(dt.nVersHeure(9).c_str());
+    if (sTexte.bEstVide() || sDate.bEstVide() || sHeure.bEstVide()) throw std::bad_alloc();
+    CLectures l;
+    l.Ajoute(sTexte, yv::host::kTypeString);
+    l.Ajoute(dt);
+    l.Ajoute(sDate, yv::host::kTypeDate);
+    l.Ajoute(sHeure, yv::host::kTypeTime);
+    return l;
 }
-
-}  // namespace yv::cat

@@ -15,6 +15,7 @@
 #include "runtime/xystring.h"
 
 class CAny;
+class CLectures;
 namespace yv {
 struct CMoney;
 namespace dt {
@@ -127,6 +128,13 @@ template <>
 struct Conv<host::kTypeStringOrBuffer> {
     using P = const STManipAUB&;
     static const STManipAUB& Get(void* p) { return *static_cast<const STManipAUB*>(p); }
+};
+
+// A multiple-reading result (frame/lectures.h).
+template <>
+struct Conv<host::kTypeNow> {
+    using R = CLectures;
+    static void Put(const STJXAppel* a, const CLectures& v, int nCode);
 };
 
 template <int C>

@@ -13,6 +13,7 @@
 
 #include "frame/composante.h"
 #include "frame/converters.h"
+#include "frame/lectures.h"
 
 namespace yv::cat {
 

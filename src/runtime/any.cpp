@@ -9,7 +9,6 @@
 #include <string>
 #include <type_traits>
 
-#include "datetime/calendar.h"
 #include "frame/host_api.h"
 #include "runtime/any_conversion.h"
 
@@ -661,9 +660,9 @@ void ValeurInitiale(CAny_Intern* p, int nType) {
         case kAnyDateA:
         case kAnyTimeW:
         case kAnyTimeA: {
-            const std::wstring_view v = (nType == kAnyDateW || nType == kAnyDateA)
-                                            ? yv::dt::CDateTimeBase::ms_pcszValeurInitDate
-                                            : yv::dt::CDateTimeBase::ms_pcszValeurInitTime;
+            // A Date starts empty, a Time at midnight (the date-time record's own initial texts).
+            const std::wstring_view v =
+                (nType == kAnyDateW || nType == kAnyDateA) ? std::wstring_view(L"") : L"0000";
             if (nType == kAnyDateW || nType == kAnyTimeW) {
                 p->SetValue(std::wstring(v).c_str());  // at most 8 (9) characters kept
             } else {

@@ -146,3 +146,27 @@ __attribute__((visibility("default"))) int STRG_nGetLineW(wchar_t** ppBuffer, in
                                                           FILE* pf);
 __attribute__((visibility("default"))) int STRG_nGetLineA(char** ppBuffer, int* pnTaille, FILE* pf);
 }
+
+// The same readers under the names a host looks up with C++ linkage: the template
+// instantiations STRG_pszCreate<wchar_t>, STRG_nGetLine<wchar_t> and <char>, and
+// STRG_nGetChar<wchar_t, wchar_t> (32-bit units), <wchar_t, unsigned short> (16-bit units) and
+// <char, char> (bytes).  Each is the C reader above.
+template <class T>
+__attribute__((visibility("default"))) T* STRG_pszCreate(int n);
+template <class T>
+__attribute__((visibility("default"))) int STRG_nGetLine(T** ppBuffer, int* pnTaille, FILE* pf);
+template <class T, class Unite>
+__attribute__((visibility("default"))) int STRG_nGetChar(FILE* pf);
+
+template <>
+wchar_t* STRG_pszCreate<wchar_t>(int);
+template <>
+int STRG_nGetLine<wchar_t>(wchar_t**, int*, FILE*);
+template <>
+int STRG_nGetLine<char>(char**, int*, FILE*);
+template <>
+int STRG_nGetChar<wchar_t, wchar_t>(FILE*);
+template <>
+int STRG_nGetChar<wchar_t, unsigned short>(FILE*);
+template <>
+int STRG_nGetChar<char, char>(FILE*);

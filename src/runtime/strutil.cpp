@@ -230,3 +230,28 @@ int STRG_nGetLineA(char** pp, int* pnTaille, FILE* pf) {
     return LitLigne(pp, pnTaille, pf, STRG_nGetCharA);
 }
 }
+
+template <>
+wchar_t* STRG_pszCreate<wchar_t>(int n) {
+    return STRG_pszCreate(n);
+}
+template <>
+int STRG_nGetLine<wchar_t>(wchar_t** pp, int* pnTaille, FILE* pf) {
+    return STRG_nGetLineW(pp, pnTaille, pf);
+}
+template <>
+int STRG_nGetLine<char>(char** pp, int* pnTaille, FILE* pf) {
+    return STRG_nGetLineA(pp, pnTaille, pf);
+}
+template <>
+int STRG_nGetChar<wchar_t, wchar_t>(FILE* pf) {
+    return STRG_nGetCharW(pf);
+}
+template <>
+int STRG_nGetChar<wchar_t, unsigned short>(FILE* pf) {
+    return STRG_nGetCharW16(pf);
+}
+template <>
+int STRG_nGetChar<char, char>(FILE* pf) {
+    return STRG_nGetCharA(pf);
+}

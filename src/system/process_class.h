@@ -8,10 +8,6 @@
 #include <string>
 #include <string_view>
 
-// Object-model operations of the class, asked through its type-description handler with the
-// operation number as first argument: release (object), copy (destination, source), reset (object).
-enum : int32_t { kObjetLibere = 1, kObjetCopie = 2, kObjetRAZ = 3 };
-
 class CObjetProcessus {
   public:
     static CObjetProcessus* s_pclCreeObjet();

@@ -15,13 +15,11 @@
 #include "../runtime/test_allocator.h"
 #include "datetime/calendar.h"
 #include "frame/composante.h"
+#include "frame/handler.h"
 #include "frame/kit.h"
 #include "frame/information.h"
 #include "outils_test.h"
 
-namespace yv::cat {
-int JXL_Maintenant_0(host::STJXAppel*, CComposanteStandard*, void**);
-}
 
 using namespace yv::dt;
 using yv::dt::test::HorlogeFixe;
@@ -95,7 +93,7 @@ TEST_F(Liaison, MaintenantLitLHorlogeUneFois) {
     yv::kit::Leve(compo, yv::kit::Message<const wchar_t*>{80134}, L"x");  // left by an earlier call: cleared
     FausseVM vm;
     yv::host::STJXAppel appel{&vm, nullptr, 0, 0, &vm};
-    EXPECT_EQ(yv::cat::JXL_Maintenant_0(&appel, &compo, nullptr), 0);
+    EXPECT_EQ(yv::cat::Handler<140>::Call<&CComposanteStandard::Maintenant>(&appel, &compo, nullptr), 0);
     EXPECT_EQ(CodeErreur(compo), 0u);
     ASSERT_EQ(vm.lectures.size(), 4u);
     EXPECT_EQ(vm.lectures[0].nType, 121);

@@ -3,6 +3,7 @@
 #include "runtime/strfunc.h"
 
 #include <gtest/gtest.h>
+#include <dlfcn.h>
 #include <iconv.h>
 
 #include <cstdio>
@@ -332,6 +333,58 @@ TEST(StrFunc, ExportedLineAndCharReaders) {
     EXPECT_EQ(STRG_nGetLineW(&wb, &nTaille, g), -1);
     std::free(wb);
     std::fclose(g);
+}
+
+// A host links to the readers by their C++ names: the library exports each template
+// instantiation, and each behaves as its C reader.
+TEST(StrFunc, ExportedTemplateInstantiations) {
+    void* h = dlopen(YV_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(h, nullptr) << dlerror();
+    using LitCar = int (*)(FILE*);
+    const struct {
+        const char* nom;
+        int attendu;  // first character of the stream below
+    } lecteurs[] = {
+        {"_Z13STRG_nGetCharIwwEiP8_IO_FILE", 0x00420041},  // STRG_nGetChar<wchar_t, wchar_t>
+        {"_Z13STRG_nGetCharIwtEiP8_IO_FILE", 0x0041},      // STRG_nGetChar<wchar_t, unsigned short>
+        {"_Z13STRG_nGetCharIccEiP8_IO_FILE", 0x41},        // STRG_nGetChar<char, char>
+    };
+    FILE* f = std::tmpfile();
+    const uint8_t octets[] = {0x41, 0x00, 0x42, 0x00, '\n', 0, 0, 0};
+    std::fwrite(octets, 1, sizeof octets, f);
+    for (const auto& l : lecteurs) {
+        auto pfn = reinterpret_cast<LitCar>(dlsym(h, l.nom));
+        ASSERT_NE(pfn, nullptr) << l.nom;
+        std::rewind(f);
+        EXPECT_EQ(pfn(f), l.attendu) << l.nom;
+    }
+
+    auto pfnCree = reinterpret_cast<wchar_t* (*)(int)>(dlsym(h, "_Z14STRG_pszCreateIwEPT_i"));
+    ASSERT_NE(pfnCree, nullptr);
+    wchar_t* p = pfnCree(3);
+    ASSERT_NE(p, nullptr);
+    std::free(p);
+
+    auto pfnLigneA = reinterpret_cast<int (*)(char**, int*, FILE*)>(
+        dlsym(h, "_Z13STRG_nGetLineIcEiPPT_PiP8_IO_FILE"));
+    auto pfnLigneW = reinterpret_cast<int (*)(wchar_t**, int*, FILE*)>(
+        dlsym(h, "_Z13STRG_nGetLineIwEiPPT_PiP8_IO_FILE"));
+    ASSERT_NE(pfnLigneA, nullptr);
+    ASSERT_NE(pfnLigneW, nullptr);
+    std::rewind(f);
+    char* a = nullptr;
+    int nTaille = 0;
+    EXPECT_EQ(pfnLigneA(&a, &nTaille, f), 5);  // "A", 0, "B", 0, newline
+    std::free(a);
+    std::rewind(f);
+    wchar_t* w = nullptr;
+    EXPECT_EQ(pfnLigneW(&w, &nTaille, f), 8);  // two 32-bit units, the second a newline
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w[0], wchar_t(0x00420041));
+    EXPECT_EQ(w[1], L'\n');
+    std::free(w);
+    std::fclose(f);
+    dlclose(h);
 }
 
 TEST(TString, OwningBufferOperations) {

@@ -92,6 +92,14 @@ std::wstring NomSemaphore(const std::wstring& zone, const wchar_t* pszSuffixe, i
     return zone + pszSuffixe + std::to_wstring(pid);
 }
 
+// The notification semaphores of a process that has gone, once nobody uses them any more.
+void RetireSemaphores(const std::wstring& zone, int32_t pid) {
+    for (const wchar_t* pszSuffixe : {L"_SEMN", L"_SEMF"}) {
+        const int nId = semget(CYVSemProccess::sCle(NomSemaphore(zone, pszSuffixe, pid)), 2, 0);
+        if (nId >= 0 && semctl(nId, 1, GETVAL) == 0) semctl(nId, 0, IPC_RMID);
+    }
+}
+
 // Process-wide state, in one object so that its end (library unloaded, process ending) runs
 // before any of its parts is destroyed: the notification thread is stopped and joined, then
 // every zone still open is closed (the last user removes its System V objects).
@@ -417,6 +425,10 @@ void CYVSharedMemory::Ferme(bool bVerrouTenu) {
     if (m_nVerrou >= 0) {
         if (!bVerrouTenu) IPC_PMutex(m_nVerrou, -1, true);
         Desinscription();
+        std::vector<int32_t> restants;  // processes still listed: gone if we are the last user
+        if (m_pAdmin)
+            restants.assign(m_pAdmin->tabPid,
+                            m_pAdmin->tabPid + std::min<int>(m_pAdmin->nInscrits, kMaxInscrits));
         Detache();
         // The last user removes the segments and the lock (someone waiting for the lock then
         // finds it gone and starts again).
@@ -427,6 +439,7 @@ void CYVSharedMemory::Ferme(bool bVerrouTenu) {
         else
             bDernier = shmget(m_nCle, 0, 0) < 0 && errno == ENOENT;
         if (bDernier) {
+            for (int32_t pid : restants) RetireSemaphores(m_nom, pid);
             if (m_nId >= 0) IPC_DestroyFileMapping(m_nId);
             if (m_nIdAdmin >= 0) IPC_DestroyFileMapping(m_nIdAdmin);
             semctl(m_nVerrou, 0, IPC_RMID);
@@ -496,12 +509,7 @@ void CYVSharedMemory::RetireMorts() {
             m_pAdmin->tabPid[j++] = pid;
             continue;
         }
-        // Its notification semaphores go with it once nobody uses them any more.
-        for (const wchar_t* pszSuffixe : {L"_SEMN", L"_SEMF"}) {
-            const int nId =
-                semget(CYVSemProccess::sCle(NomSemaphore(m_nom, pszSuffixe, pid)), 2, 0);
-            if (nId >= 0 && semctl(nId, 1, GETVAL) == 0) semctl(nId, 0, IPC_RMID);
-        }
+        RetireSemaphores(m_nom, pid);
     }
     for (int i = j; i < kMaxInscrits; ++i) m_pAdmin->tabPid[i] = 0;
     m_pAdmin->nInscrits = static_cast<uint8_t>(j);

@@ -90,11 +90,44 @@ int32_t OuvreZone(CComposanteStandard& c, const wchar_t* pszNom, int32_t nTaille
     return nHandle;
 }
 
+// The notification procedure: the caller's procedure found by name through the host, called
+// on the notification thread with the zone's name and its place.
+yv::shm::CYVSharedMemory::Procedure Notification(const CComposanteStandard& c, void* pArgument) {
+    const wchar_t* pszNom = pArgument ? *static_cast<const wchar_t* const*>(pArgument) : nullptr;
+    void* pi =
+        pszNom && c.pstGetAppel() ? yv::host::vm::piProcedure(c.pstGetAppel(), pszNom) : nullptr;
+    if (!pi) return nullptr;
+    return [pi](const std::wstring& nom, int nPlace) {
+        const wchar_t* pszZone = nom.c_str();
+        const int32_t n = nPlace;
+        const void* valeurs[] = {&pszZone, &n};
+        const int types[] = {yv::host::kTypePlainWide, yv::host::kTypeInt};
+        int64_t nResultat = 0;
+        yv::host::procedure::nAppelle(pi, 2, valeurs, types, &nResultat);
+    };
+}
+
 }  // namespace
+
+// The library's thread announces itself to the host (execution.cpp).
+void CBaseExecutionDLL_s_DebutThread();
+void CBaseExecutionDLL_s_FinThread();
 
 int32_t CComposanteStandard::fMemOuvre(const wchar_t* pszNom, int32_t nTaille, int32_t nMode,
                                        int32_t nOptions) {
     return OuvreZone(*this, pszNom, nTaille, nMode, nOptions, nullptr);
+}
+
+int32_t CComposanteStandard::fMemOuvre(const wchar_t* pszNom, int32_t nTaille, int32_t nMode,
+                                       int32_t nOptions, void* pProcedure) {
+    yv::shm::CYVSharedMemory::Procedure procedure = Notification(*this, pProcedure);
+    if (!procedure) {
+        LeveZone(*this, erreurs::kProcedureNotification, pszNom, EINVAL);
+        return -1;
+    }
+    yv::shm::CYVSharedMemory::s_DefinitCrochetsThread(CBaseExecutionDLL_s_DebutThread,
+                                                      CBaseExecutionDLL_s_FinThread);
+    return OuvreZone(*this, pszNom, nTaille, nMode, nOptions, std::move(procedure));
 }
 
 bool CComposanteStandard::fMemExiste(const wchar_t* pszNom) {

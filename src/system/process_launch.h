@@ -1,0 +1,98 @@
+// Starting programs from a command line, waiting for them, and reading facts about executables.
+//
+// Command lines
+// -------------
+// A launch command ("ExeLance" text) is split once into the program and the argument text:
+// leading blanks (space, tab) go; a command that starts with '"' names its program between that
+// quote and the next one, otherwise the program runs up to the first space or tab.  The
+// argument text is then cut into arguments by TokeniseArguments:
+//  - white space (iswspace) separates arguments;
+//  - a '"' that opens an argument, or that does not follow a backslash, is a quote mark: the
+//    first mark of an argument opens a quoted part (white space then belongs to the argument),
+//    the second closes it; when both were found the two marks are removed;
+//  - a quote that follows a backslash stays, backslash included ("a\"b" is passed as a\"b);
+//  - trailing blanks are dropped and empty arguments are not passed ("" gives nothing).
+// The program is never looked up in PATH and nothing goes through a shell: "$(...)" or ";" in
+// an argument reach the program literally.
+//
+// Exit codes are bits 8 to 15 of the wait status; a child killed by a signal reports 0.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "runtime/win32_types.h"
+
+namespace yv::sys {
+
+std::vector<std::wstring> TokeniseArguments(std::wstring_view texte);
+
+enum class EDecoupe { kOk, kLigneTropLongue, kProgrammeTropLong };
+inline constexpr size_t kMaxLigneCommande = 65536;  // characters of a launch command
+inline constexpr size_t kMaxProgramme = 260;        // characters of its program name
+
+struct STLigneCommande {
+    std::wstring programme;
+    std::wstring arguments;
+};
+// Splits a launch command into program and argument text.  Longer commands or program names
+// are refused rather than cut (a cut name could run another program).
+EDecoupe eDecoupeLigneCommande(std::wstring_view ligne, STLigneCommande& resultat);
+
+// "text of the system error (number)", for error messages.
+std::wstring MessageErreurSysteme(int nErrno);
+
+// ------------------------------------------------------------------------------ executables
+// Information kinds of ExeInfo, by French or English name (see exe_info in process_launch.cpp).
+enum class EInfoExe {
+    kAutre = 0,  // a key of the version block
+    kNom = 1,
+    kRepertoire = 2,
+    kCopyright = 3,
+    kVersion = 4,
+    kDescription = 5,
+    kMode = 6,
+    kSociete = 7,
+    kVersion4N = 8,
+    kLancement = 9,
+    kBoot = 10,
+};
+// Upper case, with 'é' read as 'E' ("répertoire" is REPERTOIRE).
+std::wstring NormaliseNomInfo(std::wstring_view nom);
+EInfoExe eInfoExe(std::wstring_view nomNormalise);
+// Key of the version block that an information kind reads ("" when none).
+std::wstring_view CleVersion(EInfoExe e);
+// The path up to its last '/'; without '/', up to and including its last ':'; else empty.
+std::wstring RepertoireDe(std::wstring_view chemin);
+// Executable format from the file's header: "DOS", "16", "32", "64" or "" (ELF files and
+// anything unknown or unreadable).
+std::string ModeExecutable(const char* pszChemin);
+// A string of the version block embedded in the file between the markers
+// "VersionInfoMarkStart" and "VersionInfoMarkEnd" (NUL-terminated strings: the query
+// "\StringFileInfo\000004E4\KEY", any case, followed by its value).  Empty when absent; at
+// most 196 characters.
+std::string ChaineVersion(const char* pszChemin, std::string_view cle);
+std::string ChaineVersionDansBloc(std::string_view contenu, std::string_view cle);
+
+}  // namespace yv::sys
+
+// ------------------------------------------------------------------------ portability layer
+// Starts a program.  pszProgramme may be null: the first argument is then the program.  The
+// program must be executable by the caller (access X_OK); it is run as given, with the
+// arguments of TokeniseArguments, the host's environment and its open descriptors.  With
+// bVerifieDemarrage, waits up to one second for an early end: a child that has already ended
+// with exit code 255 counts as a failed start.  A program that cannot be executed (missing,
+// not a valid executable) fails here with the errno of execve.  A started child stays in the
+// process table until WaitPid collects it or CProcessManager::FreePid releases it. FALSE on
+// failure, errno telling why.
+BOOL CreateProcess(const wchar_t* pszProgramme, const wchar_t* pszArguments, int* pnPid,
+                   BOOL bVerifieDemarrage, BOOL* pbEnCours, int* pnCodeSortie);
+// Waits up to nTimeOutMs (0: a single look; 0xFFFFFFFF: no practical limit) for the child.
+// Returns pid when it was collected (exit code in *pnCodeSortie), 0 while it runs, -1 on error.
+int WaitPid(int nPid, uint32_t nTimeOutMs, int* pnCodeSortie);
+// SIGTERM to the process; FALSE for pid 0 or when kill fails.  nCodeSortie is not used.
+BOOL TerminateProcess(int nPid, int nCodeSortie);

@@ -1,0 +1,141 @@
+// INI files and saved parameters: the Korvane functions, on ini_core.h and parametres_core.h.
+//
+// INILit and INIEcrit name any INI file (a name without directory goes to the home directory,
+// "\" separators are accepted) or, with an empty name, the user configuration file
+// ~/.NRX.conf.  An empty section or key means "every section" / "every key" when reading and
+// "the whole section" when writing; an empty value removes the key.
+//
+// The saved parameters of the process live in one file chosen by InitParametre, by default the
+// project's file under the data directory.
+#include <errno.h>
+
+#include <cstdio>
+#include <string>
+
+#include "datautil/ini_core.h"
+#include "datautil/parametres_core.h"
+#include "frame/composante.h"
+#include "runtime/any.h"
+
+namespace {
+
+constexpr size_t kMaxLecture = 65534;  // characters handed back by INILit
+
+const wchar_t* Nul(const wchar_t* p) {
+    return *p ? p : nullptr;
+}
+
+std::string FichierIni(const wchar_t* pszFichier) {
+    std::string home = yv::ini::RepertoireHome();
+    if (!*pszFichier) return yv::ini::FichierConfiguration(home);
+    return yv::ini::NomProfil(pszFichier, home);
+}
+
+yv::parametres::Persistance& Persistance() {
+    static yv::parametres::Persistance p;
+    return p;
+}
+
+// The project that names the parameter file: the program's name until the host tells more.
+yv::parametres::Projet Projet() {
+    return {yv::ini::DeUtf8(program_invocation_short_name), L"", L""};
+}
+
+// Text of a variant (numbers in decimal, booleans as 1 or 0).
+std::wstring Texte(const CAny& v) {
+    CAny copie(v);
+    const wchar_t* p = nullptr;
+    if (copie.__nCastToString(&p) == 0 && p) return p;
+    int64_t n = 0;
+    double d = 0;
+    if (v.nGetType() == yv::rt::kAnyBool && v.nGetINT_64(&n) == 0) return n ? L"1" : L"0";
+    if (v.nGetINT_64(&n) == 0) return std::to_wstring(n);
+    if (v.nGetREAL(&d) == 0) {
+        wchar_t t[40];
+        swprintf(t, 40, L"%.15g", d);
+        return t;
+    }
+    return L"";
+}
+
+}  // namespace
+
+CXYString<wchar_t> CComposanteStandard::INILit(const wchar_t* pszSection, const wchar_t* pszCle) {
+    return INILit(pszSection, pszCle, L"", L"");
+}
+CXYString<wchar_t> CComposanteStandard::INILit(const wchar_t* pszSection, const wchar_t* pszCle,
+                                               const wchar_t* pszDefaut) {
+    return INILit(pszSection, pszCle, pszDefaut, L"");
+}
+CXYString<wchar_t> CComposanteStandard::INILit(const wchar_t* pszSection, const wchar_t* pszCle,
+                                               const wchar_t* pszDefaut,
+                                               const wchar_t* pszFichier) {
+    std::wstring v =
+        yv::ini::LitValeur(FichierIni(pszFichier), Nul(pszSection), Nul(pszCle), pszDefaut);
+    if (v.size() > kMaxLecture) v.resize(kMaxLecture);
+    return CXYString<wchar_t>(v.c_str(), static_cast<int>(v.size()));
+}
+
+bool CComposanteStandard::INIEcrit(const wchar_t* pszSection, const wchar_t* pszCle,
+                                   const wchar_t* pszValeur) {
+    return INIEcrit(pszSection, pszCle, pszValeur, L"");
+}
+bool CComposanteStandard::INIEcrit(const wchar_t* pszSection, const wchar_t* pszCle,
+                                   const wchar_t* pszValeur, const wchar_t* pszFichier) {
+    std::string fichier = FichierIni(pszFichier);
+    if (yv::ini::Ecrit(fichier, Nul(pszSection), Nul(pszCle), Nul(pszValeur)) ==
+        yv::ini::Statut::Ok)
+        return true;
+    RaiseError(80294, yv::ini::DeUtf8(fichier).c_str());
+    return false;
+}
+
+CXYString<wchar_t> CComposanteStandard::InitParametre() {
+    yv::parametres::Persistance& p = Persistance();
+    p.bInit(Projet());
+    wchar_t t[16];
+    swprintf(t, 16, L"%d\t", 3);
+    return CXYString<wchar_t>((t + yv::ini::DeUtf8(p.Fichier())).c_str());
+}
+CXYString<wchar_t> CComposanteStandard::InitParametre(int32_t nMode, const wchar_t* pszFichier) {
+    CXYString<wchar_t> precedent = InitParametre();
+    if (nMode != 3) {
+        RaiseError(80700, nMode);
+        return precedent;
+    }
+    Persistance().ChoisitFichier(pszFichier);
+    return precedent;
+}
+
+void CComposanteStandard::SauveParametre(const wchar_t* pszChemin, const CAny& clValeur) {
+    yv::parametres::Persistance& p = Persistance();
+    if (!p.bInit(Projet())) return;
+    if (!p.bSauve(pszChemin, Texte(clValeur)))
+        RaiseError(80294, yv::ini::DeUtf8(p.Fichier()).c_str());
+}
+
+CAny CComposanteStandard::ChargeParametre(const wchar_t* pszChemin) {
+    CAny r;
+    r.SetDSTRX(L"");
+    return ChargeParametre(pszChemin, r);
+}
+CAny CComposanteStandard::ChargeParametre(const wchar_t* pszChemin, const CAny& clDefaut) {
+    yv::parametres::Persistance& p = Persistance();
+    CAny r;
+    std::wstring v = p.bInit(Projet()) ? p.Charge(pszChemin, Texte(clDefaut)) : Texte(clDefaut);
+    r.SetDSTRX(v.c_str(), static_cast<int>(v.size() * sizeof(wchar_t)));
+    return r;
+}
+
+bool CComposanteStandard::SupprimeParametre() {
+    yv::parametres::Persistance& p = Persistance();
+    return p.bInit(Projet()) && p.bSupprimeTout();
+}
+bool CComposanteStandard::SupprimeParametre(const wchar_t* pszChemin) {
+    if (!*pszChemin) {
+        RaiseError(80800);
+        return false;
+    }
+    yv::parametres::Persistance& p = Persistance();
+    return p.bInit(Projet()) && p.bSupprime(pszChemin);
+}

@@ -5,12 +5,12 @@
 //   handler  MemAjoute / MemTri / MemRecherche through the substitute host and the real library
 //   sqlite   SQLite's in-memory database: prepared INSERT, CREATE INDEX, prepared SELECT
 //            (libsqlite3 opened at run time; skipped when it is missing)
-// Prints the median wall time of each and the ratios the library is held to (above 1: we are
+// Prints the median CPU time of each and the ratios the library is held to (above 1: we are
 // faster).  Usage: datautil_bench [REPETITIONS [PAIRS]]   (defaults 5 and 1000000)
 #include <dlfcn.h>
 
 #include <algorithm>
-#include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -23,8 +23,6 @@
 #include "yvhost/host.h"
 
 namespace {
-
-using Horloge = std::chrono::steady_clock;
 
 struct Donnees {
     std::vector<std::string> cles, valeurs, cherchees;
@@ -52,10 +50,16 @@ double Mediane(std::vector<double> v) {
     return v.empty() ? 0 : v[v.size() / 2];
 }
 
+// CPU seconds of the process (steadier than wall time on a shared machine).
 double Mesure(const std::function<void()>& f) {
-    auto t0 = Horloge::now();
+    auto cpu = [] {
+        timespec t{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+    };
+    double t0 = cpu();
     f();
-    return std::chrono::duration<double>(Horloge::now() - t0).count();
+    return cpu() - t0;
 }
 
 void Verifie(bool b, const char* quoi) {
@@ -208,7 +212,7 @@ int main(int argc, char** argv) {
         if (bSqlite) ts.push_back(Mesure([&] { SqliteMemoire(q, d); }));
     }
     double c = Mediane(tc), v = Mediane(tv), h = Mediane(th), s = Mediane(ts);
-    std::printf("memory tables, %zu pairs, median of %d (seconds)\n", n, reps);
+    std::printf("memory tables, %zu pairs, median of %d (CPU seconds)\n", n, reps);
     std::printf("  core %.3f  vector+sort %.3f  handler %.3f  sqlite :memory: %.3f\n", c, v, h, s);
     std::printf("  core speed / vector speed      %.2f  (held to >= 0.5)\n", v / c);
     if (bHote && bSqlite)

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <cwctype>
 
+#include "datautil/casse.h"
 #include "runtime/unicode.h"
 
 namespace yv::ini {
@@ -21,7 +22,7 @@ namespace {
 bool bEgalSansCasse(std::wstring_view a, std::wstring_view b) {
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i) {
-        if (a[i] != b[i] && towupper(a[i]) != towupper(b[i])) return false;
+        if (a[i] != b[i] && casse::Majuscule(a[i]) != casse::Majuscule(b[i])) return false;
     }
     return true;
 }

@@ -2,6 +2,8 @@
 // and the rules are described in memtable_core.h.
 #include "datautil/memtable_core.h"
 
+#include "datautil/casse.h"
+
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -301,8 +303,7 @@ Contexte::~Contexte() {
 
 std::wstring Contexte::NomCanonique(const wchar_t* pszNom) {
     std::wstring s;
-    for (size_t i = 0; pszNom[i] && i < kLongueurNom; ++i)
-        s += static_cast<wchar_t>(towupper(pszNom[i]));
+    for (size_t i = 0; pszNom[i] && i < kLongueurNom; ++i) s += casse::Majuscule(pszNom[i]);
     return s;
 }
 

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cwctype>
 
+#include "datautil/casse.h"
 #include "datautil/ini_core.h"
 
 namespace yv::parametres {
@@ -102,8 +103,8 @@ bool Persistance::bSupprime(std::wstring_view chemin) {
         std::wstring s = liste.substr(d, f - d);
         d = f + 2;
         std::wstring haut = s, nomHaut = nom;
-        for (wchar_t& c : haut) c = static_cast<wchar_t>(towupper(c));
-        for (wchar_t& c : nomHaut) c = static_cast<wchar_t>(towupper(c));
+        for (wchar_t& c : haut) c = casse::Majuscule(c);
+        for (wchar_t& c : nomHaut) c = casse::Majuscule(c);
         if (haut == nomHaut || haut.rfind(nomHaut + L"_", 0) == 0)
             bModifie |= ini::Modifie(doc, s.c_str(), nullptr, nullptr);
     }

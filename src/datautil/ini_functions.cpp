@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <string>
 
+#include "datautil/hote_services.h"
 #include "datautil/ini_core.h"
 #include "datautil/parametres_core.h"
 #include "frame/composante.h"
@@ -31,14 +32,23 @@ std::string FichierIni(const wchar_t* pszFichier) {
     return yv::ini::NomProfil(pszFichier, home);
 }
 
-yv::parametres::Persistance& Persistance() {
+// One parameter file per component: a new component starts from its project's default file.
+yv::parametres::Persistance& Persistance(const void* pComposante) {
     static yv::parametres::Persistance p;
+    static const void* s_pComposante = nullptr;
+    if (s_pComposante != pComposante) {
+        p = yv::parametres::Persistance();
+        s_pComposante = pComposante;
+    }
     return p;
 }
 
-// The project that names the parameter file: the program's name until the host tells more.
+// The project that names the parameter file, as the host describes it (the program's name
+// when the host does not).
 yv::parametres::Projet Projet() {
-    return {yv::ini::DeUtf8(program_invocation_short_name), L"", L""};
+    std::wstring nom = yv::hote::ProjetElement(0);
+    if (nom.empty()) nom = yv::ini::DeUtf8(program_invocation_short_name);
+    return {nom, yv::hote::ProjetElement(13), yv::hote::ProjetElement(12)};
 }
 
 // Text of a variant (numbers in decimal, booleans as 1 or 0).
@@ -91,7 +101,7 @@ bool CComposanteStandard::INIEcrit(const wchar_t* pszSection, const wchar_t* psz
 }
 
 CXYString<wchar_t> CComposanteStandard::InitParametre() {
-    yv::parametres::Persistance& p = Persistance();
+    yv::parametres::Persistance& p = Persistance(this);
     p.bInit(Projet());
     wchar_t t[16];
     swprintf(t, 16, L"%d\t", 3);
@@ -103,12 +113,12 @@ CXYString<wchar_t> CComposanteStandard::InitParametre(int32_t nMode, const wchar
         RaiseError(80700, nMode);
         return precedent;
     }
-    Persistance().ChoisitFichier(pszFichier);
+    Persistance(this).ChoisitFichier(pszFichier);
     return precedent;
 }
 
 void CComposanteStandard::SauveParametre(const wchar_t* pszChemin, const CAny& clValeur) {
-    yv::parametres::Persistance& p = Persistance();
+    yv::parametres::Persistance& p = Persistance(this);
     if (!p.bInit(Projet())) return;
     if (!p.bSauve(pszChemin, Texte(clValeur)))
         RaiseError(80294, yv::ini::DeUtf8(p.Fichier()).c_str());
@@ -120,7 +130,7 @@ CAny CComposanteStandard::ChargeParametre(const wchar_t* pszChemin) {
     return ChargeParametre(pszChemin, r);
 }
 CAny CComposanteStandard::ChargeParametre(const wchar_t* pszChemin, const CAny& clDefaut) {
-    yv::parametres::Persistance& p = Persistance();
+    yv::parametres::Persistance& p = Persistance(this);
     CAny r;
     std::wstring v = p.bInit(Projet()) ? p.Charge(pszChemin, Texte(clDefaut)) : Texte(clDefaut);
     r.SetDSTRX(v.c_str(), static_cast<int>(v.size() * sizeof(wchar_t)));
@@ -128,7 +138,7 @@ CAny CComposanteStandard::ChargeParametre(const wchar_t* pszChemin, const CAny& 
 }
 
 bool CComposanteStandard::SupprimeParametre() {
-    yv::parametres::Persistance& p = Persistance();
+    yv::parametres::Persistance& p = Persistance(this);
     return p.bInit(Projet()) && p.bSupprimeTout();
 }
 bool CComposanteStandard::SupprimeParametre(const wchar_t* pszChemin) {
@@ -136,6 +146,6 @@ bool CComposanteStandard::SupprimeParametre(const wchar_t* pszChemin) {
         RaiseError(80800);
         return false;
     }
-    yv::parametres::Persistance& p = Persistance();
+    yv::parametres::Persistance& p = Persistance(this);
     return p.bInit(Projet()) && p.bSupprime(pszChemin);
 }

@@ -9,6 +9,7 @@
 
 #include "../support/host_test.h"
 #include "run_program.h"
+#include "yvhost/project.h"
 
 namespace {
 
@@ -94,6 +95,7 @@ TEST_F(DataE2E, IniWriteReadAndPeer) {
 }
 
 TEST_F(DataE2E, SavedParametersRoundTrip) {
+    yvhost::Project::Set(L"MonAppli", L"Dossier12", L"Societe13");
     const std::wstring valeur = L"a b\tc\r\nd\\e ";
     C(L"SauveParametre", {S(L"Fenetre\\Titre"), S(valeur)});
     C(L"SauveParametre", {S(L"Compteur"), Value::FromInt(42)});
@@ -104,7 +106,7 @@ TEST_F(DataE2E, SavedParametersRoundTrip) {
     std::wstring init = C(L"InitParametre", {}).value.text;
     ASSERT_EQ(init.rfind(L"3\t", 0), 0u);
     std::string fichier(init.begin() + 2, init.end());
-    EXPECT_EQ(fichier.rfind(m_dir.path + "/xdg/data/", 0), 0u) << fichier;
+    EXPECT_EQ(fichier, m_dir.path + "/xdg/data/Societe13/Dossier12/MonAppli.ini");
     EXPECT_NE(Contenu(fichier).find("Titre = a\\_b\\tc\\r\\nd\\\\e\\_\n"), std::string::npos);
     EXPECT_TRUE(C(L"SupprimeParametre", {S(L"Fenetre")}).value.integer);
     EXPECT_EQ(C(L"ChargeParametre", {S(L"Fenetre.Titre"), S(L"parti")}).value.text, L"parti");
@@ -112,6 +114,7 @@ TEST_F(DataE2E, SavedParametersRoundTrip) {
     EXPECT_EQ(C(L"InitParametre", {Value::FromInt(2), S(L"x.ini")}).code, 80700u);
     EXPECT_TRUE(C(L"SupprimeParametre", {}).value.integer);
     EXPECT_EQ(C(L"ChargeParametre", {S(L"Compteur"), S(L"-")}).value.text, L"-");
+    yvhost::Project::Reset();
 }
 
 TEST_F(DataE2E, GeneratorsAndTheirErrors) {

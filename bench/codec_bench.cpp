@@ -12,9 +12,9 @@
 #include "codec/c40.h"
 #include "codec/compresseur.h"
 #include "codec/crc.h"
-#include "codec/crypt.h"
+#include "codec/ciphers.h"
 #include "codec/diff.h"
-#include "codec/encodage.h"
+#include "codec/text_encodings.h"
 
 using namespace yv::codec;
 

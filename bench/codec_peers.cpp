@@ -18,7 +18,7 @@
 #include "codec/compresseur.h"
 #include "codec/crc.h"
 #include "codec/diff.h"
-#include "codec/encodage.h"
+#include "codec/text_encodings.h"
 
 using namespace yv::codec;
 

@@ -2,7 +2,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "codec/encodage.h"
+#include "codec/text_encodings.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const yv::codec::ByteView in(reinterpret_cast<const std::byte*>(data), size);

@@ -38,7 +38,15 @@ for src in "$ROOT"/fuzz/*_fuzz.cpp; do
     # shellcheck disable=SC2254
     case $name in $PATTERN) ;; *) continue ;; esac
     mkdir -p "$OUT/corpus_$name"
+    # Masks and formats are user text of any length and must be read in linear time: their
+    # targets take inputs of up to 2 MiB from the start (no slow growth of the length), and an
+    # input that takes more than 10 s counts as a failure.
+    case $name in
+        masque_*|format_*) LIMITS="-max_len=2097152 -len_control=0 -timeout=10" ;;
+        *) LIMITS="-max_len=65536" ;;
+    esac
     echo "== $name ($SECS s)"
-    (cd "$OUT" && "./$name" -max_total_time="$SECS" -rss_limit_mb=2048 -max_len=65536 \
+    # shellcheck disable=SC2086
+    (cd "$OUT" && "./$name" -max_total_time="$SECS" -rss_limit_mb=2048 $LIMITS \
         "corpus_$name" 2>&1 | tail -3)
 done

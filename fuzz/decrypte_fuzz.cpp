@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "codec/crypte.h"
+#include "codec/crypt_pipeline.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const yv::codec::ByteView in(reinterpret_cast<const std::byte*>(data), size);

@@ -1,5 +1,5 @@
 // Fuzz target: hexadecimal buffers and integers, HTML colours, colour components given as text
-// and sexagesimal angles (hex_buffers.h, colours.h). Input: one parameter byte, then text NUL
+// and sexagesimal angles (hex.h, colours.h). Input: one parameter byte, then text NUL
 // second text NUL third text.
 #include <cstddef>
 #include <cstdint>
@@ -8,7 +8,8 @@
 
 #include "entree_fuzz.h"
 #include "numbers/colours.h"
-#include "numbers/hex_buffers.h"
+#include "numbers/hex.h"
+#include "numbers/numeric_tests.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace yv::num;

@@ -13,8 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "frame/host_api.h"
 #include "yvhost/host.h"
 #include "yvhost/json.h"
+#include "yvhost/language.h"
 #include "yvhost/text.h"
 
 using yvhost::CallResult;
@@ -42,7 +44,9 @@ const char kHelp[] =
     "  --syntax-number N  use syntax N (numbered from 0 as --syntax shows them)\n"
     "  -o FILE            write the result to FILE (buffers as raw bytes) instead of stdout\n"
     "  --ansi             the caller's strings are 8-bit (string mode 1)\n"
-    "  --lang fr|en       host language (default fr)\n"
+    "  --lang LANG        host language: fr or en, or a locale name such as fr_BE or\n"
+    "                     en_GB (default fr; the user's locale otherwise comes from\n"
+    "                     LC_ALL, LC_MESSAGES or LANG)\n"
     "  --json --batch F   read calls from F (- for stdin), one JSON array [\"Name\", arg, ...]\n"
     "                     per line; {\"set\": {\"stringMode\": 1, \"lang\": \"en\"}} changes\n"
     "                     settings; lines starting with # are skipped.  Each call prints\n"
@@ -145,6 +149,25 @@ int RunOne(yvhost::Host& host, const std::string& name, const std::vector<std::s
 }
 
 // ---------------------------------------------------------------------------- batch
+// The typed records and their JSON forms, for arguments and results alike: {"currency":
+// "12.5"}, {"datetime": "YYYYMMDD[HHMM[SS[mmm]]]"}, {"duration": ms}, {"date": "YYYYMMDD"},
+// {"time": "HHMMSSmmm"}.
+struct RecordForm {
+    uint16_t type;
+    const char* key;
+    bool milliseconds;  // the value is a JSON integer (else a string)
+};
+constexpr RecordForm kRecordForms[] = {
+    {yv::host::kTypeMoney, "currency", false},   {yv::host::kTypeDateTime, "datetime", false},
+    {yv::host::kTypeDuration, "duration", true}, {yv::host::kTypeDate, "date", false},
+    {yv::host::kTypeTime, "time", false},
+};
+const RecordForm* RecordFormOf(uint16_t type) {
+    for (const RecordForm& f : kRecordForms)
+        if (f.type == type) return &f;
+    return nullptr;
+}
+
 // One value in its JSON form: strings, numbers, booleans and null as themselves; buffers
 // {"hex": ...}, 8-bit strings {"ansi": ...}, currency {"currency": "decimal"}, date-times
 // {"datetime": "17 digits"}, durations {"duration": milliseconds}, dates {"date": "YYYYMMDD"},
@@ -179,25 +202,13 @@ void AppendValue(std::string* out, const Value& v) {
             *out += "{\"hex\":\"" + yvhost::ToHex(v.bytes) + "\"}";
             break;
         case Value::Kind::Raw:
-            switch (v.hostType) {
-                case 10:
-                    tagged("currency", v.text);
-                    break;
-                case 26:
-                    tagged("datetime", v.text);
-                    break;
-                case 27:
-                    *out += "{\"duration\":" + std::to_string(v.integer) + "}";
-                    break;
-                case 24:
-                    tagged("date", v.text);
-                    break;
-                case 25:
-                    tagged("time", v.text);
-                    break;
-                default:
-                    *out += "{\"raw\":\"" + yvhost::ToHex(v.bytes) + "\"}";
-                    break;
+            if (const RecordForm* f = RecordFormOf(v.hostType)) {
+                if (f->milliseconds)
+                    *out += std::string("{\"") + f->key + "\":" + std::to_string(v.integer) + "}";
+                else
+                    tagged(f->key, v.text);
+            } else {
+                *out += "{\"raw\":\"" + yvhost::ToHex(v.bytes) + "\"}";
             }
             break;
     }
@@ -232,7 +243,7 @@ std::string JsonResult(const CallResult& r) {
     std::string result;
     if (!r.hasResult || r.type == 0) {
         result = "null";
-    } else if (r.type == 140) {  // a multiple-value result: every reading
+    } else if (r.type == yv::host::kTypeNow) {  // a multiple-value result: every reading
         result = "{\"readings\":[";
         for (size_t i = 0; i < r.readings.size(); ++i) {
             if (i) result += ",";
@@ -280,16 +291,16 @@ bool ToArg(const yvhost::json::Value& j, Value* out, std::string* error) {
                 }
                 // Currency, date-time, duration, date and time values: typed records given by
                 // their text forms.
-                static const std::pair<const wchar_t*, uint16_t> kRecords[] = {
-                    {L"currency", 10}, {L"datetime", 26}, {L"date", 24}, {L"time", 25}};
-                for (const auto& [name, type] : kRecords)
-                    if (key == name && val.kind == K::String) {
-                        *out = Value::RecordArg(type, val.string);
+                for (const RecordForm& f : kRecordForms) {
+                    if (key != yvhost::Utf8ToWide(f.key)) continue;
+                    if (f.milliseconds && val.kind == K::Integer) {
+                        *out = Value::RecordArg(f.type, std::to_wstring(val.integer));
                         return true;
                     }
-                if (key == L"duration" && val.kind == K::Integer) {
-                    *out = Value::RecordArg(27, std::to_wstring(val.integer));
-                    return true;
+                    if (!f.milliseconds && val.kind == K::String) {
+                        *out = Value::RecordArg(f.type, val.string);
+                        return true;
+                    }
                 }
                 if (key == L"ansi" && val.kind == K::String) {
                     const auto bytes = yvhost::WideToCp1252Strict(val.string);
@@ -324,8 +335,10 @@ bool ApplySet(yvhost::Host& host, const yvhost::json::Value& set, std::string* e
             val.integer <= 0x7FFFFFFF) {
             host.settings().stringMode = static_cast<int>(val.integer);
         } else if (key == L"lang" && val.kind == K::String &&
-                   (val.string == L"fr" || val.string == L"en")) {
-            host.SetLanguage(yvhost::WideToUtf8(val.string));
+                   yvhost::ParseLanguageChoice(yvhost::WideToUtf8(val.string))) {
+            const auto choice = yvhost::ParseLanguageChoice(yvhost::WideToUtf8(val.string));
+            if (!choice->locale.empty()) yvhost::SetUserLocale(choice->locale);
+            host.SetLanguage(choice->language);
         } else {
             *error = "unknown or invalid setting: " + yvhost::WideToUtf8(key);
             return false;
@@ -452,9 +465,9 @@ int List(const yvhost::Host& host, const std::string& what) {
     } else if (what == "constants") {
         for (const auto& c : cat.constants) {
             out += yvhost::WideToUtf8(c.name) + "\t";
-            if (c.type == 0x7A08)
+            if (c.type == yvhost::Constant::kWideString)
                 yvhost::json::AppendString(&out, c.text);
-            else if (c.type == 0x0808)
+            else if (c.type == yvhost::Constant::kInteger)
                 out += std::to_string(c.integer);
             else
                 out += "-";
@@ -523,8 +536,11 @@ int main(int argc, char** argv) {
         } else if (o == "--ansi") {
             ansi = true;
         } else if (o == "--lang") {
-            if (!value(&lang) || (lang != "fr" && lang != "en"))
-                return Usage("--lang takes fr or en");
+            std::string name;
+            const auto choice = value(&name) ? yvhost::ParseLanguageChoice(name) : std::nullopt;
+            if (!choice) return Usage("--lang takes fr, en or a locale name such as fr_BE");
+            lang = choice->language;
+            if (!choice->locale.empty()) yvhost::SetUserLocale(choice->locale);
         } else if (o == "--json") {
             json = true;
         } else if (o == "--batch") {

@@ -78,9 +78,11 @@ def parse_c_string(text, where):
 
 
 class Syntax:
-    def __init__(self, result, params, repeated, member, handler, w1, x100, where):
+    def __init__(self, result, params, repeated, member, handler, w1, x100, where, defaults=()):
         self.result = result
         self.params = params
+        # (code, value) of the parameters the member takes after the declared ones
+        self.defaults = list(defaults)
         self.repeated = repeated
         self.member = member
         self.handler = handler
@@ -129,8 +131,20 @@ def parse_syntax(rest, where):
     member = handler = None
     w1 = 0
     x100 = False
-    for tok in m.group(3).split():
-        if tok.startswith("w1="):
+    defaults = []
+    try:
+        tokens = shlex.split(m.group(3))
+    except ValueError as e:
+        raise CatError(f"{where}: {e}")
+    for tok in tokens:
+        if tok.startswith("+"):
+            if member is None:
+                raise CatError(f"{where}: a default value comes after the member's name")
+            code, eq, value = tok[1:].partition("=")
+            if not eq:
+                raise CatError(f"{where}: expected +CODE=VALUE, got {tok!r}")
+            defaults.append((parse_int(code, where), value))
+        elif tok.startswith("w1="):
             w1 = parse_int(tok[3:], where)
         elif tok == "x100":
             x100 = True
@@ -142,7 +156,41 @@ def parse_syntax(rest, where):
             raise CatError(f"{where}: unexpected {tok!r}")
     if len(params) > 127:
         raise CatError(f"{where}: too many parameters")
-    return Syntax(result, params, repeated, member, handler, w1, x100, where)
+    if defaults and repeated:
+        raise CatError(f"{where}: default values after a repeated parameter")
+    for code, value in defaults:
+        default_literal(code, value, where)  # checked now, written when generating
+    return Syntax(result, params, repeated, member, handler, w1, x100, where, defaults)
+
+
+def member_codes(s):
+    """Parameter codes of the member a syntax calls: declared ones, then defaulted ones."""
+    return [p[0] for p in s.params] + [c for c, _ in s.defaults]
+
+
+def default_literal(code, value, where):
+    """C++ type and initialiser of a default value, as the handler passes it to Conv<code>."""
+    if code == 1:
+        if value not in ("true", "false", "1", "0"):
+            raise CatError(f"{where}: boolean default must be true or false, got {value!r}")
+        return "int32_t", "1" if value in ("true", "1") else "0"
+    if code in (8, 9):
+        n = parse_int(value, where)
+        lo, hi = (-2**31, 2**31 - 1) if code == 8 else (-2**63, 2**63 - 1)
+        if not lo <= n <= hi:
+            raise CatError(f"{where}: default {value} out of range for code {code}")
+        if code == 8:
+            return "int32_t", str(n)
+        return "int64_t", f"INT64_C({n})"
+    if code == 12:
+        try:
+            float(value)
+        except ValueError:
+            raise CatError(f"{where}: not a real: {value!r}")
+        return "double", repr(float(value))
+    if code in (122, 127, 131):
+        return "const wchar_t*", wide_literal(value)
+    raise CatError(f"{where}: parameters of code {code} take no default value")
 
 
 def parse_options(tokens, where):
@@ -306,7 +354,7 @@ def check(functions, constants, variables, classes):
             raise CatError(f"{f.where}: too many syntaxes")
         for s in f.syntaxes:
             if s.member:
-                codes = [p[0] for p in s.params]
+                codes = member_codes(s)
                 for c in codes:
                     if c not in PARAM_CLASS:
                         PARAM_CLASS.setdefault(c, f"raw{c}")
@@ -364,7 +412,7 @@ def generate(functions, constants, variables, typerefs, classes, outdir):
         if (member, pclasses) in emitted:
             continue
         emitted.add((member, pclasses))
-        params = ", ".join(f"yv::cat::ParamT<{p[0]}>" for p in s.params)
+        params = ", ".join(f"yv::cat::ParamT<{c}>" for c in member_codes(s))
         lines.append(f"yv::cat::ResultT<{s.result[0]}> {member}({params});\n")
     write_if_changed(os.path.join(outdir, "composante_members.inc"), "".join(lines))
 
@@ -414,10 +462,25 @@ def generate(functions, constants, variables, typerefs, classes, outdir):
                 handler = f"&{s.handler}"
             elif s.member:
                 hname = f"JXL_{prefix}_{n}"
-                codes = ", ".join(str(c) for c in [s.result[0]] + [p[0] for p in s.params])
-                out.append(
-                    f"int {hname}(host::STJXAppel* a, CComposanteStandard* c, void** v) "
-                    f"{{ return Handler<{codes}>::Call<&CComposanteStandard::{s.member}>(a, c, v); }}\n")
+                codes = ", ".join(str(c) for c in [s.result[0]] + member_codes(s))
+                call = f"Handler<{codes}>::Call<&CComposanteStandard::{s.member}>"
+                if not s.defaults:
+                    out.append(f"int {hname}(host::STJXAppel* a, CComposanteStandard* c, void** v) "
+                               f"{{ return {call}(a, c, v); }}\n")
+                else:
+                    # declared arguments first, then the catalogue's default values
+                    body = []
+                    for j, (code, value) in enumerate(s.defaults):
+                        ctype, lit = default_literal(code, value, s.where)
+                        body.append(f"    {ctype} d{j} = {lit};\n")
+                    ptrs = [f"v[{k}]" for k in range(len(s.params))] + \
+                           [f"&d{j}" for j in range(len(s.defaults))]
+                    body.append(f"    void* w[] = {{{', '.join(ptrs)}}};\n")
+                    if not s.params:
+                        body.append("    (void)v;\n")
+                    body.append(f"    return {call}(a, c, w);\n")
+                    out.append(f"int {hname}(host::STJXAppel* a, CComposanteStandard* c, void** v) "
+                               f"{{\n{''.join(body)}}}\n")
                 handler = f"&{hname}"
             count = len(s.params) | (0x80 if s.repeated else 0) | (0x100 if s.x100 else 0)
             recs.append(f"    {{{handler}, {s.w1:#x}, 0, {sig}, {count:#x}}},\n")

@@ -2,31 +2,56 @@
 //
 //   yvmsgpack OUTPUT.cpp messages.txt...
 //
-// Each line of a messages.txt file is `NUMBER TEXT`: the message number (257 to 65535) and its
-// English printf-style template (%s a wide string, %d/%u integers; \r \n \t \\ escapes). Lines
-// starting with '#' are comments. A number may be defined only once in the tree.
+// Each message is written twice in a messages.txt file, once per language:
+//   NUMBER en TEXT
+//   NUMBER fr TEXT
+// NUMBER is the message number (257 to 65535); TEXT a printf-style template (%s a wide string,
+// %d/%u integers; \r \n \t \\ escapes). Lines starting with '#' are comments. A number may be
+// defined once per language in the whole tree, and every number needs both languages.
 //
-// The block is a sequence of records sorted by message number, ended by a record of length 0:
+// The block is a sequence of records sorted by message number, then by language, ended by a
+// record of length 0:
 //   u16 record length (offset of the next record), u16 message number,
-//   u8 flags (bit 6: the text is UTF-16, else UTF-8), u16 stored length, then the text as a C40
-//   stream (the text coder of the compression functions, which suits short English texts).
-// All fields are little-endian.
+//   u8 flags (bits 0-1: the language, 1 French, 2 English; bit 6: the text is UTF-16, else
+//   UTF-8), u16 stored length, then the text as a C40 stream (the text coder of the compression
+//   functions).
+// The records of one number follow each other, so a reader that found one finds the others by
+// walking forward from the first. All fields are little-endian.
 #include <cstdio>
 #include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
+#include <utility>
 
 #include "codec/c40.h"
 
 namespace {
+
+// Language values of the flags byte.
+constexpr unsigned kFrancais = 1, kAnglais = 2;
 
 struct Message {
     std::string texte;
     std::string origine;
 };
 
-bool Lit(const char* chemin, std::map<unsigned, Message>& messages) {
+using Cle = std::pair<unsigned, unsigned>;  // message number, language
+
+std::string Deseche(const std::string& brut) {
+    std::string texte;
+    for (size_t i = 0; i < brut.size(); ++i) {
+        if (brut[i] == '\\' && i + 1 < brut.size()) {
+            char c = brut[++i];
+            texte += c == 'n' ? '\n' : c == 'r' ? '\r' : c == 't' ? '\t' : c;
+        } else {
+            texte += brut[i];
+        }
+    }
+    return texte;
+}
+
+bool Lit(const char* chemin, std::map<Cle, Message>& messages) {
     std::ifstream in(chemin);
     if (!in) {
         fprintf(stderr, "yvmsgpack: cannot read %s\n", chemin);
@@ -34,13 +59,17 @@ bool Lit(const char* chemin, std::map<unsigned, Message>& messages) {
     }
     std::string ligne;
     for (int n = 1; std::getline(in, ligne); ++n) {
+        while (!ligne.empty() && (ligne.back() == ' ' || ligne.back() == '\r')) ligne.pop_back();
         size_t debut = ligne.find_first_not_of(" \t");
         if (debut == std::string::npos || ligne[debut] == '#') continue;
-        size_t espace = ligne.find(' ', debut);
         std::string origine = std::string(chemin) + ":" + std::to_string(n);
+        size_t espace = ligne.find(' ', debut);
         unsigned long numero = 0;
         try {
-            numero = std::stoul(ligne.substr(debut, espace - debut));
+            size_t lu = 0;
+            std::string champ = ligne.substr(debut, espace - debut);
+            numero = std::stoul(champ, &lu);
+            if (lu != champ.size()) throw 0;
         } catch (...) {
             fprintf(stderr, "yvmsgpack: %s: bad message number\n", origine.c_str());
             return false;
@@ -49,25 +78,39 @@ bool Lit(const char* chemin, std::map<unsigned, Message>& messages) {
             fprintf(stderr, "yvmsgpack: %s: message number out of range\n", origine.c_str());
             return false;
         }
-        if (auto it = messages.find(numero); it != messages.end()) {
-            fprintf(stderr, "yvmsgpack: %s: message %lu already defined at %s\n", origine.c_str(),
-                    numero, it->second.origine.c_str());
+        std::string langue = espace == std::string::npos ? "" : ligne.substr(espace + 1, 2);
+        const size_t apres = espace == std::string::npos ? std::string::npos : espace + 3;
+        if ((langue != "en" && langue != "fr") || (apres < ligne.size() && ligne[apres] != ' ')) {
+            fprintf(stderr,
+                    "yvmsgpack: %s: expected `NUMBER en TEXT` or `NUMBER fr TEXT` (one line per "
+                    "language)\n",
+                    origine.c_str());
             return false;
         }
-        std::string brut = espace == std::string::npos ? "" : ligne.substr(espace + 1);
-        while (!brut.empty() && (brut.back() == ' ' || brut.back() == '\r')) brut.pop_back();
-        std::string texte;
-        for (size_t i = 0; i < brut.size(); ++i) {
-            if (brut[i] == '\\' && i + 1 < brut.size()) {
-                char c = brut[++i];
-                texte += c == 'n' ? '\n' : c == 'r' ? '\r' : c == 't' ? '\t' : c;
-            } else {
-                texte += brut[i];
-            }
+        const Cle cle{static_cast<unsigned>(numero), langue == "fr" ? kFrancais : kAnglais};
+        if (auto it = messages.find(cle); it != messages.end()) {
+            fprintf(stderr, "yvmsgpack: %s: message %lu %s already defined at %s\n",
+                    origine.c_str(), numero, langue.c_str(), it->second.origine.c_str());
+            return false;
         }
-        messages[numero] = {texte, origine};
+        std::string brut = apres < ligne.size() ? ligne.substr(apres + 1) : "";
+        messages[cle] = {Deseche(brut), origine};
     }
     return true;
+}
+
+// Every number must exist in both languages.
+bool Complet(const std::map<Cle, Message>& messages) {
+    bool ok = true;
+    for (const auto& [cle, message] : messages) {
+        const Cle autre{cle.first, cle.second == kFrancais ? kAnglais : kFrancais};
+        if (!messages.count(autre)) {
+            fprintf(stderr, "yvmsgpack: %s: message %u has no %s text\n", message.origine.c_str(),
+                    cle.first, cle.second == kFrancais ? "en" : "fr");
+            ok = false;
+        }
+    }
+    return ok;
 }
 
 }  // namespace
@@ -77,16 +120,17 @@ int main(int argc, char** argv) {
         fprintf(stderr, "usage: yvmsgpack OUTPUT.cpp messages.txt...\n");
         return 2;
     }
-    std::map<unsigned, Message> messages;
+    std::map<Cle, Message> messages;
     for (int i = 2; i < argc; ++i) {
         if (!Lit(argv[i], messages)) return 1;
     }
+    if (!Complet(messages)) return 1;
     std::string bloc;
     auto ecrit16 = [&bloc](unsigned v) {
         bloc += static_cast<char>(v & 0xFF);
         bloc += static_cast<char>((v >> 8) & 0xFF);
     };
-    for (const auto& [numero, message] : messages) {
+    for (const auto& [cle, message] : messages) {
         yv::codec::Octets code;
         yv::codec::c40::Compresse(yv::codec::asBytes(message.texte), code);
         size_t nLongueur = 7 + code.size();
@@ -95,8 +139,8 @@ int main(int argc, char** argv) {
             return 1;
         }
         ecrit16(static_cast<unsigned>(nLongueur));
-        ecrit16(numero);
-        bloc += '\0';  // UTF-8 text
+        ecrit16(cle.first);
+        bloc += static_cast<char>(cle.second);  // language; UTF-8 text
         ecrit16(static_cast<unsigned>(code.size()));
         bloc.append(reinterpret_cast<const char*>(code.data()), code.size());
     }

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <unordered_set>
 
+#include "frame/host_api.h"
 #include "interfaces.h"
 
 namespace yvhost {
@@ -163,9 +164,9 @@ bool IsLiveBlock(const void* payload) {
 void* StringAllocatorInterface() {
     static const auto table = [] {
         auto t = detail::StubTable<detail::Iface::Allocator, 8>();
-        t.Set(3, &SlotFree);
-        t.Set(4, &SlotAlloc);
-        t.Set(5, &SlotRealloc);
+        t.Set(::yv::host::alloc::kSlotLibere, &SlotFree);
+        t.Set(::yv::host::alloc::kSlotAlloue, &SlotAlloc);
+        t.Set(::yv::host::alloc::kSlotRealloue, &SlotRealloc);
         return t;
     }();
     static AllocatorObject object{{table.slots.data()}};

@@ -3,16 +3,25 @@
 
 #include <cstdint>
 #include <deque>
+#include <map>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "frame/catalogue.h"
+#include "yvhost/arguments.h"
 #include "yvhost/host.h"
 
 namespace yvhost {
 
 // Settings of the loaded host (defaults when none is loaded).
 HostSettings& CurrentSettings();
+
+// The host entry point and its services (services.cpp).
+intptr_t HostExecution(uint32_t code, intptr_t argument);
+Host::Counters& HostCounters();
+void* LibShopInterface();
 
 void* LocaleInterface();
 
@@ -73,6 +82,53 @@ struct ErrorView {
     uint32_t nUserCode;
     const wchar_t* pszUserMessage;   // may be null
     const wchar_t* pszDebugMessage;  // may be null
+};
+
+}  // namespace yvhost
+
+namespace yvhost {
+
+// ------------------------------------------------------------------------- the loaded host
+struct Host::Impl {
+    void* library = nullptr;  // dlopen handle of yv210std.so
+    void* self = nullptr;     // dlopen handle of libyvhost.so (the host module)
+    int (*bInitLibrary)(void*) = nullptr;
+    void (*TermLibrary)() = nullptr;
+    intptr_t (*Execution)(uint32_t, void*) = nullptr;
+    intptr_t (*InfoComposante)(uint32_t, uint32_t) = nullptr;
+    void* (*pQueryProxy)(int) = nullptr;
+    int (*bInitJXConvFromVM)(void*, int, int) = nullptr;
+    void* component = nullptr;
+    bool started = false;
+    bool initialised = false;      // the initialisation command answered 1
+    bool conversionBound = false;  // bInitJXConvFromVM answered true
+    Catalogue catalogue;
+    HostSettings settings;
+    // Objects of the catalogue's class, by handle.
+    struct Object {
+        const ClassInfo* cls = nullptr;
+        void* address = nullptr;
+    };
+
+    std::map<uint32_t, Object> objects;
+    uint32_t nextObject = 1;
+
+    // A call in three steps: choose the syntax (by number, or by how well the arguments fit),
+    // convert the arguments to the parameters' host forms, run the handler.
+    struct ConvertedArgs {
+        std::vector<std::unique_ptr<ConvertedArg>> storage;
+        std::vector<void*> argv;
+    };
+
+    const Syntax* ChooseSyntax(std::wstring_view name, std::span<const Value> args,
+                               int syntaxNumber, CallResult* r) const;
+    bool ConvertArguments(const Syntax& syntax, std::span<const Value> args, int stringMode,
+                          ConvertedArgs* out, CallResult* r) const;
+    // Runs one handler with a fresh call record made current on the component, then reads the
+    // error object and the result into `r`.
+    void RunHandler(::yv::cat::PFNHandler handler, void** argv, CallState& state, CallResult* r);
+    // Runs the class's type-description handler to release an object.
+    void ReleaseObjectAt(const Object& o);
 };
 
 }  // namespace yvhost

@@ -24,7 +24,10 @@ enum class Iface {
     LibShop,
     Currency,
     CalendarComponent,
-    Calendar
+    Calendar,
+    Variant,
+    Procedure,
+    TableControl,
 };
 
 inline const char* IfaceName(Iface i) {
@@ -47,6 +50,12 @@ inline const char* IfaceName(Iface i) {
             return "calendar component";
         case Iface::Calendar:
             return "calendar interface";
+        case Iface::Variant:
+            return "variant implementation table";
+        case Iface::Procedure:
+            return "procedure";
+        case Iface::TableControl:
+            return "table control";
     }
     return "?";
 }

@@ -1,20 +1,27 @@
 // Language information of the calling program (VM slot 278): day and month names, AM/PM texts
 // and number separators for the host language, taken from ICU's locale data (fr_FR, en_US);
-// disk-size unit names are the host's own.
-// One record per language is built on first use and lives as long as the process.
+// disk-size unit names are the host's own.  The user language identifier comes from the user's
+// locale (see yvhost/language.h), translated by ICU.
+// One record per language and user identifier is built on first use and lives as long as the
+// process.
 #include <unicode/dcfmtsym.h>
 #include <unicode/decimfmt.h>
 #include <unicode/dtfmtsym.h>
 #include <unicode/locid.h>
 #include <unicode/numfmt.h>
 
+#include <cctype>
+#include <cstdlib>
 #include <deque>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 
 #include "frame/host_api.h"
 #include "host_internal.h"
+#include "yvhost/language.h"
 
 namespace yvhost {
 
@@ -36,14 +43,14 @@ struct LanguageRecord {
     }
 };
 
-std::unique_ptr<LanguageRecord> Build(bool french) {
+std::unique_ptr<LanguageRecord> Build(bool french, int32_t userLanguage) {
     auto r = std::make_unique<LanguageRecord>();
     auto& i = r->info;
     const icu::Locale locale = french ? icu::Locale::getFrance() : icu::Locale::getUS();
     i.nLangue = french ? 1 : 2;
     i.nCodePage = 1252;
     i.bDroiteAGauche = 0;
-    i.nLangueUtilisateur = french ? 1036 : 1033;
+    i.nLangueUtilisateur = userLanguage;
 
     UErrorCode err = U_ZERO_ERROR;
     icu::DateFormatSymbols symbols(locale, err);
@@ -100,14 +107,102 @@ std::unique_ptr<LanguageRecord> Build(bool french) {
 
 }  // namespace
 
+// ------------------------------------------------------------------------- user's locale
+
+namespace {
+
+std::mutex g_localeMutex;
+std::string g_userLocale;  // named by SetUserLocale; empty: the environment's
+
+// "fr_be.UTF-8@euro" -> {"fr", "BE"}; false when the text is no locale name.
+bool SplitLocale(std::string_view text, std::string* language, std::string* country) {
+    text = text.substr(0, text.find_first_of(".@"));
+    const size_t sep = text.find_first_of("_-");
+    const std::string_view lang = text.substr(0, sep);
+    const std::string_view ctry = sep == std::string_view::npos ? "" : text.substr(sep + 1);
+    auto all = [](std::string_view s, int (*pred)(int)) {
+        for (char c : s)
+            if (!pred(static_cast<unsigned char>(c))) return false;
+        return true;
+    };
+    if (lang.size() < 2 || lang.size() > 3 || !all(lang, isalpha)) return false;
+    if (sep != std::string_view::npos &&
+        (ctry.size() < 2 || ctry.size() > 3 || !all(ctry, isalnum)))
+        return false;
+    language->clear();
+    for (char c : lang)
+        language->push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
+    country->clear();
+    for (char c : ctry)
+        country->push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
+    return true;
+}
+
+std::string EnvironmentLocale() {
+    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        const char* v = std::getenv(name);
+        if (v && *v) return v;
+    }
+    return {};
+}
+
+}  // namespace
+
+std::optional<LanguageChoice> ParseLanguageChoice(std::string_view text) {
+    std::string language, country;
+    if (!SplitLocale(text, &language, &country)) return std::nullopt;
+    if (language != "fr" && language != "en") return std::nullopt;
+    return LanguageChoice{language, country.empty() ? "" : language + "_" + country};
+}
+
+void SetUserLocale(const std::string& locale) {
+    std::lock_guard lock(g_localeMutex);
+    g_userLocale = locale;
+}
+
+std::string UserLocale() {
+    {
+        std::lock_guard lock(g_localeMutex);
+        if (!g_userLocale.empty()) return g_userLocale;
+    }
+    return EnvironmentLocale();
+}
+
+int32_t UserLanguageIdentifier(const std::string& language) {
+    // The identifier of the last locale asked about is kept: the record is looked up per call.
+    static std::mutex mutex;
+    static std::string lastLocale;
+    static int32_t lastId = 0;
+    const std::string locale = UserLocale();
+    int32_t id = 0;
+    {
+        std::lock_guard lock(mutex);
+        if (locale == lastLocale && lastId) {
+            id = lastId;
+        } else {
+            std::string lang, country;
+            if (SplitLocale(locale, &lang, &country)) {
+                const std::string name = country.empty() ? lang : lang + "_" + country;
+                const uint32_t lcid = icu::Locale(name.c_str()).getLCID();
+                if (lcid > 0 && lcid <= 0xFFFF) id = static_cast<int32_t>(lcid);
+            }
+            lastLocale = locale;
+            lastId = id;
+        }
+    }
+    if (id) return id;
+    return language == "en" ? 1033 : 1036;
+}
+
 const yv::host::STInfoLangue* LanguageInfo(const std::string& language) {
-    static std::once_flag once;
-    static std::unique_ptr<LanguageRecord> french, english;
-    std::call_once(once, [] {
-        french = Build(true);
-        english = Build(false);
-    });
-    return language == "en" ? &english->info : &french->info;
+    static std::mutex mutex;
+    static std::map<std::pair<bool, int32_t>, std::unique_ptr<LanguageRecord>> records;
+    const bool french = language != "en";
+    const int32_t user = UserLanguageIdentifier(french ? "fr" : "en");
+    std::lock_guard lock(mutex);
+    auto& record = records[{french, user}];
+    if (!record) record = Build(french, user);
+    return &record->info;
 }
 
 }  // namespace yvhost

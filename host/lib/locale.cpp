@@ -5,15 +5,17 @@
 //   1 compare 8-bit  (same, Windows-1252 text)
 //   2 map wide       (locale, flags, src, len, dst, size) -> characters written, 0 on failure
 //   3 map 8-bit      (same, Windows-1252 text)
-//   4 current locale number, 5 current 8-bit code page (1252), 6 character-set change number (0)
+//   4 current locale number (the user's locale when it speaks the host language, else 1036 or
+//     1033), 5 current 8-bit code page (1252), 6 character-set change number (0)
 // A length of -1 means null-terminated; the terminator is then part of the text handed over
 // (mapped and counted), as with the Windows functions these slots stand for.  A destination
 // size of 0 asks only for the number of characters needed.
 //
 // Comparison flags: 1 ignore case, 2 ignore accents (bit 28 = current locale, 0x20000000 lexical
 // order: both accepted and otherwise ignored).  They select the collation strength: none
-// TERTIARY, 1 SECONDARY, 3 PRIMARY, and 2 PRIMARY with the case level on.  Locale 1036 and the
-// French host language collate with the French rules, anything else with the root rules.
+// TERTIARY, 1 SECONDARY, 3 PRIMARY, and 2 PRIMARY with the case level on.  French locales (1036,
+// 2060, 4108...) and the French host language collate with the French rules, anything else with
+// the root rules.
 // Mapping flags: 1 upper case, 0x100 lower case, 3 upper case without accents (each character
 // decomposed, its combining marks dropped when one base character remains, then upper-cased),
 // 4 the readable-character test (letters and digits are copied, anything else fails).  Case
@@ -32,6 +34,7 @@
 
 #include "host_internal.h"
 #include "interfaces.h"
+#include "yvhost/language.h"
 #include "yvhost/text.h"
 
 namespace yvhost {
@@ -73,9 +76,12 @@ icu::Collator* CollatorFor(bool french, uint32_t flags) {
     return slot.get();
 }
 
+// Primary language of a language identifier (its low ten bits).
+constexpr int kPrimaryMask = 0x3FF, kPrimaryFrench = 0x0C, kPrimaryEnglish = 0x09;
+
 bool French(int locale) {
-    if (locale == 1036) return true;
-    if (locale == 1033 || locale == 1024) return false;
+    if ((locale & kPrimaryMask) == kPrimaryFrench) return true;
+    if ((locale & kPrimaryMask) == kPrimaryEnglish || locale == 1024) return false;
     return CurrentSettings().language == "fr";
 }
 
@@ -188,8 +194,14 @@ int SlotMapA(void*, int /*locale*/, uint32_t flags, const char* src, int len, ch
     return static_cast<int>(bytes.size());
 }
 
+// The user's locale when it speaks the host language (1036, 2060, 4108...), else the host
+// language's main one.
 int SlotLocale(void*) {
-    return CurrentSettings().language == "fr" ? 1036 : 1033;
+    const std::string& language = CurrentSettings().language;
+    const int user = UserLanguageIdentifier(language);
+    const int primary = language == "en" ? kPrimaryEnglish : kPrimaryFrench;
+    if ((user & kPrimaryMask) == primary) return user;
+    return language == "en" ? 1033 : 1036;
 }
 int SlotCodePage(void*) {
     return 1252;

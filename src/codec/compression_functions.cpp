@@ -5,19 +5,18 @@
 // a caller working with 8-bit strings, kind 0 otherwise).  Mode -2 hands the value to the
 // external archive component "RadoDor" instead, when the host's library shop provides one; its
 // format is its own.  Decompresse first offers the buffer to that component, then reads it as a
-// container.  A buffer that is not a readable container gives an empty buffer without error.
+// container.  A buffer that is not a readable container gives an empty buffer and error 81901.
 #include "codec/compresseur.h"
+#include "codec/errors.h"
 #include "frame/composante.h"
 #include "frame/information.h"
+#include "frame/kit.h"
 
 namespace {
 
 using yv::host::CallSlot;
 
-yv::codec::ByteView Octets(const STManipAUB& valeur) {
-    return {reinterpret_cast<const std::byte*>(valeur.pbyGetContenuUtile()),
-            valeur.nGetTailleUtile()};
-}
+using yv::kit::Octets;
 
 // The archive component as this library reaches it: the library shop hands it out (slot 13)
 // and it is released through its slot 7; it gives a compressor object whose compression and
@@ -57,10 +56,6 @@ bool bOperation(void* piRadoDor, bool bCompresse, yv::codec::ByteView in, CJXBIN
 }
 }  // namespace radodor
 
-CJXBIN Buffer(const yv::codec::Octets& o) {
-    return CJXBIN(o.data(), static_cast<int>(o.size()));
-}
-
 // The bytes of a value and the container kind they travel with; a Unicode string's code units
 // are laid out in `tampon`.
 yv::codec::ByteView Contenu(const STManipAUB& valeur, bool bModeAnsi, yv::codec::Octets& tampon,
@@ -78,10 +73,6 @@ yv::codec::ByteView Contenu(const STManipAUB& valeur, bool bModeAnsi, yv::codec:
 
 }  // namespace
 
-CJXBIN CComposanteStandard::Compresse(const STManipAUB& valeur) {
-    return Compresse(valeur, static_cast<int32_t>(yv::codec::kModeCompresseDefaut));
-}
-
 CJXBIN CComposanteStandard::Compresse(const STManipAUB& valeur, int32_t nMode) {
     namespace yc = yv::codec;
     if (static_cast<uint32_t>(nMode) == yc::kModeExterne) {
@@ -93,31 +84,21 @@ CJXBIN CComposanteStandard::Compresse(const STManipAUB& valeur, int32_t nMode) {
     yc::Octets tampon, out;
     uint8_t nGenre = 0;
     const yc::ByteView in = Contenu(valeur, bModeAnsi(), tampon, nGenre);
-    if (yc::Compresse(in, nGenre, static_cast<uint32_t>(nMode), out) != yc::CompresseStatus::Ok) {
-        RaiseError(80550);
+    if (yv::kit::bLeve(*this, yc::erreurs::kCompresse,
+                       yc::Compresse(in, nGenre, static_cast<uint32_t>(nMode), out)))
         return {};
-    }
-    return Buffer(out);
+    return yv::kit::Buffer(out);
 }
 
 CJXBIN CComposanteStandard::Decompresse(const CJXBIN& buffer) {
     namespace yc = yv::codec;
-    const yc::ByteView in(reinterpret_cast<const std::byte*>(buffer.pbyGet()),
-                          static_cast<size_t>(buffer.nGetSize()));
+    const yc::ByteView in = Octets(buffer);
     if (void* pi = radodor::piComposant(m_piRadoDor)) {
         CJXBIN clResultat;
         CXError clErreur;
         if (radodor::bOperation(pi, false, in, clResultat, &clErreur)) return clResultat;
     }
     yc::Octets out;
-    switch (yc::Decompresse(in, out)) {
-        case yc::CompresseStatus::Ok:
-            return Buffer(out);
-        case yc::CompresseStatus::BadMethod:
-            RaiseError(80550);
-            break;
-        default:  // not a readable container
-            break;
-    }
-    return {};
+    if (yv::kit::bLeve(*this, yc::erreurs::kCompresse, yc::Decompresse(in, out))) return {};
+    return yv::kit::Buffer(out);
 }

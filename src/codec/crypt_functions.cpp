@@ -15,17 +15,16 @@
 // standard UUEncode text.
 #include <string>
 
-#include "codec/crypte.h"
+#include "codec/crypt_pipeline.h"
+#include "codec/errors.h"
 #include "frame/composante.h"
+#include "frame/kit.h"
 #include "runtime/any.h"
 #include "runtime/codepage.h"
 
 namespace {
 
 namespace yc = yv::codec;
-
-constexpr int32_t kModeDefaut = 1;      // home-made cipher, no compression
-constexpr int32_t kEncodageDefaut = 1;  // Base64 without fill characters
 
 // Code page 1252 bytes of a wide text (unmappable characters become "?").
 std::string Ansi(const wchar_t* psz, int n) {
@@ -36,9 +35,7 @@ std::string Ansi(const wchar_t* psz, int n) {
     return s;
 }
 
-yc::ByteView Octets(const STManipAUB& v) {
-    return {reinterpret_cast<const std::byte*>(v.pbyGetContenuUtile()), v.nGetTailleUtile()};
-}
+using yv::kit::Octets;
 
 // The ANSI flag in force for this value and caller.
 bool bDrapeauAnsi(const STManipAUB& v, int32_t nMode, bool bAppelAnsi) {
@@ -99,31 +96,7 @@ CAny Unicode(const yc::Octets& o) {
     return a;
 }
 
-// Raises the error of a failed call; a decoder fed damaged data raises nothing.
-void Signale(CComposanteStandard& compo, yc::CrypteStatus st) {
-    switch (st) {
-        case yc::CrypteStatus::BadMethod:
-            return compo.RaiseError(80280);
-        case yc::CrypteStatus::KeyFailed:
-            return compo.RaiseError(80281);
-        case yc::CrypteStatus::EmptyPassword:
-            return compo.RaiseError(80282);
-        case yc::CrypteStatus::BadCompression:
-            return compo.RaiseError(80550);
-        default:
-            return;
-    }
-}
-
 }  // namespace
-
-CAny CComposanteStandard::Crypte(const STManipAUB& v, const wchar_t* pszMotDePasse) {
-    return Crypte(v, pszMotDePasse, kModeDefaut, kEncodageDefaut);
-}
-
-CAny CComposanteStandard::Crypte(const STManipAUB& v, const wchar_t* pszMotDePasse, int32_t nMode) {
-    return Crypte(v, pszMotDePasse, nMode, kEncodageDefaut);
-}
 
 CAny CComposanteStandard::Crypte(const STManipAUB& v, const wchar_t* pszMotDePasse, int32_t nMode,
                                  int32_t nEncodage) {
@@ -132,18 +105,9 @@ CAny CComposanteStandard::Crypte(const STManipAUB& v, const wchar_t* pszMotDePas
     const yc::CrypteValeur val = Valeur(v, bDrapeauAnsi(v, nMode, bAppelAnsi), bAppelAnsi, tampon);
     const auto st =
         yc::Crypte(val, yc::MotDePasseEnOctets(pszMotDePasse), uint32_t(nMode), nEncodage, out);
-    if (st != yc::CrypteStatus::Ok) Signale(*this, st);
+    yv::kit::bLeve(*this, yc::erreurs::kCrypte, st);
     return nEncodage != 0 || st != yc::CrypteStatus::Ok ? Texte(out, bAppelAnsi)
                                                         : Buffer(out, bAppelAnsi);
-}
-
-CAny CComposanteStandard::Decrypte(const STManipAUB& v, const wchar_t* pszMotDePasse) {
-    return Decrypte(v, pszMotDePasse, kModeDefaut, kEncodageDefaut);
-}
-
-CAny CComposanteStandard::Decrypte(const STManipAUB& v, const wchar_t* pszMotDePasse,
-                                   int32_t nMode) {
-    return Decrypte(v, pszMotDePasse, nMode, kEncodageDefaut);
 }
 
 CAny CComposanteStandard::Decrypte(const STManipAUB& v, const wchar_t* pszMotDePasse, int32_t nMode,
@@ -153,10 +117,7 @@ CAny CComposanteStandard::Decrypte(const STManipAUB& v, const wchar_t* pszMotDeP
     yc::Octets out;
     const auto st = yc::Decrypte(Entree(v, tampon), yc::MotDePasseEnOctets(pszMotDePasse),
                                  uint32_t(nMode), nEncodage, out);
-    if (st != yc::CrypteStatus::Ok) {
-        Signale(*this, st);
-        return Texte({}, bAppelAnsi);
-    }
+    if (yv::kit::bLeve(*this, yc::erreurs::kCrypte, st)) return Texte({}, bAppelAnsi);
     if (bDrapeauAnsi(v, nMode, bAppelAnsi)) return Buffer(out, bAppelAnsi);
     const bool bUnites = out.size() % 4 == 0 && v.m_nType != STManipAUB::kChaineA;
     return bUnites ? Unicode(out) : Buffer(out, false);
@@ -173,6 +134,8 @@ CXYString<wchar_t> CComposanteStandard::UUEncode(const STManipAUB& v) {
 CJXBIN CComposanteStandard::UUDecode(const STManipAUB& v) {
     std::string tampon;
     yc::Octets out;
-    yc::Decrypte(Entree(v, tampon), {}, 0, yc::kEncodeUUStandard, out);
-    return CJXBIN(out.data(), int(out.size()));
+    if (yv::kit::bLeve(*this, yc::erreurs::kCrypte,
+                       yc::Decrypte(Entree(v, tampon), {}, 0, yc::kEncodeUUStandard, out)))
+        return {};
+    return yv::kit::Buffer(out);
 }

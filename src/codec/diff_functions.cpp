@@ -4,35 +4,22 @@
 // is accepted and has no effect, the delta then holding one section as for plain buffers.
 // Every failure raises 81649 + the delta reader's error kind and gives an empty buffer.
 #include "codec/diff.h"
+#include "codec/errors.h"
 #include "frame/composante.h"
+#include "frame/kit.h"
 
 namespace {
 
 namespace yc = yv::codec;
 
-yc::ByteView Octets(const CJXBIN& b) {
-    return {reinterpret_cast<const std::byte*>(b.pbyGet()), static_cast<size_t>(b.nGetSize())};
-}
+using yv::kit::Octets;
 
 CJXBIN Resultat(CComposanteStandard& compo, yc::DiffStatus st, const yc::Octets& o) {
-    if (st != yc::DiffStatus::Ok) {
-        compo.RaiseError(static_cast<uint32_t>(yc::nErreurDiff(st)));
-        return {};
-    }
-    return CJXBIN(o.data(), static_cast<int>(o.size()));
+    if (yv::kit::bLeve(compo, yc::erreurs::kDiff, st)) return {};
+    return yv::kit::Buffer(o);
 }
-
-constexpr int32_t kPourcentageDefaut = 50;
 
 }  // namespace
-
-CJXBIN CComposanteStandard::diffCree(const CJXBIN& source, const CJXBIN& cible) {
-    return diffCree(source, cible, 0, kPourcentageDefaut);
-}
-
-CJXBIN CComposanteStandard::diffCree(const CJXBIN& source, const CJXBIN& cible, int32_t nOptions) {
-    return diffCree(source, cible, nOptions, kPourcentageDefaut);
-}
 
 CJXBIN CComposanteStandard::diffCree(const CJXBIN& source, const CJXBIN& cible, int32_t nOptions,
                                      int32_t nPourcentageMax) {

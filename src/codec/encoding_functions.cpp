@@ -10,47 +10,25 @@
 #include <string>
 
 #include "codec/crc.h"
-#include "codec/encodage.h"
+#include "codec/text_encodings.h"
 #include "frame/composante.h"
-#include "runtime/codepage.h"
+#include "frame/kit.h"
 
 namespace {
 
 namespace yc = yv::codec;
 
-yc::ByteView Octets(const STManipAUB& v) {
-    return {reinterpret_cast<const std::byte*>(v.pbyGetContenuUtile()), v.nGetTailleUtile()};
-}
-
-// The value as 8-bit text.
-std::string Texte8(const STManipAUB& v) {
-    if (!v.bEstUnicode()) return std::string(yc::asText(Octets(v)));
-    const int n = v.nGetLongueur();
-    std::string s(
-        n > 0 ? WideCharToMultiByte(1252, 0, v.pszGetStringW(), n, nullptr, 0, nullptr, nullptr)
-              : 0,
-        '\0');
-    if (!s.empty())
-        WideCharToMultiByte(1252, 0, v.pszGetStringW(), n, s.data(), int(s.size()), nullptr,
-                            nullptr);
-    return s;
-}
+using yv::kit::Octets;
+using yv::kit::Texte8;
 
 }  // namespace
 
 CXYString<wchar_t> CComposanteStandard::URLEncode(const STManipAUB& v) {
-    const std::string s = yc::URLEncode(Texte8(v), 0);
-    const std::wstring w(s.begin(), s.end());  // the encoded text is ASCII
-    return CXYString<wchar_t>(w.data(), int(w.size()));
+    return yv::kit::ChaineAscii(yc::URLEncode(Texte8(v), 0));  // the encoded text is ASCII
 }
 
 CXYString<char> CComposanteStandard::URLDecode(const STManipAUB& v) {
-    const std::string s = yc::URLDecode(Texte8(v));
-    return CXYString<char>(s.data(), int(s.size()));
-}
-
-int32_t CComposanteStandard::sCalculeCrc32(const STManipAUB& v) {
-    return sCalculeCrc32(v, 0);
+    return yv::kit::ChaineA(yc::URLDecode(Texte8(v)));
 }
 
 int32_t CComposanteStandard::sCalculeCrc32(const STManipAUB& v, int32_t nInit) {

@@ -257,18 +257,18 @@ std::optional<Date> Paques(int nAnnee) {
 // ---------------------------------------------------------------- checks
 
 Verif VerifieDate(int nAnnee, int nMois, int nJour) {
-    if (nAnnee < 1 || nAnnee > 9999) return {kMsgDateAnneeZero, std::nullopt};
-    if (bDansTrou(nAnnee, nMois, nJour)) return {kMsgDateTrou1582, std::nullopt};
-    if (nMois < 1 || nMois > 12) return {kMsgDateMois, std::nullopt};
+    if (nAnnee < 1 || nAnnee > 9999) return {kStDateAnneeZero, std::nullopt};
+    if (bDansTrou(nAnnee, nMois, nJour)) return {kStDateTrou1582, std::nullopt};
+    if (nMois < 1 || nMois > 12) return {kStDateMois, std::nullopt};
     const int nMax = CDateTimeBase::ms_pbyNbJoursMoisBissextile[nMois - 1];
-    if (nJour < 1 || nJour > nMax) return {kMsgDateJour, nMax};
-    if (nJour > nJoursDansMois(nMois, nAnnee)) return {kMsgDate29Fevrier, nAnnee};
+    if (nJour < 1 || nJour > nMax) return {kStDateJour, nMax};
+    if (nJour > nJoursDansMois(nMois, nAnnee)) return {kStDate29Fevrier, nAnnee};
     return {};
 }
 
 Verif VerifieDate(std::wstring_view s, Date* pOut) {
-    if (s.size() != 8) return {kMsgDateLongueur, std::nullopt};
-    if (!bChiffres(s)) return {kMsgDateChiffre, std::nullopt};
+    if (s.size() != 8) return {kStDateLongueur, std::nullopt};
+    if (!bChiffres(s)) return {kStDateChiffre, std::nullopt};
     const Date d{Lit(s, 0, 4), Lit(s, 4, 2), Lit(s, 6, 2)};
     Verif v = VerifieDate(d.nAnnee, d.nMois, d.nJour);
     if (v && pOut) *pOut = d;
@@ -276,14 +276,14 @@ Verif VerifieDate(std::wstring_view s, Date* pOut) {
 }
 
 Verif VerifieHeure(std::wstring_view s, Heure* pOut) {
-    if (!bChiffres(s)) return {kMsgHeureChiffre, std::nullopt};
+    if (!bChiffres(s)) return {kStHeureChiffre, std::nullopt};
     wchar_t buf[9];
     for (size_t i = 0; i < 9; ++i) buf[i] = i < s.size() ? s[i] : L'0';
     const std::wstring_view t(buf, 9);
     const Heure h{Lit(t, 0, 2), Lit(t, 2, 2), Lit(t, 4, 2), Lit(t, 6, 3)};
-    if (h.nSecondes > 59) return {kMsgHeureSecondes, h.nSecondes};
-    if (h.nMinutes > 59) return {kMsgHeureMinutes, h.nMinutes};
-    if (h.nHeures > 23) return {kMsgHeureHeures, h.nHeures};
+    if (h.nSecondes > 59) return {kStHeureSecondes, h.nSecondes};
+    if (h.nMinutes > 59) return {kStHeureMinutes, h.nMinutes};
+    if (h.nHeures > 23) return {kStHeureHeures, h.nHeures};
     if (pOut) *pOut = h;
     return {};
 }

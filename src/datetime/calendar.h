@@ -40,19 +40,20 @@ inline constexpr int32_t kJour01012000 = 73049;
 inline constexpr int32_t kJourMax = 2994988;  // 31 December 9999
 inline constexpr int64_t kMsParJour = 86400000;
 
-// Message numbers of the date and time checks.
+// Failure statuses of the date and time checks (0 = accepted), with their parameter; the
+// binding raises the message that goes with each (datetime/errors.h).
 enum : int32_t {
-    kMsgDateLongueur = 80121,   // not exactly 8 characters
-    kMsgDateChiffre = 80122,    // a character is not a digit
-    kMsgDateAnneeZero = 80123,  // year 0
-    kMsgDateTrou1582 = 80124,   // 5 to 14 October 1582
-    kMsgDateMois = 80125,       // month outside 1-12
-    kMsgDateJour = 80126,       // [greatest day of the month, February counted as 29]
-    kMsgDate29Fevrier = 80127,  // [year]
-    kMsgHeureChiffre = 80128,   // a character is not a digit
-    kMsgHeureSecondes = 80129,  // [seconds]
-    kMsgHeureMinutes = 80130,   // [minutes]
-    kMsgHeureHeures = 80131,    // [hours]
+    kStDateLongueur = 1,   // not exactly 8 characters
+    kStDateChiffre = 2,    // a character is not a digit
+    kStDateAnneeZero = 3,  // year 0
+    kStDateTrou1582 = 4,   // 5 to 14 October 1582
+    kStDateMois = 5,       // month outside 1-12
+    kStDateJour = 6,       // [greatest day of the month, February counted as 29]
+    kStDate29Fevrier = 7,  // [year]
+    kStHeureChiffre = 8,   // a character is not a digit
+    kStHeureSecondes = 9,  // [seconds]
+    kStHeureMinutes = 10,  // [minutes]
+    kStHeureHeures = 11,   // [hours]
 };
 
 // Internal result codes of the operations whose names begin with n.
@@ -64,11 +65,11 @@ enum Code : int {
     kDureeInvalide = 112,  // duration text too short or not made of digits
 };
 
-// Outcome of a check: message number (0 = accepted) and its optional parameter.
+// Outcome of a check: status (0 = accepted) and its optional parameter.
 struct Verif {
-    int32_t nMessage = 0;
+    int32_t nStatut = 0;
     std::optional<int32_t> oParam;
-    constexpr explicit operator bool() const { return nMessage == 0; }
+    constexpr explicit operator bool() const { return nStatut == 0; }
 };
 
 struct Date {

@@ -24,7 +24,9 @@
 #include "datetime/masque_relatif.h"
 #include "datetime/operations.h"
 #include "datetime/masque_duree.h"
+#include "datetime/errors.h"
 #include "frame/composante.h"
+#include "frame/kit.h"
 #include "frame/information.h"
 #include "frame/module.h"
 
@@ -67,41 +69,62 @@ InfoLangue Langue(const yv::host::STJXAppel* pAppel, bool* pbFrancais = nullptr)
     return i;
 }
 
-// Messages whose one parameter is an integer; the others take the value as text.
-bool bParamEntier(int32_t n) {
-    return n == kMsgDateJour || n == kMsgDate29Fevrier || n == kMsgHeureSecondes ||
-           n == kMsgHeureMinutes || n == kMsgHeureHeures || n == kMsgNumeroJour;
-}
-
+// Raises the message of a failure status reported by the core.
 void Leve(CComposanteStandard& c, const Erreur& e) {
-    if (e.nMessage == kMsgOptionSemaine) {
-        // Code 80700 is shared with the number functions, whose text takes a size: this one
-        // has its own text.
-        c.pclGetError()->SetUserErrorMessage(&gstMyModuleInfo8, kMsgOptionSemaine,
-                                             Ressource(25889).c_str());
-        return;
+    namespace err = yv::dt::erreurs;
+    using yv::kit::Leve;
+    const std::wstring texte = e.params.empty() ? std::wstring() : e.params[0];
+    const auto entier = static_cast<int32_t>(std::wcstol(texte.c_str(), nullptr, 10));
+    switch (e.nStatut) {
+        case 0:
+            return;
+        case kStDateLongueur:
+            return Leve(c, err::kDateLongueur);
+        case kStDateChiffre:
+            return Leve(c, err::kDateChiffre);
+        case kStDateAnneeZero:
+            return Leve(c, err::kDateAnneeZero);
+        case kStDateTrou1582:
+            return Leve(c, err::kDateTrou1582);
+        case kStDateMois:
+            return Leve(c, err::kDateMois);
+        case kStDateJour:
+            return Leve(c, err::kDateJour, entier);
+        case kStDate29Fevrier:
+            return Leve(c, err::kDate29Fevrier, entier);
+        case kStHeureChiffre:
+            return Leve(c, err::kHeureChiffre);
+        case kStHeureSecondes:
+            return Leve(c, err::kHeureSecondes, entier);
+        case kStHeureMinutes:
+            return Leve(c, err::kHeureMinutes, entier);
+        case kStHeureHeures:
+            return Leve(c, err::kHeureHeures, entier);
+        case kStHeureNegative:
+            return Leve(c, err::kHeureNegative);
+        case kStNumeroJour:
+            return Leve(c, err::kNumeroJour, entier);
+        case kStDateArgument:
+            return Leve(c, err::kDateArgument, texte.c_str());
+        case kStHeureArgument:
+            return Leve(c, err::kHeureArgument);
+        case kStConversionUTC:
+            return Leve(c, err::kConversionUTC);
+        case kStOptionSemaine:
+            return Leve(c, err::kOptionSemaine);
+        case kStValeurTropLongue:
+            return Leve(c, err::kValeurTropLongue, texte.c_str());
+        case kStFuseauVide:
+            return Leve(c, err::kFuseauVide);
+        case kStHorlogeRefusee:
+            return yv::kit::LeveSysteme(c, err::kHorlogeRefusee, e.nErrno);
+        case kStDateHeureInvalide:
+            c.pclGetError()->AddUserMessage(&gstMyModuleInfo8, err::kMessageDateHeureInvalide,
+                                            texte.c_str());
+            return;
+        default:
+            return yv::kit::LeveInterne(c, static_cast<uint32_t>(e.nStatut));
     }
-    if (e.nErrno != 0) {
-        CXError* p = c.pclGetError();
-        p->RAZ();
-        p->SetSystemError(static_cast<uint32_t>(e.nErrno), nullptr);
-        const std::string t = std::strerror(e.nErrno);
-        p->SetSystemErrorMessage(VersLarge(t).c_str());
-        p->SetErrorLevel(ERRORLEVEL_ERREUR);
-        return;
-    }
-    if (e.nMessage == kMsgDateHeureInvalide) {
-        c.pclGetError()->AddUserMessage(&gstMyModuleInfo8, kMsgDateHeureInvalide,
-                                        e.params.empty() ? L"" : e.params[0].c_str());
-        return;
-    }
-    const auto code = static_cast<uint32_t>(e.nMessage);
-    if (e.params.empty())
-        c.RaiseError(code);
-    else if (bParamEntier(e.nMessage))
-        c.RaiseError(code, static_cast<int>(std::wcstol(e.params[0].c_str(), nullptr, 10)));
-    else
-        c.RaiseError(code, e.params[0].c_str());
 }
 
 template <class T>
@@ -287,7 +310,7 @@ Texte CComposanteStandard::SemaineVersDate(int32_t nSemaine, int32_t nAnnee,
                                            const wchar_t* pszOption) {
     const bool bISO = std::wstring_view(pszOption) == L"<ISO8601>";
     if (*pszOption && !bISO) {
-        Leve(*this, Erreur{kMsgOptionSemaine, {}, 0});
+        Leve(*this, Erreur{kStOptionSemaine, {}, 0});
         return Texte();
     }
     return SemaineVersDateTexte(nSemaine, nAnnee, bISO).c_str();
@@ -354,9 +377,6 @@ Texte CComposanteStandard::DateVersMoisEnLettre(const wchar_t* psz) {
 
 // ---------------------------------------------------------------- display texts
 
-Texte CComposanteStandard::DateVersChaine(const wchar_t* psz) {
-    return DateVersChaine(psz, L"");
-}
 Texte CComposanteStandard::DateVersChaine(const wchar_t* psz, const wchar_t* pszMasque) {
     bool bFrancais = false;
     const InfoLangue info = Langue(pstGetAppel(), &bFrancais);
@@ -370,20 +390,11 @@ Texte CComposanteStandard::DateVersChaine(const CDateTime& dt) {
 Texte CComposanteStandard::DateVersChaine(const CDateTime& dt, const wchar_t* pszMasque) {
     return DateVersChaine(Chiffres(dt).c_str(), pszMasque);
 }
-Texte CComposanteStandard::ChaineVersDate(const wchar_t* psz) {
-    return ChaineVersDate(psz, L"");
-}
 Texte CComposanteStandard::ChaineVersDate(const wchar_t* psz, const wchar_t* pszMasque) {
     return yv::dt::ChaineVersDate(psz, Option(pszMasque), Langue(pstGetAppel())).c_str();
 }
-Texte CComposanteStandard::HeureVersChaine(const wchar_t* psz) {
-    return HeureVersChaine(psz, L"");
-}
 Texte CComposanteStandard::HeureVersChaine(const wchar_t* psz, const wchar_t* pszMasque) {
     return Rend(*this, yv::dt::HeureVersChaine(psz, Option(pszMasque), Langue(pstGetAppel())));
-}
-Texte CComposanteStandard::ChaineVersHeure(const wchar_t* psz) {
-    return ChaineVersHeure(psz, L"");
 }
 Texte CComposanteStandard::ChaineVersHeure(const wchar_t* psz, const wchar_t* pszMasque) {
     return yv::dt::ChaineVersHeure(psz, Option(pszMasque), Langue(pstGetAppel())).c_str();
@@ -461,18 +472,18 @@ bool bConvertitFuseau(void*& piCalendrier, const CDateTime& dt, const std::wstri
 }  // namespace
 
 Texte CComposanteStandard::DateHeureLocaleVersFuseau(const CDateTime& dt, const wchar_t* pszZone) {
-    if (!*pszZone) return RaiseError(static_cast<uint32_t>(kMsgFuseauVide), L""), Texte();
+    if (!*pszZone) return yv::kit::Leve(*this, yv::dt::erreurs::kFuseauVide), Texte();
     CDateTime r;
     if (!bConvertitFuseau(m_piCalendrier, dt, NomFuseauLocal(), pszZone, r))
-        return RaiseError(static_cast<uint32_t>(kMsgConversionUTC)), Texte();
+        return yv::kit::Leve(*this, yv::dt::erreurs::kConversionUTC), Texte();
     return r.VersChaine().c_str();
 }
 
 Texte CComposanteStandard::DateHeureFuseauVersLocale(const CDateTime& dt, const wchar_t* pszZone) {
-    if (!*pszZone) return RaiseError(static_cast<uint32_t>(kMsgFuseauVide), L""), Texte();
+    if (!*pszZone) return yv::kit::Leve(*this, yv::dt::erreurs::kFuseauVide), Texte();
     CDateTime r;
     if (!bConvertitFuseau(m_piCalendrier, dt, pszZone, NomFuseauLocal(), r))
-        return RaiseError(static_cast<uint32_t>(kMsgConversionUTC)), Texte();
+        return yv::kit::Leve(*this, yv::dt::erreurs::kConversionUTC), Texte();
     return r.VersChaine().c_str();
 }
 

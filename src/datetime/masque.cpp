@@ -1,6 +1,7 @@
 // Date and time masks: tokenising, formatting, reading back, names (see masque.h).
 #include "datetime/masque.h"
 
+#include <cstdint>
 #include <cwctype>
 
 #include "datetime/clock.h"
@@ -40,10 +41,21 @@ bool bEstZone(Zone z) {
     return z != kZLitteral && z != kZBord;
 }
 
+// Replaces every occurrence of `de`, left to right, in one pass.
 void Remplace(std::wstring& s, std::wstring_view de, std::wstring_view par) {
     if (de.empty()) return;
-    for (size_t p = s.find(de); p != std::wstring::npos; p = s.find(de, p + par.size()))
-        s.replace(p, de.size(), par);
+    size_t p = s.find(de);
+    if (p == std::wstring::npos) return;
+    std::wstring r;
+    r.reserve(s.size());
+    size_t debut = 0;
+    for (; p != std::wstring::npos; p = s.find(de, debut)) {
+        r.append(s, debut, p - debut);
+        r.append(par);
+        debut = p + de.size();
+    }
+    r.append(s, debut);
+    s = std::move(r);
 }
 
 std::wstring Minuscules(std::wstring_view s) {
@@ -57,12 +69,6 @@ void Ajoute(std::wstring& out, uint16_t v, int nLargeur, int nLargeurAbsent) {
         out.append(static_cast<size_t>(nLargeurAbsent), L'_');
     else
         AjouteNombre(out, v, nLargeur);
-}
-
-bool bAMPM(const std::vector<Jeton>& t) {
-    for (const auto& j : t)
-        if (j.eZone == kZAMPM) return true;
-    return false;
 }
 
 // Longest name of `noms` that starts the text at `pos`, without regard to case; -1 if none.
@@ -143,49 +149,89 @@ bool bRepresentable1252(wchar_t c) {
 
 // ---------------------------------------------------------------- tokenising
 
-std::vector<Jeton> DecoupeMasque(std::wstring_view m, Lignes lignes) {
-    std::vector<Jeton> r;
-    const bool bD = lignes != Lignes::kHeure, bH = lignes != Lignes::kDate;
-    for (size_t i = 0; i < m.size();) {
+namespace {
+
+// Reads the tokens of a mask one after the other, without edge literals (those need the
+// whole mask: see ParcoursMasque).  Each step looks at most four characters ahead.
+class LecteurMasque {
+  public:
+    LecteurMasque(std::wstring_view m, Lignes lignes)
+        : m_m(m), m_bD(lignes != Lignes::kHeure), m_bH(lignes != Lignes::kDate) {}
+
+    bool Suivant(Jeton& j) {
+        const std::wstring_view m = m_m;
+        const size_t i = m_i;
+        if (i >= m.size()) return false;
         if (m[i] == L'\\') {
             const size_t n = i + 1 < m.size() ? 2 : 1;
-            r.push_back({kZLitteral, m[i + n - 1], 0, m.substr(i, n)});
-            i += n;
-            continue;
+            j = {kZLitteral, m[i + n - 1], 0, m.substr(i, n)};
+            m_i += n;
+            return true;
         }
         const Ligne* trouve = nullptr;
         auto essaie = [&](const auto& table) {
             for (const Ligne& l : table) {
-                if (trouve || m.substr(i, l.s.size()) != l.s) continue;
+                if (trouve || m[i] != l.s[0] || m.substr(i, l.s.size()) != l.s) continue;
                 if (l.z == kZLettreJour && i + 1 < m.size() && m[i + 1] != L'|' && m[i + 1] != L' ')
                     continue;
                 trouve = &l;
             }
         };
-        if (bD) essaie(kLignesDate);
-        if (bH) essaie(kLignesHeure);
+        if (m_bD) essaie(kLignesDate);
+        if (m_bH) essaie(kLignesHeure);
         if (trouve) {
-            r.push_back({trouve->z, 0, trouve->w, m.substr(i, trouve->s.size())});
-            i += trouve->s.size();
+            j = {trouve->z, 0, trouve->w, m.substr(i, trouve->s.size())};
+            m_i += trouve->s.size();
         } else {
-            r.push_back({kZLitteral, m[i], 0, m.substr(i, 1)});
-            ++i;
+            j = {kZLitteral, m[i], 0, m.substr(i, 1)};
+            ++m_i;
         }
+        return true;
     }
-    // Literals outside the first and last zones are edge literals.
-    size_t premier = r.size(), dernier = 0;
-    for (size_t i = 0; i < r.size(); ++i)
-        if (bEstZone(r[i].eZone)) premier = std::min(premier, i), dernier = i;
-    for (size_t i = 0; i < r.size(); ++i)
-        if (r[i].eZone == kZLitteral && (i < premier || i > dernier || premier == r.size()) &&
-            r[i].cLitteral != kSigneJour)
-            r[i].eZone = kZBord;
+
+  private:
+    std::wstring_view m_m;
+    size_t m_i = 0;
+    bool m_bD, m_bH;
+};
+
+// Calls f(token) for each token of the mask in order, literals outside the first and last
+// zones turned into edge literals, until f answers false.  Two passes over the mask and no
+// storage: masks may be as long as any text.  False when f stopped the walk.
+template <typename F>
+bool ParcoursMasque(std::wstring_view m, Lignes lignes, F&& f) {
+    size_t premier = SIZE_MAX, dernier = 0, n = 0;
+    Jeton j;
+    for (LecteurMasque l(m, lignes); l.Suivant(j); ++n) {
+        if (!bEstZone(j.eZone)) continue;
+        if (premier == SIZE_MAX) premier = n;
+        dernier = n;
+    }
+    n = 0;
+    for (LecteurMasque l(m, lignes); l.Suivant(j); ++n) {
+        if (j.eZone == kZLitteral && (premier == SIZE_MAX || n < premier || n > dernier) &&
+            j.cLitteral != kSigneJour)
+            j.eZone = kZBord;
+        if (!f(static_cast<const Jeton&>(j))) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::vector<Jeton> DecoupeMasque(std::wstring_view m, Lignes lignes) {
+    std::vector<Jeton> r;
+    ParcoursMasque(m, lignes, [&r](const Jeton& j) {
+        r.push_back(j);
+        return true;
+    });
     return r;
 }
 
 bool CMasqueDateHeure::bZonePresent(std::wstring_view masque, Zone premiere, Zone derniere,
                                     Lignes lignes) {
-    for (const auto& j : DecoupeMasque(masque, lignes))
+    Jeton j;
+    for (LecteurMasque l(masque, lignes); l.Suivant(j);)
         if (j.eZone >= premiere && j.eZone <= derniere) return true;
     return false;
 }
@@ -349,22 +395,22 @@ SystemTime CMasqueDateHeure::LitForme(std::wstring_view valeur, std::wstring_vie
                                       Lignes lignes) {
     SystemTime st = kSystemTimeVide;
     size_t pos = 0;
-    for (const Jeton& j : DecoupeMasque(forme, lignes)) {
+    ParcoursMasque(forme, lignes, [&](const Jeton& j) {
         if (!bEstZone(j.eZone) || j.nLargeur == 0) {
             pos += bEstZone(j.eZone) ? 0 : 1;
-            continue;
+            return true;
         }
         const std::wstring_view t =
             pos < valeur.size() ? valeur.substr(pos, j.nLargeur) : std::wstring_view{};
         pos += j.nLargeur;
-        if (t.size() != j.nLargeur) continue;
+        if (t.size() != j.nLargeur) return true;
         int v = 0;
         bool ok = true;
         for (wchar_t c : t) {
             if (c < L'0' || c > L'9') ok = false;
             v = v * 10 + (c - L'0');
         }
-        if (!ok) continue;
+        if (!ok) return true;
         const auto u = static_cast<uint16_t>(v);
         switch (j.eZone) {
             case kZAnnee4:
@@ -400,14 +446,15 @@ SystemTime CMasqueDateHeure::LitForme(std::wstring_view valeur, std::wstring_vie
             default:
                 break;
         }
-    }
+        return true;
+    });
     return st;
 }
 
 std::wstring CMasqueDateHeure::EcritForme(const SystemTime& st, std::wstring_view forme,
                                           Lignes lignes) {
     std::wstring r;
-    for (const Jeton& j : DecoupeMasque(forme, lignes)) {
+    ParcoursMasque(forme, lignes, [&](const Jeton& j) {
         uint16_t v = kAbsent;
         switch (j.eZone) {
             case kZAnnee4:
@@ -449,7 +496,8 @@ std::wstring CMasqueDateHeure::EcritForme(const SystemTime& st, std::wstring_vie
             r.append(j.sTexte);
         else
             AjouteNombre(r, v, j.nLargeur);
-    }
+        return true;
+    });
     return r;
 }
 
@@ -480,8 +528,7 @@ std::wstring CMasqueDateHeure::FormateDate(const SystemTime& st, unsigned flags)
     const Lignes lignes = !m_bDate                       ? Lignes::kHeure
                           : s_bZoneHeurePresente(masque) ? Lignes::kTout
                                                          : Lignes::kDate;
-    const std::vector<Jeton> jetons = DecoupeMasque(masque, lignes);
-    const bool b12 = bAMPM(jetons);
+    const bool b12 = bZonePresent(masque, kZAMPM, kZAMPM, lignes);
     const bool bEdition = flags & kFmtEdition;
     const bool bMoisNum = bZonePresent(masque, kZMois1, kZMois2, lignes);
     int nJourSem = -1;
@@ -492,7 +539,7 @@ std::wstring CMasqueDateHeure::FormateDate(const SystemTime& st, unsigned flags)
     const bool bPoint = flags & kFmtEtendu;
 
     std::wstring out;
-    for (const Jeton& j : jetons) {
+    ParcoursMasque(masque, lignes, [&](const Jeton& j) {
         switch (j.eZone) {
             case kZLitteral:
             case kZBord:
@@ -578,7 +625,8 @@ std::wstring CMasqueDateHeure::FormateDate(const SystemTime& st, unsigned flags)
                 if (st.wHour != kAbsent) out += st.wHour > 11 ? TexteApresMidi() : TexteMatin();
                 break;
         }
-    }
+        return true;
+    });
     return out;
 }
 
@@ -609,7 +657,6 @@ std::wstring CMasqueDateHeure::Formate(std::wstring_view valeur, unsigned flags)
 bool CMasqueDateHeure::bTexteVersDateHeure(std::wstring_view texte, SystemTime& st,
                                            unsigned flags) const {
     st = kSystemTimeVide;
-    const std::vector<Jeton> jetons = DecoupeMasque(m_sMasque, LignesMasque());
     size_t pos = 0;
     int nAnneeChiffres = 0;
     int ampm = 0;  // 1 morning, 2 afternoon, once the marker has been read
@@ -648,8 +695,8 @@ bool CMasqueDateHeure::bTexteVersDateHeure(std::wstring_view texte, SystemTime& 
         return k % n;
     };
 
-    for (size_t ij = 0; ij < jetons.size(); ++ij) {
-        const Jeton& j = jetons[ij];
+    // Each token reads its part of the text; false stops at the first that does not fit.
+    const bool bLu = ParcoursMasque(m_sMasque, LignesMasque(), [&](const Jeton& j) {
         int v = 0;
         switch (j.eZone) {
             case kZLitteral:
@@ -661,10 +708,10 @@ bool CMasqueDateHeure::bTexteVersDateHeure(std::wstring_view texte, SystemTime& 
                 } else if (j.eZone == kZBord) {
                     // optional
                 } else if (flags & kLitLitteraux) {
-                    return echec();
+                    return false;
                 } else if (std::iswalpha(static_cast<wint_t>(c)) ||
                            (c >= 0xC0 && c != 0xD7 && c != 0xF7)) {
-                    return echec();
+                    return false;
                 } else if (c < L'0' || c > L'9') {
                     ++pos;  // another separator stands for this one
                 }
@@ -711,7 +758,7 @@ bool CMasqueDateHeure::bTexteVersDateHeure(std::wstring_view texte, SystemTime& 
             case kZMoisNomMaj:
             case kZMoisNomMin: {
                 const int k = litNom(moisNoms.data(), moisAbr.data(), 12);
-                if (k < 0) return echec();
+                if (k < 0) return false;
                 st.wMonth = static_cast<uint16_t>(k + 1);
                 break;
             }
@@ -721,7 +768,7 @@ bool CMasqueDateHeure::bTexteVersDateHeure(std::wstring_view texte, SystemTime& 
             case kZJourNom:
             case kZJourNomMaj:
             case kZJourNomMin:
-                if (litNom(joursNoms.data(), joursAbr.data(), 7) < 0) return echec();
+                if (litNom(joursNoms.data(), joursAbr.data(), 7) < 0) return false;
                 break;
             case kZLettreJour:
                 if (pos < texte.size()) ++pos;
@@ -745,7 +792,9 @@ bool CMasqueDateHeure::bTexteVersDateHeure(std::wstring_view texte, SystemTime& 
                 break;
             }
         }
-    }
+        return true;
+    });
+    if (!bLu) return echec();
 
     // Two-digit years.
     if (st.wYear != kAbsent && nAnneeChiffres <= 2) {

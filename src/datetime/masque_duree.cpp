@@ -22,18 +22,22 @@ struct JetonDuree {
     int nLargeur;  // minimum number of digits of a unit
 };
 
-size_t LongueurSuite(std::wstring_view m, size_t i) {
+// Length of the run of m[i] starting at i, counted up to nMax: a token never needs to know
+// more, and counting further would rescan a long run from each of its positions.
+size_t LongueurSuite(std::wstring_view m, size_t i, size_t nMax) {
     size_t n = 1;
-    while (i + n < m.size() && m[i + n] == m[i]) ++n;
+    while (n < nMax && i + n < m.size() && m[i + n] == m[i]) ++n;
     return n;
 }
 
+// Days take the whole run of their letter; every other token looks at most 3 letters ahead.
 std::vector<JetonDuree> Decoupe(std::wstring_view m) {
     std::vector<JetonDuree> jetons;
     size_t i = 0;
     while (i < m.size()) {
         const wchar_t c = m[i];
-        const size_t nSuite = LongueurSuite(m, i);
+        const bool bJours = c == L'J' || c == L'j' || c == L'D' || c == L'd';
+        const size_t nSuite = LongueurSuite(m, i, bJours ? m.size() : 3);
         auto unite = [&](int u, size_t nLettres, int nLargeur) {
             jetons.push_back({u, c, nLargeur});
             i += nLettres;
@@ -174,6 +178,16 @@ std::optional<int64_t> TexteVersDuree(std::wstring_view texte, std::wstring_view
     }
     constexpr uint64_t kMax = static_cast<uint64_t>(std::numeric_limits<int64_t>::max());
     const uint64_t nPlafond = bNegatif ? kMax + 1 : kMax;
+    // Digits kept by the units written after each one in the same run, summed from the end
+    // once (summing them at each unit would rescan a long run from each of its units).
+    std::vector<size_t> reserves(jetons.size() + 1, 0);
+    for (size_t k = jetons.size(); k-- > 0;) {
+        if (k + 1 < jetons.size() && jetons[k + 1].nUnite != kLitteral)
+            reserves[k] = reserves[k + 1] + static_cast<size_t>(jetons[k + 1].nLargeur);
+    }
+    // End of the run of digits the text holds from p on; p only moves forward, so each run is
+    // measured once.
+    size_t nFinChiffres = 0;
     uint64_t nTotal = 0;
     std::array<std::optional<uint64_t>, kNbUnites> lus;
     for (size_t i = 0; i < jetons.size(); ++i) {
@@ -183,8 +197,10 @@ std::optional<int64_t> TexteVersDuree(std::wstring_view texte, std::wstring_view
             ++p;
             continue;
         }
-        size_t nSuite = 0;
-        while (p + nSuite < texte.size() && bChiffre(texte[p + nSuite])) ++nSuite;
+        if (nFinChiffres < p) nFinChiffres = p;
+        if (nFinChiffres == p)
+            while (nFinChiffres < texte.size() && bChiffre(texte[nFinChiffres])) ++nFinChiffres;
+        const size_t nSuite = nFinChiffres - p;
         const uint64_t nLimite = Limite(presentes, j.nUnite);
         size_t nLire;
         if (nLimite != 0 && bDansSuite(jetons, i)) {
@@ -192,9 +208,7 @@ std::optional<int64_t> TexteVersDuree(std::wstring_view texte, std::wstring_view
             if (nSuite < nLire) return std::nullopt;
         } else {
             // The units written after this one in the same run keep their digits.
-            size_t nReserve = 0;
-            for (size_t k = i + 1; k < jetons.size() && jetons[k].nUnite != kLitteral; ++k)
-                nReserve += static_cast<size_t>(jetons[k].nLargeur);
+            const size_t nReserve = reserves[i];
             if (nSuite <= nReserve) return std::nullopt;
             nLire = nSuite - nReserve;
         }

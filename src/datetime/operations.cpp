@@ -26,10 +26,22 @@ std::wstring Minuscules(std::wstring_view s) {
     return r;
 }
 
+// Replaces every occurrence of `de`, left to right, in one pass (replacing in place would
+// move the rest of the text at each occurrence).
 void Remplace(std::wstring& s, std::wstring_view de, std::wstring_view par) {
     if (de.empty()) return;
-    for (size_t p = s.find(de); p != std::wstring::npos; p = s.find(de, p + par.size()))
-        s.replace(p, de.size(), par);
+    size_t p = s.find(de);
+    if (p == std::wstring::npos) return;
+    std::wstring r;
+    r.reserve(s.size());
+    size_t debut = 0;
+    for (; p != std::wstring::npos; p = s.find(de, debut)) {
+        r.append(s, debut, p - debut);
+        r.append(par);
+        debut = p + de.size();
+    }
+    r.append(s, debut);
+    s = std::move(r);
 }
 
 bool bContient(std::wstring_view s, std::wstring_view t) {
@@ -83,14 +95,14 @@ int MoisEmail(std::string_view mot) {
 
 Erreur Erreur::De(const Verif& v) {
     Erreur e;
-    e.nMessage = v.nMessage;
+    e.nStatut = v.nStatut;
     if (v.oParam) e.params.push_back(Nombre(*v.oParam));
     return e;
 }
 
 Erreur Erreur::Avec(int32_t n, std::wstring_view param) {
     Erreur e;
-    e.nMessage = n;
+    e.nStatut = n;
     e.params.emplace_back(param);
     return e;
 }
@@ -112,11 +124,22 @@ std::wstring HeureSysTexte() {
 }
 
 namespace {
+// The check that refuses a date-time value the clock cannot take.
+Erreur ErreurValeur(const CDateTimeBase& dt) {
+    const std::wstring date = dt.nVersDate(8);
+    if (const Verif v = VerifieDate(date); !v) return Erreur::De(v);
+    if (const Verif v = VerifieHeure(dt.nVersHeure(9)); !v) return Erreur::De(v);
+    return Erreur::Avec(kStDateArgument, date);
+}
+
 Erreur Regle(const CDateTimeBase& dt) {
     SystemTime st;
-    if (dt.nVersSysteme(st) != kOk) return Erreur{0, {}, EINVAL};
+    if (!dt.bEstValide() || dt.nVersSysteme(st) != kOk) return ErreurValeur(dt);
     Erreur e;
-    e.nErrno = SetLocalTime(st);
+    if (const int n = SetLocalTime(st); n != 0) {
+        e.nStatut = kStHorlogeRefusee;
+        e.nErrno = n;
+    }
     return e;
 }
 }  // namespace
@@ -134,7 +157,7 @@ Erreur ChangeDateSys(std::wstring_view date) {
 
 Erreur ChangeHeureSys(std::wstring_view heure) {
     Heure h;
-    if (!VerifieHeure(heure, &h)) return {};
+    if (const Verif v = VerifieHeure(heure, &h); !v) return Erreur::De(v);
     CDateTimeBase n = MaintenantLocal();
     n.Set(n.nAnnee(), n.nMois(), n.nJour(), h.nHeures, h.nMinutes, h.nSecondes, 0);
     return Regle(n);
@@ -145,7 +168,8 @@ Erreur ChangeDateHeureSys(std::wstring_view s) {
     const Verif v = VerifieDate(s.substr(0, 8), &d);
     if (!v) return Erreur::De(v);
     Heure h;
-    if (!VerifieHeure(s.size() > 8 ? s.substr(8) : std::wstring_view{}, &h)) return {};
+    const Verif vh = VerifieHeure(s.size() > 8 ? s.substr(8) : std::wstring_view{}, &h);
+    if (!vh) return Erreur::De(vh);
     CDateTimeBase n;
     n.Set(d.nAnnee, d.nMois, d.nJour, h.nHeures, h.nMinutes, h.nSecondes, h.nMillisecondes);
     return Regle(n);
@@ -159,7 +183,7 @@ Erreur ChangeDateHeureSys(const CDateTimeBase& dt) {
 
 Resultat<std::wstring> EntierVersDate(int32_t n, wchar_t cPartie) {
     const auto d = DateDuNumero(n);
-    if (!d) return Echec<std::wstring>({}, Erreur::Avec(kMsgNumeroJour, Nombre(n)));
+    if (!d) return Echec<std::wstring>({}, Erreur::Avec(kStNumeroJour, Nombre(n)));
     Resultat<std::wstring> r;
     switch (cPartie) {
         case L'A':
@@ -186,7 +210,7 @@ Resultat<std::wstring> EntierVersDate(int32_t n, wchar_t cPartie) {
 }
 
 Resultat<std::wstring> EntierVersHeure(int32_t n) {
-    if (n < 0) return Echec<std::wstring>({}, Erreur{kMsgHeureNegative, {}, 0});
+    if (n < 0) return Echec<std::wstring>({}, Erreur{kStHeureNegative, {}, 0});
     Resultat<std::wstring> r;
     r.valeur = Nombre(n / 360000, 2) + Nombre(n % 360000 / 6000, 2) + Nombre(n % 6000 / 100, 2) +
                Nombre(n % 100, 2);
@@ -268,13 +292,13 @@ std::wstring PaquesTexte(std::wstring_view date) {
 
 Resultat<int32_t> DateDifferenceR(std::wstring_view a, std::wstring_view b) {
     for (auto s : {a, b})
-        if (!bDateValide(s)) return Echec<int32_t>(-1, Erreur::Avec(kMsgDateArgument, s));
+        if (!bDateValide(s)) return Echec<int32_t>(-1, Erreur::Avec(kStDateArgument, s));
     return {*DateDifference(a, b), {}};
 }
 
 Resultat<int32_t> HeureDifferenceR(std::wstring_view a, std::wstring_view b) {
     const auto d = HeureDifference(a, b);
-    if (!d) return Echec<int32_t>(-1, Erreur{kMsgHeureArgument, {}, 0});
+    if (!d) return Echec<int32_t>(-1, Erreur{kStHeureArgument, {}, 0});
     return {*d, {}};
 }
 
@@ -282,14 +306,14 @@ Resultat<std::wstring> DateHeureDifferenceR(std::wstring_view a, std::wstring_vi
     for (auto s : {a, b}) {
         int32_t j, c;
         if (!bJourCentieme(s, j, c))
-            return Echec<std::wstring>({}, Erreur::Avec(kMsgDateArgument, s));
+            return Echec<std::wstring>({}, Erreur::Avec(kStDateArgument, s));
     }
     return {*DateHeureDifference(a, b), {}};
 }
 
 Resultat<int32_t> NumeroDeSemaine(std::wstring_view date, std::optional<std::wstring_view> option) {
     const bool bISO = option && *option == L"<ISO8601>";
-    if (option && !bISO) return Echec<int32_t>(-1, Erreur{kMsgOptionSemaine, {}, 0});
+    if (option && !bISO) return Echec<int32_t>(-1, Erreur{kStOptionSemaine, {}, 0});
     Date d;
     const Verif v = VerifieDate(date, &d);
     if (!v) return Echec<int32_t>(-1, Erreur::De(v));
@@ -298,7 +322,7 @@ Resultat<int32_t> NumeroDeSemaine(std::wstring_view date, std::optional<std::wst
 
 Resultat<int32_t> EntierVersNumeroDeSemaine(int32_t n) {
     const auto d = DateDuNumero(n);
-    if (!d) return Echec<int32_t>(-1, Erreur::Avec(kMsgNumeroJour, Nombre(n)));
+    if (!d) return Echec<int32_t>(-1, Erreur::Avec(kStNumeroJour, Nombre(n)));
     return {nSemaineSimple(*d), {}};
 }
 
@@ -523,8 +547,8 @@ Resultat<std::wstring> DateVersChaine(std::wstring_view valeur,
     std::wstring v(valeur);
     while (!v.empty() && v.back() == L'_') v.pop_back();
     if (v.empty()) return {};
-    if (v.size() < 8) return Echec<std::wstring>({}, Erreur::Avec(kMsgDateArgument, v));
-    if (v.size() >= 18) return Echec<std::wstring>({}, Erreur::Avec(kMsgValeurTropLongue, v));
+    if (v.size() < 8) return Echec<std::wstring>({}, Erreur::Avec(kStDateArgument, v));
+    if (v.size() >= 18) return Echec<std::wstring>({}, Erreur::Avec(kStValeurTropLongue, v));
     if (masque && masque->empty()) masque.reset();
     const std::wstring mk = masque ? Minuscules(*masque) : std::wstring{};
     if (mk == L"usesystemmask") {
@@ -538,7 +562,7 @@ Resultat<std::wstring> DateVersChaine(std::wstring_view valeur,
     if (!vd || !vh) {
         Resultat<std::wstring> r;
         r.erreurs.push_back(Erreur::De(!vd ? vd : vh));
-        if (bDH) r.erreurs.push_back(Erreur::Avec(kMsgDateHeureInvalide, v));
+        if (bDH) r.erreurs.push_back(Erreur::Avec(kStDateHeureInvalide, v));
         return r;
     }
     CDateTimeBase dt;
@@ -653,7 +677,7 @@ std::wstring ChaineVersHeure(std::wstring_view texte, std::optional<std::wstring
 namespace {
 Resultat<std::wstring> Convertit(CDateTimeBase dt, bool bVersUTC) {
     if (!(bVersUTC ? dt.bLocal2UTC() : dt.bUTC2Local()))
-        return Echec<std::wstring>({}, Erreur{kMsgConversionUTC, {}, 0});
+        return Echec<std::wstring>({}, Erreur{kStConversionUTC, {}, 0});
     return {dt.VersChaine(), {}};
 }
 }  // namespace

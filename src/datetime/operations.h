@@ -24,28 +24,29 @@
 
 namespace yv::dt {
 
-// Messages raised by the date and time functions besides the checks of calendar.h.
+// Failure statuses of the date and time functions besides the checks of calendar.h.
 enum : int32_t {
-    kMsgHeureNegative = 80120,     // EntierVersHeure of a negative integer
-    kMsgNumeroJour = 80132,        // [integer] not a valid day number
-    kMsgDateArgument = 80134,      // [value] invalid date argument
-    kMsgHeureArgument = 80135,     // invalid time argument in HeureDifference
-    kMsgConversionUTC = 80051,     // a local/UTC conversion gives no result
-    kMsgOptionSemaine = 80700,     // option of NumeroDeSemaine not "<ISO8601>"
-    kMsgValeurTropLongue = 81842,  // [value] 18 characters or more
-    kMsgFuseauVide = 81865,        // empty zone name
-    kMsgDateHeureInvalide = 7319,  // [value] user message: invalid date-time
+    kStHeureNegative = 20,      // EntierVersHeure of a negative integer
+    kStNumeroJour = 21,         // [integer] not a valid day number
+    kStDateArgument = 22,       // [value] invalid date argument
+    kStHeureArgument = 23,      // invalid time argument in HeureDifference
+    kStConversionUTC = 24,      // a local/UTC conversion gives no result
+    kStOptionSemaine = 25,      // option of NumeroDeSemaine not "<ISO8601>"
+    kStValeurTropLongue = 26,   // [value] 18 characters or more
+    kStFuseauVide = 27,         // empty zone name
+    kStDateHeureInvalide = 28,  // [value] a user message only: invalid date-time
+    kStHorlogeRefusee = 29,     // the system refused to set the clock (nErrno)
 };
 
-// A message to raise: number, text parameters, and the system error number for failures
-// of the clock (nMessage 0 and nErrno set).
+// A failure to report: status, text parameters, and the system error number for a refused
+// clock change (kStHorlogeRefusee).
 struct Erreur {
-    int32_t nMessage = 0;
+    int32_t nStatut = 0;
     std::vector<std::wstring> params;
     int nErrno = 0;
     static Erreur De(const Verif& v);
     static Erreur Avec(int32_t n, std::wstring_view param);
-    explicit operator bool() const { return nMessage != 0 || nErrno != 0; }
+    explicit operator bool() const { return nStatut != 0 || nErrno != 0; }
 };
 
 template <class T>
@@ -59,8 +60,8 @@ std::wstring TexteDate(const Date& d);  // YYYYMMDD
 // ---------------------------------------------------------------- clock
 std::wstring DateSysTexte();   // YYYYMMDD of the local clock
 std::wstring HeureSysTexte();  // HHMMSSCC of the local clock
-// Change the local clock keeping the other fields. An invalid date gives its check
-// message; an invalid time does nothing (no message); a refused setting gives nErrno.
+// Change the local clock keeping the other fields. An invalid date or time gives its check's
+// status and changes nothing; a refused setting gives kStHorlogeRefusee with nErrno.
 Erreur ChangeDateSys(std::wstring_view date);
 Erreur ChangeHeureSys(std::wstring_view heure);
 Erreur ChangeDateHeureSys(std::wstring_view dateHeure);

@@ -165,20 +165,6 @@ void CJXLibrary::RaiseErrorCopy(const CXError* pclErreur) {
     m_pclErreur->Copy(pclErreur);
 }
 
-void CJXLibrary::RaiseError(const _stMyModuleInfo* pstModule, uint32_t nCode, ...) {
-    va_list args;
-    va_start(args, nCode);
-    m_pclErreur->SetUserErrorList(pstModule, nCode, args);
-    va_end(args);
-}
-
-void CJXLibrary::RaiseError(uint32_t nCode, ...) {
-    va_list args;
-    va_start(args, nCode);
-    m_pclErreur->SetUserErrorList(&gstMyModuleInfo8, nCode, args);
-    va_end(args);
-}
-
 void CJXLibrary::RaiseErrorNoMemory() {
     m_pclErreur->SetErrorNoMemory();
 }

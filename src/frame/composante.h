@@ -81,11 +81,9 @@ class CJXLibrary {
     void RAZError();
     void RaiseError(CXError* pclErreur);  // moves its content in; null clears
     void RaiseErrorCopy(const CXError* pclErreur);
-    void RaiseError(const _stMyModuleInfo* pstModule, uint32_t nCode, ...);
     void RaiseErrorNoMemory();
     void RaiseErrorInterne();
-    // A user error of this component with printf-style arguments.
-    void RaiseError(uint32_t nCode, ...);
+    // User errors with parameters are raised through the kit, type-checked: yv::kit::Leve.
 
     // ---------------------------------------------------------------- call context
     yv::host::STJXAppel* pstGetAppel() const { return m_pstAppel; }

@@ -75,9 +75,9 @@ template <>
 struct Conv<host::kTypeDateTime> : ConvObjet<yv::dt::CDateTime> {};
 template <>
 struct Conv<host::kTypeDuration> : ConvObjet<yv::dt::CDuree> {};
-// Variants cross the boundary as host records (STVariantHote): the member sees a CAny built
-// from the record (sharing its string or buffer block), and a variant result is handed over as
-// a record carrying one reference of its block.
+// Variants cross the boundary as CAny pointers (layout in frame/host_api.h): the member sees a
+// CAny of its own holding the host's value (sharing its string or buffer block), and a variant
+// result is the member's CAny itself, which the host copies before slot 149 returns.
 template <>
 struct Conv<host::kTypeVariant> {
     using P = const CAny&;

@@ -1,6 +1,6 @@
 // The table of this component's user errors: code -> message number, detail and level.
 //
-// Message numbers are code - 50000 (30001 to 31865, a range no other message uses), except for
+// Message numbers are code - 50000 (30001 to 31902, a range no other message uses), except for
 // the codes whose message is shared with other components and keeps that component's number.
 // Levels: 2 for errors the program is expected to handle, 3 for failures of the environment or
 // of the library itself, 1 for the two informative codes, 0x10002 for the slow-access warnings.
@@ -22,6 +22,8 @@ constexpr Plage kCodes[] = {
     {80400, 80406}, {80500, 80502}, {80550, 80550}, {80700, 80703}, {80800, 80801}, {81505, 81512},
     {81600, 81610}, {81650, 81656}, {81700, 81702}, {81800, 81802}, {81812, 81815}, {81832, 81839},
     {81841, 81842}, {81845, 81846}, {81848, 81865},
+    // this library's own codes, beyond the documented range
+    {81900, 81902},
 };
 
 // Codes at level 3.
@@ -67,14 +69,14 @@ constexpr auto ConstruitTable() {
 }
 
 constexpr auto kTable = ConstruitTable();
-static_assert(kTable.size() == 283);
+static_assert(kTable.size() == 286);
 
 constexpr size_t nNbNiveau(int32_t e) {
     size_t n = 0;
     for (const auto& d : kTable) n += d.eNiveau == e;
     return n;
 }
-static_assert(nNbNiveau(2) == 152 && nNbNiveau(3) == 126 && nNbNiveau(1) == 2 &&
+static_assert(nNbNiveau(2) == 155 && nNbNiveau(3) == 126 && nNbNiveau(1) == 2 &&
               nNbNiveau(0x10002) == 3);
 
 }  // namespace

@@ -35,6 +35,7 @@ enum TypeCode : uint8_t {
     kTypeProcedure = 67,       // procedure of the calling program (callback)
     kTypeStringOrBuffer = 80,  // STManipAUB descriptor
     kTypePlainWide = 110,      // null-terminated wide string (results only)
+    kTypeObject = 111,         // dynamic object (a constructor's result: the object's address)
     kTypeString = 121,         // wide dynamic string
     kTypeStringParam = 122,
     kTypeString126 = 126,
@@ -53,6 +54,13 @@ struct STJXAppel {
     intptr_t nVariable;  // variable number (variable access only)
     intptr_t nValeur;    // value written (variable access only)
     void* hResultat;     // result handle, passed back with slot 149
+};
+
+// Commands the host sends to the library's own Execution entry point (those the host uses).
+enum : uint32_t {
+    kExecInitialisation = 3985,  // (STInitBloc*) -> 1 when accepted
+    kExecTerminaison = 4875,     // (null) the library is about to be unloaded
+    kExecChangeLangue = 4879,    // (null) the host language changed
 };
 
 // Block of the initialisation command Execution(3985, block).  The library shop is present only
@@ -144,23 +152,21 @@ struct STInfoLangue {
 };
 
 // ----------------------------------------------------------------------------- variant values
-// How a variant (type code 31) crosses the boundary: the host's argument points to such a record,
-// and a variant result handed to slot 149 is such a record.  Dynamic strings and buffers travel
-// as the payload pointer of a shared block: an argument lends its reference for the call; a
-// result carries one reference that the host takes over.
-struct STVariantHote {
-    uint16_t nType;  // 0 the Null value, 1 boolean, 8 int32, 9 int64, 12 real, 10 currency,
-                     // 16 wide dynamic string, 19 8-bit dynamic string, 28 buffer,
-                     // 26 date-time record, 27 duration record, 24 date, 25 time (wide text)
-    uint16_t wReserve;
-    uint32_t dwReserve;
-    union {
-        int32_t n;
-        int64_t n64;
-        double d;
-        uint8_t aby[16];  // currency (10 bytes), date-time and duration records (8 bytes)
-        void* pDyn;       // payload of a dynamic string or buffer block (may be null)
-    } v;
+// A variant (type code 31) crosses the boundary as a pointer to a CAny (runtime/any.h): the
+// host's argument points to one, and a variant result handed to slot 149 is the library's own
+// CAny, which the host copies before the slot returns (the library then destroys its copy).
+// Each side reads the other's objects by this layout alone, never through their implementation
+// table: the type word and the value storage say everything.
+//   types 1, 2-9, 11, 12, 14: the number in place; 10 currency (10 bytes); 26, 27 the 8-byte
+//   date-time and duration records; 24, 25 wide date and time text in place (terminated);
+//   128, 129 the same in 8-bit text; 16, 148, 149 wide and 19 8-bit dynamic strings, 28
+//   buffers: the payload pointer of a shared block (null when empty; a host argument lends its
+//   reference for the call); 110 wide and 18 8-bit owned strings: a pointer to the text.
+struct STAnyHote {
+    uint32_t dwReserve;     // 0
+    alignas(8) void* pVtbl;  // the implementation table of whoever built the value
+    uint16_t nType;         // low byte the type code, high byte flags
+    alignas(8) uint8_t abyValeur[40];
 };
 
 // ------------------------------------------------------------------------------ VM interface

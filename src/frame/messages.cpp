@@ -1,14 +1,21 @@
 // Message resources: finding a message by number and formatting it.
 //
 // The block `_pbyBufferRes8` (generated from the messages.txt files by tools/msgpack.cpp) is a
-// sequence of records sorted by message number and ended by a record of length 0:
-//   u16 record length, u16 message number, u8 flags (bit 6: UTF-16 text, else UTF-8),
-//   u16 stored length, then the text compressed with the C40 text coder.
+// sequence of records sorted by message number, then language, and ended by a record of length 0:
+//   u16 record length, u16 message number, u8 flags (bits 0-1: language, 1 French, 2 English;
+//   bit 6: UTF-16 text, else UTF-8), u16 stored length, then the text compressed with the C40
+//   text coder.
 // The index of record offsets is built on the first lookup, by walking the records, and searched
 // by binary search.  The host may also supply its own texts (CommandeComposante(2)); they win.
+//
+// Every message exists in French and in English.  The text is taken in the host's language,
+// asked of the host at each lookup (query item 2 of its entry point, so that a language changed
+// while the library runs is followed); French when the host does not say, English for any other
+// language the host names.  A record missing in that language falls back to French.
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
+#include <dlfcn.h>
 #include <mutex>
 #include <optional>
 #include <span>
@@ -17,6 +24,8 @@
 
 #include "codec/c40.h"
 
+#include "frame/host_api.h"
+#include "frame/information.h"
 #include "frame/module.h"
 
 PFNLoadStringYVM gpfnLoadStringYVM = nullptr;
@@ -50,21 +59,59 @@ const Index& IndexRessources() {
     return index;
 }
 
-const uint8_t* pbyCherche(uint32_t nMessage) {
+// Language values of a record's flags (bits 0-1).
+constexpr uint8_t kLangueFrancais = 1, kLangueAnglais = 2;
+constexpr uint8_t kMasqueLangue = 0x03;
+// The host's internal language numbers (primary language identifiers) for French and English.
+constexpr intptr_t kInterneFrancais = 12, kInterneAnglais = 9;
+
+// The host's internal language: asked of the host's entry point when one is known, else the
+// value received at initialisation.
+intptr_t nLangueInterneHote() {
+    static std::mutex mutex;
+    static void* hModule = nullptr;
+    static yv::host::PFNExecutionHote pfn = nullptr;
+    void* h = CInformationDLL::ms_hModuleHote;
+    if (!h) return CInformationDLL::ms_nLangueInterne;
+    yv::host::PFNExecutionHote p;
+    {
+        std::lock_guard lock(mutex);
+        if (h != hModule) {
+            pfn = reinterpret_cast<yv::host::PFNExecutionHote>(dlsym(h, "Execution"));
+            hModule = h;
+        }
+        p = pfn;
+    }
+    return p ? p(yv::host::kHoteQuery, yv::host::kQueryLangueInterne)
+             : CInformationDLL::ms_nLangueInterne;
+}
+
+uint8_t nLangueMessages() {
+    const intptr_t n = nLangueInterneHote();
+    return n == 0 || n == kInterneFrancais ? kLangueFrancais : kLangueAnglais;
+}
+
+// The record of message nMessage in language nLangue, else in French, else any of its records.
+const uint8_t* pbyCherche(uint32_t nMessage, uint8_t nLangue) {
     const Index& index = IndexRessources();
+    auto numero = [&index](size_t i) { return Lit16(_pbyBufferRes8 + index.offsets[i] + 2); };
     size_t bas = 0, haut = index.offsets.size();
-    while (bas < haut) {
+    while (bas < haut) {  // first record whose number is not below nMessage
         size_t milieu = (bas + haut) / 2;
-        const uint8_t* p = _pbyBufferRes8 + index.offsets[milieu];
-        uint16_t n = Lit16(p + 2);
-        if (n == nMessage) return p;
-        if (n < nMessage) {
+        if (numero(milieu) < nMessage) {
             bas = milieu + 1;
         } else {
             haut = milieu;
         }
     }
-    return nullptr;
+    const uint8_t* pTrouve = nullptr;
+    for (size_t i = bas; i < index.offsets.size() && numero(i) == nMessage; ++i) {
+        const uint8_t* p = _pbyBufferRes8 + index.offsets[i];
+        const uint8_t nLangueRecord = p[4] & kMasqueLangue;
+        if (nLangueRecord == nLangue) return p;
+        if (!pTrouve || nLangueRecord == kLangueFrancais) pTrouve = p;
+    }
+    return pTrouve;
 }
 
 // Decodes a record's text into a new malloc'd wide string.
@@ -88,7 +135,7 @@ bool bGetResAnsi8(int nOperation, intptr_t* pRecord) {
     if (!pRecord) return false;
     switch (nOperation) {
         case kResLookup: {
-            const uint8_t* p = pbyCherche(static_cast<uint32_t>(pRecord[0]));
+            const uint8_t* p = pbyCherche(static_cast<uint32_t>(pRecord[0]), nLangueMessages());
             pRecord[1] = reinterpret_cast<intptr_t>(p);
             return p != nullptr;
         }

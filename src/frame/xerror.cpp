@@ -212,6 +212,23 @@ void CXError::SetUserErrorMessage(const _stMyModuleInfo* pstModule, uint32_t nCo
     m_eNiveau = pst ? pst->eNiveau : ERRORLEVEL_FATALE;
 }
 
+void CXError::SetUserErrorOtherMessageList(const _stMyModuleInfo* pstModule, uint32_t nCode,
+                                           uint32_t nMessage, va_list args) {
+    RAZ();
+    const _stErrorDef* pst = pstChercheDefinition(pstModule, nCode);
+    if (!pst) {
+        m_eNiveau = ERRORLEVEL_FATALE;
+        AddDebugMessagePrintf(
+            L"##(CXError)-Pas de definition d'erreur dans gstErrorDef pour l'identifiant <%u>##",
+            nCode);
+        return;
+    }
+    m_nCodeUtilisateur = nCode;
+    __AddUserMessageList(pstModule, nMessage, true, true, args);
+    m_nDetail = pst->nDetail;
+    m_eNiveau = pst->eNiveau;
+}
+
 void CXError::SetUserErrorIE(unsigned nMajeur, unsigned nMineur, const _stMyModuleInfo* pstModule,
                              uint32_t nCode, ...) {
     va_list args;

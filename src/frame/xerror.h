@@ -91,6 +91,9 @@ class CXError {
     void ChangeUserErrorList(const _stMyModuleInfo* pstModule, uint32_t nCode, va_list args);
     void SetUserErrorMessage(const _stMyModuleInfo* pstModule, uint32_t nCode,
                              const wchar_t* pszTexte);
+    // The code's detail and level with the text of another message number.
+    void SetUserErrorOtherMessageList(const _stMyModuleInfo* pstModule, uint32_t nCode,
+                                      uint32_t nMessage, va_list args);
     void SetUserErrorIE(unsigned nMajeur, unsigned nMineur, const _stMyModuleInfo* pstModule,
                         uint32_t nCode, ...);
     void SetUserErrorCode(uint32_t nCode) { m_nCodeUtilisateur = nCode; }
@@ -183,6 +186,9 @@ class CXError {
     void LightCopy(CXError* pclSource);
 
   private:
+    // The host reads the first fields of this object (level, code, messages) by their place;
+    // it checks that place against this class at compile time.
+    friend struct CXErrorLayout;
     static bool bTypeChaine(int32_t eType);
     static wchar_t* CXError::*const kChaines[9];
     void CopieValeurs(const CXError& o);

@@ -1,9 +1,13 @@
 // Colours (RVB, TSL, their components, web notations) and sexagesimal angles.
 #include "frame/composante.h"
+#include "frame/kit.h"
+#include "numbers/errors.h"
 #include "numbers/colours.h"
 #include "numbers/numbers_binding.h"
 
 using yv::num::ErreurNombre;
+using yv::kit::Leve;
+namespace err = yv::num::erreurs;
 
 int32_t CComposanteStandard::RVB(int32_t nRouge, int32_t nVert, int32_t nBleu) {
     return yv::num::RVB(nRouge, nVert, nBleu);
@@ -14,7 +18,7 @@ int32_t CComposanteStandard::RVB(const wchar_t* pszRouge, const wchar_t* pszVert
     int32_t nCouleur = 0;
     std::wstring sFautif;
     if (yv::num::RVB(pszRouge, pszVert, pszBleu, nCouleur, sFautif) != ErreurNombre::Aucune) {
-        RaiseError(81833, sFautif.c_str());
+        Leve(*this, err::kHexaInvalide, sFautif.c_str());
         return 0;
     }
     return nCouleur;
@@ -37,13 +41,13 @@ int32_t CComposanteStandard::TSL(int32_t nTeinte, int32_t nSaturation, int32_t n
         case ErreurNombre::Aucune:
             return nCouleur;
         case ErreurNombre::TeinteInvalide:
-            RaiseError(80202, uint32_t(nTeinte));
+            Leve(*this, err::kTeinteInvalide, uint32_t(nTeinte));
             break;
         case ErreurNombre::SaturationInvalide:
-            RaiseError(80204, uint32_t(nSaturation));
+            Leve(*this, err::kSaturationInvalide, uint32_t(nSaturation));
             break;
         default:
-            RaiseError(80203, uint32_t(nLuminosite));
+            Leve(*this, err::kLuminositeInvalide, uint32_t(nLuminosite));
             break;
     }
     return 0;
@@ -66,7 +70,7 @@ CXYString<wchar_t> CComposanteStandard::RVBVersHTML(int32_t nCouleur) {
 int32_t CComposanteStandard::HTMLVersRVB(const wchar_t* pszTexte) {
     int32_t nCouleur = 0;
     if (yv::num::HTMLVersRVB(pszTexte, nCouleur) != ErreurNombre::Aucune) {
-        RaiseError(81815, pszTexte);
+        Leve(*this, err::kCouleurInvalide, pszTexte);
         return 0;
     }
     return nCouleur;

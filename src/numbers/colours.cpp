@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "numbers/hex_buffers.h"
+#include "numbers/hex.h"
 
 namespace yv::num {
 namespace {

@@ -10,12 +10,16 @@
 
 #include "frame/composante.h"
 #include "frame/information.h"
+#include "frame/kit.h"
+#include "numbers/errors.h"
 #include "numbers/currency_rates.h"
 #include "numbers/numbers_binding.h"
 
 using yv::CMoney;
 using yv::num::CTauxDeChange;
 using yv::num::ErreurNombre;
+using yv::kit::Leve;
+namespace err = yv::num::erreurs;
 
 namespace {
 
@@ -29,7 +33,7 @@ CTauxDeChange* pclTableDevises(CComposanteStandard& compo) {
     auto pfn = reinterpret_cast<PFNGetTauxDeChange>(dlsym(hHote, "OBJ_pclGetTauxDeChange"));
     CTauxDeChange* pclTable = pfn ? pfn() : nullptr;
     if (!pclTable) {
-        compo.RaiseError(80190);
+        Leve(compo, err::kTableDevisesAbsente);
         return nullptr;
     }
     compo.SetTauxDeChange(pclTable);
@@ -40,7 +44,7 @@ CTauxDeChange* pclTableDevises(CComposanteStandard& compo) {
 // difference is written to *pDifference when asked for.
 CMoney Resultat(CComposanteStandard& compo, const yv::num::ConversionDevise& r, int32_t nDevise,
                 CMoney* pDifference) {
-    if (r.eErreur != ErreurNombre::Aucune) compo.RaiseError(80191, nDevise);
+    if (r.eErreur != ErreurNombre::Aucune) Leve(compo, err::kDeviseInvalide, nDevise);
     if (!r.bValide) return CMoney{};
     if (pDifference) *pDifference = r.stDifference;
     return r.stMontant;
@@ -62,7 +66,7 @@ double CComposanteStandard::eTauxDeChange(int32_t nDevise) {
     CTauxDeChange* t = pclTableDevises(*this);
     double dTaux = -1.0;
     if (t && yv::num::eTauxDeChange(*t, nDevise, dTaux) != ErreurNombre::Aucune)
-        RaiseError(80191, nDevise);
+        Leve(*this, err::kDeviseInvalide, nDevise);
     return dTaux;
 }
 
@@ -70,21 +74,13 @@ CXYString<wchar_t> CComposanteStandard::eNomDevise(int32_t nDevise) {
     CTauxDeChange* t = pclTableDevises(*this);
     std::wstring nom;
     if (t && yv::num::eNomDevise(*t, nDevise, nom) != ErreurNombre::Aucune)
-        RaiseError(80191, nDevise);
+        Leve(*this, err::kDeviseInvalide, nDevise);
     return yv::num::Chaine(nom);
-}
-
-int32_t CComposanteStandard::eDeviseMemParDefaut() {
-    return eDeviseMemParDefaut(-1);
 }
 
 int32_t CComposanteStandard::eDeviseMemParDefaut(int32_t nDevise) {
     CTauxDeChange* t = pclTableDevises(*this);
     return t ? yv::num::eDeviseMemParDefaut(*t, nDevise) : -1;
-}
-
-int32_t CComposanteStandard::eDeviseAffParDefaut() {
-    return eDeviseAffParDefaut(-1);
 }
 
 int32_t CComposanteStandard::eDeviseAffParDefaut(int32_t nDevise) {
@@ -99,10 +95,10 @@ void CComposanteStandard::eInitDevise(int32_t nDevise, const wchar_t* pszNom, co
         case ErreurNombre::Aucune:
             break;
         case ErreurNombre::TauxTropGrand:
-            RaiseError(80192, 2147);
+            Leve(*this, err::kTauxTropGrand, err::kTauxMaxEntier);
             break;
         default:
-            RaiseError(80191, nDevise);
+            Leve(*this, err::kDeviseInvalide, nDevise);
             break;
     }
 }

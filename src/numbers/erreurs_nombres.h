@@ -1,8 +1,7 @@
 // Failure codes of the number and money cores.
 //
-// Each value is the number of the library message that the binding raises for it, so the
-// binding translates a core failure with one cast; the parameters of each message are listed
-// beside it.
+// The bindings raise the message of numbers/errors.h that goes with each value (the code is
+// given beside it, with the message's parameters).
 #pragma once
 
 #include <cstdint>

@@ -1,15 +1,14 @@
 // NumeriqueVersChaine, TailleVersChaine, EstNumerique: numbers written as text with the
 // calling program's separators, readable disk sizes, and the numeric test of a variant.
 #include "frame/composante.h"
-#include "numbers/hex_buffers.h"
+#include "frame/kit.h"
+#include "numbers/errors.h"
+#include "numbers/numeric_tests.h"
+#include "numbers/sizes.h"
 #include "numbers/numbers_binding.h"
 #include "runtime/any.h"
 
 using yv::num::ErreurNombre;
-
-CXYString<wchar_t> CComposanteStandard::NumeriqueVersChaine(const CAny& valeur) {
-    return NumeriqueVersChaine(valeur, L"");
-}
 
 CXYString<wchar_t> CComposanteStandard::NumeriqueVersChaine(const CAny& valeur,
                                                             const wchar_t* pszFormat) {
@@ -17,14 +16,10 @@ CXYString<wchar_t> CComposanteStandard::NumeriqueVersChaine(const CAny& valeur,
     if (yv::num::NumeriqueVersChaine(yv::num::LitValeurNumerique(valeur), pszFormat,
                                      yv::num::ReglagesAppel(pstGetAppel()),
                                      texte) != ErreurNombre::Aucune) {
-        RaiseError(80270, pszFormat);
+        yv::kit::Leve(*this, yv::num::erreurs::kFormatInvalide, pszFormat);
         return {};
     }
     return yv::num::Chaine(texte);
-}
-
-CXYString<wchar_t> CComposanteStandard::TailleVersChaine(int64_t nTaille) {
-    return TailleVersChaine(nTaille, 0);
 }
 
 CXYString<wchar_t> CComposanteStandard::TailleVersChaine(int64_t nTaille, int32_t nUnite) {
@@ -32,7 +27,7 @@ CXYString<wchar_t> CComposanteStandard::TailleVersChaine(int64_t nTaille, int32_
     if (yv::num::TailleVersChaine(nTaille, nUnite, yv::num::ReglagesAppel(pstGetAppel()),
                                   yv::num::UnitesTailleAppel(pstGetAppel()),
                                   texte) != ErreurNombre::Aucune) {
-        RaiseError(81507, nUnite);
+        yv::kit::Leve(*this, yv::num::erreurs::kUniteTailleInvalide, nUnite);
         return {};
     }
     return yv::num::Chaine(texte);

@@ -3,37 +3,38 @@
 #include <span>
 
 #include "frame/composante.h"
-#include "numbers/hex_buffers.h"
+#include "frame/kit.h"
+#include "numbers/errors.h"
+#include "numbers/hex.h"
 #include "numbers/numbers_binding.h"
 
 using yv::num::ErreurNombre;
+using yv::kit::Leve;
+namespace err = yv::num::erreurs;
 
 namespace {
 
-std::span<const std::byte> Octets(const STManipAUB& donnees) {
-    return {reinterpret_cast<const std::byte*>(donnees.pbyGetContenuUtile()),
-            donnees.nGetTailleUtile()};
-}
+using yv::kit::Octets;
 
 // Raises the message of a failed buffer read (the offset, the size or the end of the buffer).
 void SignaleLecture(CComposanteStandard& compo, ErreurNombre e, int32_t nTaille) {
-    if (e == ErreurNombre::TailleUniteInvalide)
-        compo.RaiseError(80700, nTaille);
-    else
-        compo.RaiseError(uint32_t(e));
+    switch (e) {
+        case ErreurNombre::PositionNegative:
+            return Leve(compo, err::kPositionNegative);
+        case ErreurNombre::PositionHorsBuffer:
+            return Leve(compo, err::kPositionHorsBuffer);
+        default:
+            return Leve(compo, err::kTailleInvalide, nTaille);
+    }
 }
 
 }  // namespace
-
-CXYString<wchar_t> CComposanteStandard::BufferVersHexa(const STManipAUB& donnees, int32_t nUnite) {
-    return BufferVersHexa(donnees, nUnite, 0);
-}
 
 CXYString<wchar_t> CComposanteStandard::BufferVersHexa(const STManipAUB& donnees, int32_t nUnite,
                                                        int32_t nLigne) {
     std::wstring texte;
     if (yv::num::BufferVersHexa(Octets(donnees), nUnite, nLigne, texte) != ErreurNombre::Aucune) {
-        RaiseError(80700, nUnite & ~yv::num::HEXA_DUMP);
+        Leve(*this, err::kTailleInvalide, nUnite & ~yv::num::HEXA_DUMP);
         return {};
     }
     return yv::num::Chaine(texte);
@@ -44,12 +45,12 @@ CJXBIN CComposanteStandard::HexaVersBuffer(const wchar_t* pszTexte, int32_t nUni
     std::wstring sMorceau;
     switch (yv::num::HexaVersBuffer(pszTexte, nUnite, octets, sMorceau)) {
         case ErreurNombre::Aucune:
-            return CJXBIN(octets.data(), int(octets.size()));
+            return yv::kit::Buffer(octets);
         case ErreurNombre::HexaInvalide:
-            RaiseError(81833, sMorceau.c_str());
+            Leve(*this, err::kHexaInvalide, sMorceau.c_str());
             break;
         default:
-            RaiseError(80700, nUnite);
+            Leve(*this, err::kTailleInvalide, nUnite);
             break;
     }
     return {};
@@ -62,13 +63,13 @@ int32_t CComposanteStandard::HexaVersEntier(const wchar_t* pszTexte) {
 // The text is the pattern of an integer of nTaille bytes (1, 2, 4 or 8), zero-extended.
 int64_t CComposanteStandard::HexaVersEntier(const wchar_t* pszTexte, int32_t nTaille) {
     if (nTaille != 1 && nTaille != 2 && nTaille != 4 && nTaille != 8) {
-        RaiseError(80700, nTaille);
+        Leve(*this, err::kTailleInvalide, nTaille);
         return 0;
     }
     uint64_t nValeur = 0;
     if (yv::num::HexaVersEntier(pszTexte, nValeur) != ErreurNombre::Aucune ||
         (nTaille < 8 && nValeur >> (8 * nTaille) != 0)) {
-        RaiseError(81833, pszTexte);
+        Leve(*this, err::kHexaInvalide, pszTexte);
         return 0;
     }
     return static_cast<int64_t>(nValeur);
@@ -76,10 +77,6 @@ int64_t CComposanteStandard::HexaVersEntier(const wchar_t* pszTexte, int32_t nTa
 
 CXYString<wchar_t> CComposanteStandard::EntierVersHexa(int32_t nValeur) {
     return yv::num::Chaine(yv::num::EntierVersHexa(static_cast<uint32_t>(nValeur)));
-}
-
-CXYString<wchar_t> CComposanteStandard::EntierVersHexa(int64_t nValeur) {
-    return EntierVersHexa(nValeur, 0);
 }
 
 // nChiffres: the minimum number of digits (at most 16).

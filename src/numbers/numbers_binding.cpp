@@ -11,7 +11,7 @@
 
 #include "frame/information.h"
 #include "frame/module.h"
-#include "numbers/hex_buffers.h"
+#include "numbers/sizes.h"
 #include "runtime/any.h"
 #include "runtime/unicode.h"
 

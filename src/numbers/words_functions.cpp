@@ -6,15 +6,6 @@
 #include "numbers/numbers_binding.h"
 #include "runtime/any.h"
 
-CXYString<wchar_t> CComposanteStandard::NombreEnLettres(const yv::CMoney& montant) {
-    return NombreEnLettres(montant, L"", L"");
-}
-
-CXYString<wchar_t> CComposanteStandard::NombreEnLettres(const yv::CMoney& montant,
-                                                        const wchar_t* pszMonnaie) {
-    return NombreEnLettres(montant, pszMonnaie, L"");
-}
-
 CXYString<wchar_t> CComposanteStandard::NombreEnLettres(const yv::CMoney& montant,
                                                         const wchar_t* pszMonnaie,
                                                         const wchar_t* pszCentimes) {

@@ -111,10 +111,12 @@ TEST_F(CodecThroughHost, CompresseErrors) {
     EXPECT_EQ(Echec(L"Decompresse", {B(Bytes("01 07000000 00"))}), 80550u);
     // No archive component on this host: mode -2 gives an empty buffer.
     EXPECT_EQ(Buffer(L"Compresse", {B("abc"), I(-2)}), "");
-    // What is not a readable container gives an empty buffer without error: too short, a
+    // What is not a readable container gives an empty buffer and the unreadable-data error: a
     // damaged block, a payload length beyond the data.
-    for (const char* hex : {"0101", "01 01000000 04 ffffffff", "01 00000000 09000000 41"})
-        EXPECT_EQ(Buffer(L"Decompresse", {B(Bytes(hex))}), "") << hex;
+    for (const char* hex : {"01 01000000 04 ffffffff", "01 00000000 09000000 41"})
+        EXPECT_EQ(Echec(L"Decompresse", {B(Bytes(hex))}), 81901u) << hex;
+    // Fewer than 5 bytes hold no container: an empty result, no error.
+    EXPECT_EQ(Buffer(L"Decompresse", {B(Bytes("0101"))}), "");
 }
 
 TEST_F(CodecThroughHost, CrypteErrorsReachTheProgram) {
@@ -123,6 +125,12 @@ TEST_F(CodecThroughHost, CrypteErrorsReachTheProgram) {
     EXPECT_EQ(Call(L"Crypte", {texte, Value::FromString(L"pw"), I(4)}).code, 80280u);
     EXPECT_EQ(Call(L"Crypte", {texte, Value::FromString(L"pw"), I(0x30001)}).code, 80550u);
     EXPECT_EQ(Call(L"Decrypte", {texte, Value::FromString(L"pw"), I(9)}).code, 80280u);
+    // Encodings outside 0-4 and data no decoder can read have their own errors.
+    EXPECT_EQ(Call(L"Crypte", {texte, Value::FromString(L"pw"), I(1), I(7)}).code, 81900u);
+    EXPECT_EQ(Call(L"Decrypte", {texte, Value::FromString(L"pw"), I(1), I(-1)}).code, 81900u);
+    EXPECT_EQ(Call(L"Decrypte", {B("\x01\x02garbage"), Value::FromString(L"pw"), I(0x10001), I(0)})
+                  .code,
+              81901u);
     const CallResult ok = Call(L"Crypte", {texte, Value::FromString(L"pw"), I(2), I(2)});
     EXPECT_FALSE(ok.Failed());
     EXPECT_EQ(ok.type, 31);

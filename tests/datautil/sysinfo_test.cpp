@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "datautil/sysinfo_core.h"
+#include "datautil/system_info.h"
 
 namespace {
 

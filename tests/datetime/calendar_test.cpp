@@ -115,25 +115,25 @@ TEST(Calendrier, VerificationDesDates) {
         std::optional<int32_t> param;
     } cas[] = {
         {L"20240229", 0, {}},
-        {L"20230229", kMsgDate29Fevrier, 2023},
-        {L"20230431", kMsgDateJour, 30},
-        {L"20230230", kMsgDateJour, 29},  // February is counted as 29 in this message
-        {L"20230100", kMsgDateJour, 31},
-        {L"2023043", kMsgDateLongueur, {}},
-        {L"202304011", kMsgDateLongueur, {}},
-        {L"", kMsgDateLongueur, {}},
-        {L"2023O401", kMsgDateChiffre, {}},
-        {L"2023-4-1", kMsgDateChiffre, {}},
-        {L"00000101", kMsgDateAnneeZero, {}},
-        {L"15821010", kMsgDateTrou1582, {}},
+        {L"20230229", kStDate29Fevrier, 2023},
+        {L"20230431", kStDateJour, 30},
+        {L"20230230", kStDateJour, 29},  // February is counted as 29 in this message
+        {L"20230100", kStDateJour, 31},
+        {L"2023043", kStDateLongueur, {}},
+        {L"202304011", kStDateLongueur, {}},
+        {L"", kStDateLongueur, {}},
+        {L"2023O401", kStDateChiffre, {}},
+        {L"2023-4-1", kStDateChiffre, {}},
+        {L"00000101", kStDateAnneeZero, {}},
+        {L"15821010", kStDateTrou1582, {}},
         {L"15821004", 0, {}},
         {L"15821015", 0, {}},
-        {L"20231301", kMsgDateMois, {}},
-        {L"20230001", kMsgDateMois, {}},
+        {L"20231301", kStDateMois, {}},
+        {L"20230001", kStDateMois, {}},
     };
     for (const auto& c : cas) {
         const Verif v = VerifieDate(c.s);
-        EXPECT_EQ(v.nMessage, c.msg) << std::string(c.s, c.s + wcslen(c.s));
+        EXPECT_EQ(v.nStatut, c.msg) << std::string(c.s, c.s + wcslen(c.s));
         EXPECT_EQ(v.oParam, c.param) << std::string(c.s, c.s + wcslen(c.s));
     }
 }
@@ -151,16 +151,16 @@ TEST(Calendrier, VerificationDesHeures) {
         {L"23595999", 0, {}, 8639999},
         {L"235959999", 0, {}, 8639999},
         {L"2359599999", 0, {}, 8639999},  // cut to 9 digits
-        {L"2400", kMsgHeureHeures, 24, 0},
-        {L"1260", kMsgHeureMinutes, 60, 0},
-        {L"126099", kMsgHeureSecondes, 99, 0},
-        {L"2460", kMsgHeureMinutes, 60, 0},  // read from the right: minutes before hours
-        {L"12:30", kMsgHeureChiffre, {}, 0},
+        {L"2400", kStHeureHeures, 24, 0},
+        {L"1260", kStHeureMinutes, 60, 0},
+        {L"126099", kStHeureSecondes, 99, 0},
+        {L"2460", kStHeureMinutes, 60, 0},  // read from the right: minutes before hours
+        {L"12:30", kStHeureChiffre, {}, 0},
     };
     for (const auto& c : cas) {
         const Verif v = VerifieHeure(c.s);
         const std::string nom(c.s, c.s + wcslen(c.s));
-        EXPECT_EQ(v.nMessage, c.msg) << nom;
+        EXPECT_EQ(v.nStatut, c.msg) << nom;
         EXPECT_EQ(v.oParam, c.param) << nom;
         int32_t n = -1;
         if (c.msg == 0) {

@@ -89,23 +89,24 @@ TEST(FonctionsDates, ResultatsParLHote) {
 }
 
 TEST(FonctionsDates, Messages) {
-    // One call per batch: each checks the message its own call raised.
+    // One call per batch: each checks the message its own call raised (in French, the host
+    // language by default).
     struct {
         const char* appel;
         const char* attendu;
     } cas[] = {
         {R"(["DateVersChaine", "2024"])",
-         R"({"result":"","type":121,"error":{"code":80134,"level":2,"message":"<2024> is not a valid date."}})"},
+         R"({"result":"","type":121,"error":{"code":80134,"level":2,"message":"<2024> n'est pas une date valide."}})"},
         {R"(["DateVersEntier", "20230229"])",
-         R"({"result":-1,"type":8,"error":{"code":80127,"level":2,"message":"29 February does not exist in 2023, which is not a leap year."}})"},
+         R"({"result":-1,"type":8,"error":{"code":80127,"level":2,"message":"Le 29 février n'existe pas en 2023, qui n'est pas une année bissextile."}})"},
         {R"(["EntierVersDate", 2994989])",
-         R"({"result":"","type":121,"error":{"code":80132,"level":2,"message":"2994989 is not a valid day number (1 is 1 January 1800, 2994988 is 31 December 9999)."}})"},
+         R"({"result":"","type":121,"error":{"code":80132,"level":2,"message":"2994989 n'est pas un numéro de jour valide (1 est le 1er janvier 1800, 2994988 le 31 décembre 9999)."}})"},
         {R"(["NumeroDeSemaine", "20210101", "ISO"])",
-         R"({"result":-1,"type":8,"error":{"code":80700,"level":2,"message":"The option of the week functions must be absent or \"<ISO8601>\"."}})"},
+         R"({"result":-1,"type":8,"error":{"code":80700,"level":2,"message":"L'option des fonctions de semaine doit être absente ou valoir \"<ISO8601>\"."}})"},
         {R"(["HeureVersEntier", "2400"])",
-         R"({"result":-1,"type":8,"error":{"code":80131,"level":2,"message":"The hours of the time (24) must be between 00 and 23."}})"},
+         R"({"result":-1,"type":8,"error":{"code":80131,"level":2,"message":"Les heures de l'heure (24) doivent être comprises entre 00 et 23."}})"},
         {R"(["DateHeureFuseauVersLocale", {"datetime": "20240315"}, ""])",
-         R"({"result":"","type":121,"error":{"code":81865,"level":2,"message":"The name of the time zone is empty."}})"},
+         R"({"result":"","type":121,"error":{"code":81865,"level":2,"message":"Le nom du fuseau horaire est vide."}})"},
     };
     for (const auto& c : cas) {
         const auto out = Lot({c.appel});
@@ -135,7 +136,7 @@ TEST(FonctionsDates, LigneDeCommande) {
     const Sortie s = Yv({"DateVersEntier", "20230431"});
     EXPECT_EQ(s.nStatut, 1);
     EXPECT_EQ(s.out, "-1\n");
-    EXPECT_EQ(s.err, "error 80126: The day of the date must be between 01 and 30.\n");
+    EXPECT_EQ(s.err, "error 80126: Le jour de la date doit être compris entre 01 et 30.\n");
 }
 
 // Names of days and months come from the host language (ICU's fr_FR and en_US data).

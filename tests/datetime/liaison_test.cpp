@@ -5,7 +5,9 @@
 // goes).
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -13,6 +15,7 @@
 #include "../runtime/test_allocator.h"
 #include "datetime/calendar.h"
 #include "frame/composante.h"
+#include "frame/kit.h"
 #include "frame/information.h"
 #include "outils_test.h"
 
@@ -89,7 +92,7 @@ class Liaison : public CTestAllocFixture {};
 TEST_F(Liaison, MaintenantLitLHorlogeUneFois) {
     HorlogeFixe h(Utc(2024, 3, 15, 12, 5, 9), "CET-1");  // the stand-in clock adds 250 ms
     CComposanteStandard compo;
-    compo.RaiseError(80134u, L"x");  // left by an earlier call: cleared
+    yv::kit::Leve(compo, yv::kit::Message<const wchar_t*>{80134}, L"x");  // left by an earlier call: cleared
     FausseVM vm;
     yv::host::STJXAppel appel{&vm, nullptr, 0, 0, &vm};
     EXPECT_EQ(yv::cat::JXL_Maintenant_0(&appel, &compo, nullptr), 0);
@@ -238,4 +241,39 @@ TEST_F(Fuseaux, SansComposantCalendrier) {
     compo.RAZError();
     EXPECT_STREQ(compo.DateHeureLocaleVersFuseau(DH(L"20240315"), L"Asia/Tokyo").pszGet(), L"");
     EXPECT_EQ(CodeErreur(compo), 80051u);
+}
+
+// The clock setters raise the check's own error for an invalid value, and the clock error with
+// the system's error number and text for a refused change; the clock stays as it was.
+TEST(ReglageHorloge, ErreursLevees) {
+    HorlogeFixe h(Utc(2024, 3, 15, 12, 0, 0), "UTC0");
+    CComposanteStandard compo;
+    CDateTime impossible;
+    impossible.m_dwDate = (2023u << 16) | (2u << 8) | 30u;  // 30 February 2023
+    const struct {
+        const char* nom;
+        std::function<void()> appel;
+        uint32_t nCode;
+    } cas[] = {
+        {"HeureSys 99:99", [&] { compo.HeureSys(L"99:99"); }, 80128},
+        {"HeureSys 2500", [&] { compo.HeureSys(L"2500"); }, 80131},
+        {"DateSys 20230229", [&] { compo.DateSys(L"20230229"); }, 80127},
+        {"DateHeureSys text", [&] { compo.DateHeureSys(L"20240315126100"); }, 80130},
+        {"DateHeureSys value", [&] { compo.DateHeureSys(impossible); }, 80126},
+    };
+    for (const auto& c : cas) {
+        compo.RAZError();
+        c.appel();
+        EXPECT_EQ(CodeErreur(compo), c.nCode) << c.nom;
+        EXPECT_STRNE(compo.pclGetError()->pszGetUserMessage(), L"") << c.nom;
+    }
+    EXPECT_EQ(HorlogeFixe::s_nReglages, 0);
+
+    HorlogeFixe::s_nRefus = EPERM;
+    compo.RAZError();
+    compo.HeureSys(L"0815");
+    EXPECT_EQ(CodeErreur(compo), 81902u);
+    EXPECT_EQ(compo.pclGetError()->dwGetSystemErrorCode(), uint32_t(EPERM));
+    EXPECT_STRNE(compo.pclGetError()->pszGetSystemErrorMessage(), L"");
+    EXPECT_EQ(HorlogeFixe::s_nReglages, 0);
 }

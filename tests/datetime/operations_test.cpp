@@ -3,6 +3,7 @@
 // clock setting through an injected clock source.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cmath>
 
 #include "datetime/masque_relatif.h"
@@ -23,7 +24,7 @@ std::string N(std::wstring_view s) {
 }
 
 int32_t MessageDe(const auto& r) {
-    return r.erreurs.empty() ? 0 : r.erreurs[0].nMessage;
+    return r.erreurs.empty() ? 0 : r.erreurs[0].nStatut;
 }
 
 constexpr const char* kCET = "CET-1CEST,M3.5.0,M10.5.0/3";
@@ -35,17 +36,17 @@ TEST(Operations, NumerosEtChamps) {
     EXPECT_EQ(DateVersEntier(L"20001231", true).valeur, 366);
     const auto bad = DateVersEntier(L"20000230");
     EXPECT_EQ(bad.valeur, -1);
-    EXPECT_EQ(MessageDe(bad), kMsgDateJour);
+    EXPECT_EQ(MessageDe(bad), kStDateJour);
     EXPECT_EQ(EntierVersDate(73049, L'M').valeur, L"01");
     EXPECT_EQ(EntierVersDate(73049, L'y').valeur, L"2000");
     EXPECT_EQ(EntierVersDate(73049, L'j').valeur, L"01");
     EXPECT_EQ(EntierVersDate(73049, L'x').valeur, L"20000101");
     const auto hors = EntierVersDate(kJourMax + 1);
     EXPECT_EQ(hors.valeur, L"");
-    ASSERT_EQ(MessageDe(hors), kMsgNumeroJour);
+    ASSERT_EQ(MessageDe(hors), kStNumeroJour);
     EXPECT_EQ(hors.erreurs[0].params, std::vector<std::wstring>{L"2994989"});
     EXPECT_EQ(EntierVersHeure(8640000).valeur, L"24000000");
-    EXPECT_EQ(MessageDe(EntierVersHeure(-1)), kMsgHeureNegative);
+    EXPECT_EQ(MessageDe(EntierVersHeure(-1)), kStHeureNegative);
     EXPECT_EQ(EntierVersJour(73049), 6);
     EXPECT_EQ(EntierVersJour(73050), 7);
     EXPECT_EQ(HeureVersEntier(L"2400").valeur, -1);
@@ -54,7 +55,7 @@ TEST(Operations, NumerosEtChamps) {
     EXPECT_EQ(PremierJourDeLaSemaine(L"20240107").valeur, L"20240101");
     EXPECT_EQ(DernierJourDuMois(2024, 2).valeur, L"20240229");
     EXPECT_EQ(DernierJourDuMois(1900, 2).valeur, L"19000228");
-    EXPECT_EQ(MessageDe(DernierJourDuMois(2024, 13)), kMsgDateMois);
+    EXPECT_EQ(MessageDe(DernierJourDuMois(2024, 13)), kStDateMois);
     EXPECT_EQ(PremierJourDeLAnnee(2024).valeur, L"20240101");
     EXPECT_EQ(PaquesTexte(L"20240601"), L"20240331");
     EXPECT_EQ(PaquesTexte(1582), L"");
@@ -64,17 +65,17 @@ TEST(Operations, NumerosEtChamps) {
 TEST(Operations, DifferencesEtSemaines) {
     EXPECT_EQ(DateDifferenceR(L"20000101", L"20000301").valeur, 60);
     const auto d = DateDifferenceR(L"20000101", L"2000031");
-    ASSERT_EQ(MessageDe(d), kMsgDateArgument);
+    ASSERT_EQ(MessageDe(d), kStDateArgument);
     EXPECT_EQ(d.erreurs[0].params, std::vector<std::wstring>{L"2000031"});
-    EXPECT_EQ(MessageDe(HeureDifferenceR(L"1200", L"1260")), kMsgHeureArgument);
+    EXPECT_EQ(MessageDe(HeureDifferenceR(L"1200", L"1260")), kStHeureArgument);
     EXPECT_EQ(DateHeureDifferenceR(L"20240101", L"20240102").valeur, L"+000000100000000");
     EXPECT_EQ(NumeroDeSemaine(L"20210101", L"<ISO8601>").valeur, 53);
     EXPECT_EQ(NumeroDeSemaine(L"20210101").valeur, 0);
     const auto o = NumeroDeSemaine(L"20210101", L"ISO");
     EXPECT_EQ(o.valeur, -1);
-    EXPECT_EQ(MessageDe(o), kMsgOptionSemaine);
-    EXPECT_EQ(MessageDe(NumeroDeSemaine(L"2021011")), kMsgDateLongueur);
-    EXPECT_EQ(MessageDe(EntierVersNumeroDeSemaine(-700000)), kMsgNumeroJour);
+    EXPECT_EQ(MessageDe(o), kStOptionSemaine);
+    EXPECT_EQ(MessageDe(NumeroDeSemaine(L"2021011")), kStDateLongueur);
+    EXPECT_EQ(MessageDe(EntierVersNumeroDeSemaine(-700000)), kStNumeroJour);
 }
 
 TEST(Operations, Age) {
@@ -99,7 +100,7 @@ TEST(Operations, Age) {
         EXPECT_EQ(r.valeur, c.attendu) << N(c.naissance) << " " << N(c.reference);
         EXPECT_TRUE(r.erreurs.empty());
     }
-    EXPECT_EQ(MessageDe(Age(L"20230229", L"20240101")), kMsgDate29Fevrier);
+    EXPECT_EQ(MessageDe(Age(L"20230229", L"20240101")), kStDate29Fevrier);
 }
 
 // Expected serials: days since 30 Dec 1899 (1900 system, as spreadsheets count them from
@@ -215,10 +216,10 @@ TEST(Operations, TextesDesDates) {
         {L"20240315123456780", std::nullopt, &fr, L"15/03/2024 12:34:56:78", {}},
         {L"20240315123456005", std::nullopt, &fr, L"15/03/2024 12:34:56:5", {}},
         {L"", std::nullopt, &fr, L"", {}},
-        {L"2024", std::nullopt, &fr, L"", {kMsgDateArgument}},
-        {L"202403151234567890", std::nullopt, &fr, L"", {kMsgValeurTropLongue}},
-        {L"20240230", std::nullopt, &fr, L"", {kMsgDateJour}},
-        {L"2024031525", std::nullopt, &fr, L"", {kMsgHeureHeures, kMsgDateHeureInvalide}},
+        {L"2024", std::nullopt, &fr, L"", {kStDateArgument}},
+        {L"202403151234567890", std::nullopt, &fr, L"", {kStValeurTropLongue}},
+        {L"20240230", std::nullopt, &fr, L"", {kStDateJour}},
+        {L"2024031525", std::nullopt, &fr, L"", {kStHeureHeures, kStDateHeureInvalide}},
         {L"20240315", L"Jjjj J Mmmm AAAA", &fr, L"Vendredi 15 Mars 2024", {}},
         {L"20240315", L"jjj j mmm aa", &fr, L"ven. j mar. 24", {}},
         {L"20240315123456", L"JJ/MM/AAAA HH:mm", &fr, L"15/03/2024 12:34", {}},
@@ -229,7 +230,7 @@ TEST(Operations, TextesDesDates) {
         const auto r = DateVersChaine(c.valeur, c.masque, *c.langue, phrases);
         EXPECT_EQ(r.valeur, c.attendu) << N(c.valeur);
         std::vector<int32_t> m;
-        for (const auto& e : r.erreurs) m.push_back(e.nMessage);
+        for (const auto& e : r.erreurs) m.push_back(e.nStatut);
         EXPECT_EQ(m, c.messages) << N(c.valeur);
     }
     const std::wstring fr24 = PhrasesRelatives(LangueRelative::kFrancais);
@@ -275,7 +276,7 @@ TEST(Operations, TextesDesHeures) {
     for (const auto& c : cas) {
         EXPECT_EQ(HeureVersChaine(c.heure, c.masque, *c.langue).valeur, c.attendu) << N(c.heure);
     }
-    EXPECT_EQ(MessageDe(HeureVersChaine(L"2500", std::nullopt, fr)), kMsgHeureHeures);
+    EXPECT_EQ(MessageDe(HeureVersChaine(L"2500", std::nullopt, fr)), kStHeureHeures);
     EXPECT_EQ(ChaineVersHeure(L"13:05", L"HH:MM", fr), L"13050000");
     EXPECT_EQ(ChaineVersHeure(L"1:05 pm", L"H:MM AM", fr), L"13050000");
     EXPECT_EQ(ChaineVersHeure(L"12:34:56:78", std::nullopt, fr), L"12345678");
@@ -290,7 +291,7 @@ TEST(Operations, HeureLocaleEtUTC) {
     EXPECT_EQ(DateHeureUTCVersLocale(dt).valeur, L"20240701140000250");
     ASSERT_EQ(dt.nDepuisChaine(L"20240115000000"), kOk);
     EXPECT_EQ(DateHeureLocaleVersUTC(dt).valeur, L"20240114230000000");
-    EXPECT_EQ(MessageDe(DateHeureLocaleVersUTC(CDateTimeBase{})), kMsgConversionUTC);
+    EXPECT_EQ(MessageDe(DateHeureLocaleVersUTC(CDateTimeBase{})), kStConversionUTC);
 }
 
 TEST(Operations, HorlogeInjectee) {
@@ -300,15 +301,28 @@ TEST(Operations, HorlogeInjectee) {
     EXPECT_FALSE(ChangeDateSys(L"20250101"));
     EXPECT_EQ(HorlogeFixe::s_nReglages, Utc(2025, 1, 1, 11, 30, 5));
     const Erreur e = ChangeDateSys(L"20250230");
-    EXPECT_EQ(e.nMessage, kMsgDateJour);
+    EXPECT_EQ(e.nStatut, kStDateJour);
     HorlogeFixe::s_nReglages = 0;
-    EXPECT_FALSE(ChangeHeureSys(L"2500"));  // an invalid time changes nothing, silently
+    // an invalid time changes nothing and gives its check's status
+    EXPECT_EQ(ChangeHeureSys(L"2500").nStatut, kStHeureHeures);
+    EXPECT_EQ(ChangeHeureSys(L"99:99").nStatut, kStHeureChiffre);
+    EXPECT_EQ(ChangeDateHeureSys(L"20240701990000").nStatut, kStHeureHeures);
     EXPECT_EQ(HorlogeFixe::s_nReglages, 0);
     EXPECT_FALSE(ChangeHeureSys(L"0815"));
     EXPECT_EQ(HorlogeFixe::s_nReglages, Utc(2024, 3, 15, 7, 15, 0));
     EXPECT_FALSE(ChangeDateHeureSys(L"20240701120000"));
     EXPECT_EQ(HorlogeFixe::s_nReglages, Utc(2024, 7, 1, 10, 0, 0));
-    EXPECT_EQ(ChangeDateHeureSys(L"2024070").nMessage, kMsgDateLongueur);
+    EXPECT_EQ(ChangeDateHeureSys(L"2024070").nStatut, kStDateLongueur);
+
+    // A refused setting keeps the system's reason.
+    HorlogeFixe::s_nReglages = 0;
+    HorlogeFixe::s_nRefus = EPERM;
+    for (const Erreur& e : {ChangeDateSys(L"20250101"), ChangeHeureSys(L"0815"),
+                            ChangeDateHeureSys(L"20240701120000")}) {
+        EXPECT_EQ(e.nStatut, kStHorlogeRefusee);
+        EXPECT_EQ(e.nErrno, EPERM);
+    }
+    EXPECT_EQ(HorlogeFixe::s_nReglages, 0);
 }
 
 // Hostile input: random e-mail dates, duration texts and date-time texts are refused or

@@ -37,6 +37,7 @@ class HorlogeFixe {
     explicit HorlogeFixe(int64_t nSecondesUTC, const char* tz = "UTC0") {
         s_nMaintenant = nSecondesUTC;
         s_nReglages = 0;
+        s_nRefus = 0;
         m_avant = SetClockSource({&Lire, &Regler});
         const char* ancien = std::getenv("TZ");
         m_bAvaitTZ = ancien != nullptr;
@@ -54,10 +55,12 @@ class HorlogeFixe {
     }
     static inline int64_t s_nMaintenant = 0;
     static inline int64_t s_nReglages = 0;  // last value "set" on the clock
+    static inline int s_nRefus = 0;         // errno of a refused setting, 0 to accept
 
   private:
     static Instant Lire() { return {s_nMaintenant, 250000}; }
     static int Regler(int64_t t) {
+        if (s_nRefus != 0) return s_nRefus;
         s_nReglages = t;
         return 0;
     }

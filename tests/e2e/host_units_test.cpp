@@ -7,7 +7,7 @@
 
 #include "frame/host_api.h"
 #include "yvhost/blocks.h"
-#include "yvhost/convert.h"
+#include "yvhost/arguments.h"
 #include "yvhost/json.h"
 #include "yvhost/text.h"
 
@@ -259,7 +259,10 @@ TEST(HostConvert, AcceptanceScoresChooseTheClosestType) {
         {80, Value::FromAnsi("a"), 2},
         {31, Value::FromInt(1), 0},  // a variant takes anything, as the last resort
         {31, Value::FromText(L"hex:0"), -1},
-        {67, Value::FromText(L"x"), -1},
+        {67, Value::FromText(L"x"), 2},  // a procedure by its name
+        {67, Value::FromText(L""), -1},
+        {67, Value::FromInt(1), -1},
+        {64, Value::FromText(L"1"), -1},  // a type this host cannot give
         {8, Value::Null(), 1},
         {121, Value::Null(), 1},
     };
@@ -322,8 +325,9 @@ TEST(HostConvert, ArgumentForms) {
     EXPECT_EQ(yvhost::LiveBlocks(), before);
 }
 
-// A variant parameter receives an STVariantHote typed by the argument; its string or buffer
-// block is lent for the call and given back when the argument storage goes.
+// A variant parameter receives a CAny (read by its layout) typed by the argument; its string or
+// buffer block is lent for the call and given back when the argument storage goes; a date is
+// held in place.
 TEST(HostConvert, VariantRecords) {
     const size_t before = yvhost::LiveBlocks();
     struct Case {
@@ -367,16 +371,23 @@ TEST(HostConvert, VariantRecords) {
         yvhost::ConvertedArg a;
         std::string err;
         ASSERT_TRUE(yvhost::ConvertArg(31, c.value, 0, &a, &err)) << err;
-        const auto* st = static_cast<const yv::host::STVariantHote*>(a.Pointer());
-        EXPECT_EQ(st->nType, c.type) << yvhost::WideToUtf8(c.value.text);
-        if (c.type == 16 || c.type == 19 || c.type == 28 || c.type == 24) {
-            ASSERT_NE(st->v.pDyn, nullptr);
-            EXPECT_EQ(yvhost::HeaderOf(st->v.pDyn)->nCount, 1);
-            EXPECT_EQ(yvhost::ReadByteBlock(st->v.pDyn), c.payload);
+        const auto* any = static_cast<const yv::host::STAnyHote*>(a.Pointer());
+        EXPECT_EQ(any->dwReserve, 0u);
+        EXPECT_NE(any->pVtbl, nullptr);
+        EXPECT_EQ(any->nType, c.type) << yvhost::WideToUtf8(c.value.text);
+        if (c.type == 16 || c.type == 19 || c.type == 28) {
+            void* block;
+            std::memcpy(&block, any->abyValeur, sizeof block);
+            ASSERT_NE(block, nullptr);
+            EXPECT_EQ(yvhost::HeaderOf(block)->nCount, 1);
+            EXPECT_EQ(yvhost::ReadByteBlock(block), c.payload);
         } else {
-            EXPECT_EQ(std::string(reinterpret_cast<const char*>(st->v.aby), c.payload.size()),
+            EXPECT_EQ(std::string(reinterpret_cast<const char*>(any->abyValeur), c.payload.size()),
                       c.payload)
                 << c.type;
+            if (c.type == 24) {
+                EXPECT_EQ(any->abyValeur[32], 0);  // terminated in place
+            }
         }
     }
     EXPECT_EQ(yvhost::LiveBlocks(), before);

@@ -303,7 +303,7 @@ TEST_F(NumbersMembers, AmountsInWords) {
     };
     for (const auto& c : cas)
         EXPECT_EQ(W(m_compo.NombreEnLettres(M(c.montant), c.monnaie, c.centimes)), c.attendu);
-    EXPECT_EQ(W(m_compo.NombreEnLettres(M("2"), L"franc(s)")), L"deux francs");
+    EXPECT_EQ(W(m_compo.NombreEnLettres(M("2"), L"franc(s)", L"")), L"deux francs");
 
     EXPECT_EQ(W(m_compo.NumeriqueVersEcritureFinanciereChinoise(Reel(1234.5))),
               L"人民币壹仟贰佰叁拾肆元伍角整");
@@ -315,10 +315,10 @@ TEST_F(NumbersMembers, AmountsInWords) {
 TEST_F(NumbersMembers, NumbersAsText) {
     EXPECT_EQ(W(m_compo.NumeriqueVersChaine(Reel(1234567.891), L"%12.2fA")), L"1 234 567.89");
     EXPECT_EQ(W(m_compo.NumeriqueVersChaine(Reel(2.675), L"%.2f")), L"2.68");
-    EXPECT_EQ(W(m_compo.NumeriqueVersChaine(Reel(1.5))), L"1.5");
+    EXPECT_EQ(W(m_compo.NumeriqueVersChaine(Reel(1.5), L"")), L"1.5");
     CAny entier;
     entier.SetI4(-42);
-    EXPECT_EQ(W(m_compo.NumeriqueVersChaine(entier)), L"-42");
+    EXPECT_EQ(W(m_compo.NumeriqueVersChaine(entier, L"")), L"-42");
     EXPECT_EQ(W(m_compo.NumeriqueVersChaine(entier, L"%x")), L"ffffffd6");
     CAny grand;
     grand.SetI8(12345678901234);

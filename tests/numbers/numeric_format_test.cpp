@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 
 namespace {
@@ -191,6 +192,41 @@ TEST(NumericFormat, ParserRecord) {
     ASSERT_TRUE(AnalyseFormat(L"%08XR", info));
     EXPECT_EQ(info.wFlags, FMT_ZERO);  // no thousands for hexadecimal
     EXPECT_EQ(info.nLargeur, 8);
+}
+
+// Formats and masks of a mebibyte, as a program may pass its user's text: read in time
+// proportional to their length (the parser stops after 16 characters; keywords are compared
+// whole), refused or written as short formats are.  The ceiling only catches a rescan of the
+// text from each position, which takes minutes at this length.
+TEST(NumericFormat, LongFormatsAndMasks) {
+    constexpr size_t kLongueur = 1 << 20;
+    auto repete = [](std::wstring_view motif) {
+        std::wstring s;
+        while (s.size() < kLongueur) s.append(motif);
+        return s;
+    };
+    const struct {
+        std::wstring format;
+        ErreurNombre attendu;
+    } cas[] = {
+        {L"%" + repete(L"9"), ErreurNombre::FormatInvalide},  // width above 100
+        {L"%.2fA" + repete(L"x"), ErreurNombre::Aucune},      // nothing read after the thousands
+        {repete(L"-"), ErreurNombre::Aucune},                 // flags only: "%.6f", left-justified
+        {L"%" + repete(L"x"), ErreurNombre::FormatInvalide},
+        {L"NumSystemMask" + repete(L"$"), ErreurNombre::FormatInvalide},
+        {repete(L"%"), ErreurNombre::FormatInvalide},
+    };
+    for (const auto& c : cas) {
+        const auto debut = std::chrono::steady_clock::now();
+        std::wstring res;
+        EXPECT_EQ(NumeriqueVersChaine(ValeurNumerique::Reel(1234.5), c.format, Francais(), res),
+                  c.attendu)
+            << testing::PrintToString(c.format.substr(0, 20));
+        CMasqueNumerique masque(c.format);
+        masque.vSetReglages(nullptr);
+        EXPECT_FALSE(masque.Formate(L"1234.5", res));
+        EXPECT_LT(std::chrono::steady_clock::now() - debut, std::chrono::seconds(30));
+    }
 }
 
 }  // namespace

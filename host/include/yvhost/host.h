@@ -141,7 +141,8 @@ struct Constant {
     std::wstring name;
     uint32_t nameNumber = 0;
     uint32_t id = 0;
-    uint32_t type = 0;  // 0x0808 integer, 0x7A08 wide string, 0x0008 untyped
+    static constexpr uint32_t kInteger = 0x0808, kWideString = 0x7A08, kUntyped = 0x0008;
+    uint32_t type = 0;  // kInteger, kWideString or kUntyped
     int64_t integer = 0;
     std::wstring text;
     const void* entry = nullptr;

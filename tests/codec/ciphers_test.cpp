@@ -1,7 +1,7 @@
 // Ciphers and the Crypte / Decrypte byte core.
 #include <gtest/gtest.h>
 
-#include "codec/crypte.h"
+#include "codec/crypt_pipeline.h"
 #include "codec_test_util.h"
 
 namespace yv::codec {

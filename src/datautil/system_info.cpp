@@ -1,5 +1,5 @@
-// System information on plain types; see sysinfo_core.h.
-#include "datautil/sysinfo_core.h"
+// System information on plain types; see system_info.h.
+#include "datautil/system_info.h"
 
 #include <fcntl.h>
 #include <unistd.h>

@@ -1,6 +1,6 @@
 // Hexadecimal dumps of buffers and their reading back, integers and reals at an offset of a
-// buffer, readable disk sizes, parity and the numeric test of a variant.
-#include "numbers/hex_buffers.h"
+// buffer, integers in hexadecimal.
+#include "numbers/hex.h"
 
 #include <cstring>
 
@@ -146,50 +146,6 @@ ErreurNombre BufferVersReel(std::span<const std::byte> data, int64_t nPosition, 
         std::memcpy(&resultat, &bits, 8);
     }
     return ErreurNombre::Aucune;
-}
-
-ErreurNombre TailleVersChaine(int64_t nTaille, int32_t nUnite, const ReglagesNumeriques& reglages,
-                              std::wstring_view sUnites, std::wstring& resultat) {
-    resultat.clear();
-    if (nUnite < 0 || nUnite > 5) return ErreurNombre::UniteTailleInvalide;
-    CMasqueNumerique masque(L"DiskSize");
-    masque.vSetReglages(&reglages);
-    if (!masque.FormateTaille(nTaille, nUnite, sUnites, resultat))
-        return ErreurNombre::UniteTailleInvalide;
-    return ErreurNombre::Aucune;
-}
-
-bool EstPair(int32_t n) {
-    return n % 2 == 0;
-}
-bool EstImpair(int32_t n) {
-    return n % 2 != 0;
-}
-
-bool TexteEstNumerique(std::wstring_view t) {
-    size_t i = 0;
-    while (i < t.size() && (t[i] == L' ' || t[i] == L'\t' || t[i] == L'\n' || t[i] == L'\r')) ++i;
-    if (i < t.size() && (t[i] == L'+' || t[i] == L'-')) ++i;
-    bool chiffre = false;
-    while (i < t.size() && t[i] >= L'0' && t[i] <= L'9') {
-        ++i;
-        chiffre = true;
-    }
-    if (i < t.size() && t[i] == L'.') {
-        ++i;
-        while (i < t.size() && t[i] >= L'0' && t[i] <= L'9') {
-            ++i;
-            chiffre = true;
-        }
-    }
-    return chiffre;
-}
-
-bool EstNumerique(uint16_t nType, const std::wstring* pTexte) {
-    if (nType >= 2 && nType <= 15) return true;
-    const bool texte = (nType >= 16 && nType <= 23) || nType == 81 || nType == 110 || nType == 134;
-    if (!texte || !pTexte) return false;
-    return TexteEstNumerique(*pTexte);
 }
 
 std::wstring EntierVersHexa(uint64_t valeur, int nChiffres) {

@@ -1,12 +1,12 @@
 // Crypte / Decrypte on bytes: optional compression, encryption and text encoding -- see
-// crypte.cpp.
+// crypt_pipeline.cpp.
 #pragma once
 
 #include <cstdint>
 
 #include "codec/compresseur.h"
-#include "codec/crypt.h"
-#include "codec/encodage.h"
+#include "codec/ciphers.h"
+#include "codec/text_encodings.h"
 
 namespace yv::codec {
 

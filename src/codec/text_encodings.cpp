@@ -26,8 +26,8 @@
 // a shorter line holds at most 45 bytes, so a "_" there is data), and decodes the groups like
 // Base64 groups.
 //
-// URL encoding: see encodage.h.
-#include "codec/encodage.h"
+// URL encoding: see text_encodings.h.
+#include "codec/text_encodings.h"
 
 #include <array>
 #include <cstring>

@@ -1,5 +1,5 @@
 // Text encodings of binary data (two Base64 forms, two UUEncode forms) and URL encoding -- see
-// encodage.cpp for the formats.
+// text_encodings.cpp for the formats.
 #pragma once
 
 #include <memory>

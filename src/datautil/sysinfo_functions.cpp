@@ -6,8 +6,10 @@
 #include <cwctype>
 #include <string>
 
-#include "datautil/sysinfo_core.h"
+#include "datautil/system_info.h"
+#include "datautil/errors.h"
 #include "frame/composante.h"
+#include "frame/kit.h"
 #include "runtime/any.h"
 
 using yv::sysinfo::InitialEnvironment;
@@ -22,10 +24,6 @@ CXYString<wchar_t> CComposanteStandard::SysEnvironnement(const wchar_t* pszNom) 
     return CXYString<wchar_t>(resultat.c_str());
 }
 
-int32_t CComposanteStandard::SysEspace() {
-    return SysEspace(2);
-}
-
 int32_t CComposanteStandard::SysEspace(int32_t nGenre) {
     yv::sysinfo::Memoire memoire;
     switch (nGenre) {
@@ -34,7 +32,7 @@ int32_t CComposanteStandard::SysEspace(int32_t nGenre) {
         case 2:
             return yv::sysinfo::bLitMemoire(memoire) ? yv::sysinfo::n32(memoire.nTotal) : 0;
         default:
-            RaiseError(80145, nGenre);
+            yv::kit::Leve(*this, yv::datautil::erreurs::kGenreMemoire, nGenre);
             return 0;
     }
 }
@@ -55,7 +53,7 @@ CXYString<wchar_t> CComposanteStandard::SysVersionWindows(int32_t nGenre) {
         case 5:
             return CXYString<wchar_t>(L"32");
         default:
-            RaiseError(80144, nGenre);
+            yv::kit::Leve(*this, yv::datautil::erreurs::kGenreVersion, nGenre);
             return {};
     }
 }
@@ -92,11 +90,11 @@ bool CComposanteStandard::SysChangeEnvironnement(const wchar_t* pszNom, const CA
     bool bSupprime = valeur.bEstVide();  // the Null value removes the variable
     CXYString<wchar_t> texte;
     if (!bSupprime && valeur.__nFillString(texte) >= 100) {
-        RaiseError(80151, pszNom);
+        yv::kit::Leve(*this, yv::datautil::erreurs::kEnvironnement, pszNom);
         return false;
     }
     if (!yv::sysinfo::bChangeVariable(pszNom, texte.pszGet(), bSupprime)) {
-        RaiseError(80151, pszNom);
+        yv::kit::Leve(*this, yv::datautil::erreurs::kEnvironnement, pszNom);
         return false;
     }
     return true;

@@ -3,7 +3,7 @@
 #include <dlfcn.h>
 
 #include "codec/crc.h"
-#include "codec/encodage.h"
+#include "codec/text_encodings.h"
 #include "codec_test_util.h"
 
 namespace yv::codec {

@@ -1,6 +1,6 @@
 // Symmetric ciphers of the encryption functions: the product's own byte-mixing cipher (method 1)
 // and RC5 with 8 or 16 rounds (methods 2 and 3), with their password-to-key derivations -- see
-// crypt.cpp.  These ciphers protect stored data in a fixed format; they are not modern
+// ciphers.cpp.  These ciphers protect stored data in a fixed format; they are not modern
 // authenticated encryption.
 #pragma once
 

@@ -14,15 +14,19 @@
 //   10 currency          the 10-byte record (decimal text, an integer or a real)
 //   26 date-time         the 8-byte record (YYYYMMDD[HHMM[SS[mmm]]] text)
 //   27 duration          the 8-byte record (a count of milliseconds)
-//   31 variant           an STVariantHote record typed by the argument: null 0, boolean 1,
-//                        integer 8 (9 beyond 32 bits), real 12, Unicode string 16, 8-bit
-//                        string 19, buffer 28 (dynamic blocks lent for the call, null when
-//                        empty), currency 10, date-time 26, duration 27 (records in place),
-//                        date 24 and time 25 (digits in a wide dynamic block).  Command-line
-//                        text is read as an integer, then a real, then true/false, hex:/@path
-//                        as a buffer, else a string.
-// Other codes (67 procedure...) cannot be built by this host: such a parameter refuses every
-// argument.
+//   31 variant           a CAny (layout yv::host::STAnyHote) typed by the argument: null 0,
+//                        boolean 1, integer 8 (9 beyond 32 bits), real 12, Unicode string 16,
+//                        8-bit string 19, buffer 28 (dynamic blocks lent for the call, null
+//                        when empty), currency 10, date-time 26, duration 27 (records in
+//                        place), date 24 and time 25 (digits in place).  Its implementation
+//                        table is the host's: every operation in it aborts loudly (the
+//                        library reads the value by layout).  Command-line text is read as an
+//                        integer, then a real, then true/false, hex:/@path as a buffer, else
+//                        a string.
+//   67 procedure         pointer to the procedure's name (a wide dynamic block, never null);
+//                        the library looks the procedure up through the host (VM slot 150)
+// Other codes cannot be built by this host: such a parameter refuses every argument.  The codes
+// and their forms are listed once, in the table of lib/value_types.cpp.
 //
 // Acceptance scores drive the choice of a syntax: 2 the argument has exactly this type (or is
 // command-line text that reads as it), 1 it converts (any text is a string, an integer is a
@@ -56,9 +60,11 @@ class ConvertedArg {
     ConvertedArg& operator=(const ConvertedArg&) = delete;
 
     // Pointer to store in the argument array.
-    void* Pointer();
-    // The dynamic block handed over (null if none).
+    void* Pointer() const { return m_pointer; }
+    void SetPointer(void* p) { m_pointer = p; }
+    // The dynamic block handed over (null if none); TakeBlock gives the storage a block to release.
     void* Block() const { return m_block; }
+    void TakeBlock(void* block);
 
     int32_t i32 = 0;
     int64_t i64 = 0;
@@ -66,11 +72,11 @@ class ConvertedArg {
     void* ptr = nullptr;
     ManipAUB manip{nullptr, 0};
     alignas(8) unsigned char record[16] = {};  // currency, date-time and duration records
-    yv::host::STVariantHote variant{};         // variant parameter (31)
+    yv::host::STAnyHote any{};                 // variant parameter (31)
     uint8_t code = 0;
 
   private:
-    friend bool ConvertArg(uint8_t, const Value&, int, ConvertedArg*, std::string*);
+    void* m_pointer = nullptr;
     void* m_block = nullptr;
 };
 

@@ -26,7 +26,7 @@
 // padding to a multiple of 64 bytes with room for the 32-bit little-endian length in the last 4
 // bytes; the working registers a..e carry over from one block to the next; the key is the four
 // state words A..D, little-endian.
-#include "codec/crypt.h"
+#include "codec/ciphers.h"
 
 #include <algorithm>
 #include <cstring>

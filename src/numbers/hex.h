@@ -24,7 +24,6 @@
 #include <vector>
 
 #include "numbers/erreurs_nombres.h"
-#include "numbers/numeric_format.h"
 
 namespace yv::num {
 
@@ -45,23 +44,6 @@ ErreurNombre BufferVersEntier(std::span<const std::byte> data, int64_t nPosition
                               uint64_t& resultat);
 ErreurNombre BufferVersReel(std::span<const std::byte> data, int64_t nPosition, int32_t nTaille,
                             double& resultat);
-
-// The library's unit names (message 25202), French and English.
-inline constexpr std::wstring_view kUnitesTailleFR = L"octet(s);Ko;Mo;Go;To;Po";
-inline constexpr std::wstring_view kUnitesTailleEN = L"byte(s);KB;MB;GB;TB;PB";
-
-// nUnite 0 chooses the unit, 1-5 force KB..PB; other values: UniteTailleInvalide.
-ErreurNombre TailleVersChaine(int64_t nTaille, int32_t nUnite, const ReglagesNumeriques& reglages,
-                              std::wstring_view sUnites, std::wstring& resultat);
-
-bool EstPair(int32_t n);
-bool EstImpair(int32_t n);
-
-// Numeric variants: types 2-15.  Text types (16-23, 81, 110, 134) are numeric when their text
-// starts with a decimal number (optional spaces and sign, digits with an optional fraction and
-// exponent); pTexte is their text, nullptr when they have none.
-bool EstNumerique(uint16_t nType, const std::wstring* pTexte);
-bool TexteEstNumerique(std::wstring_view texte);
 
 // Upper-case hexadecimal of the bit pattern, at least nChiffres digits (no leading zeros
 // otherwise; "0" for zero).  A 32-bit integer is given as uint32_t so -1 is "FFFFFFFF".

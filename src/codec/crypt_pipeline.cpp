@@ -6,7 +6,7 @@
 // (an empty password is refused only for a Unicode string encrypted as code units, and otherwise
 // keys the cipher with no bytes); finally encode as text with encoder 1..4 (encoding 0: bytes).
 // Decrypte runs the same steps backwards: decode, decrypt, decompress.
-#include "codec/crypte.h"
+#include "codec/crypt_pipeline.h"
 
 namespace yv::codec {
 

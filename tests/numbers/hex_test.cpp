@@ -1,5 +1,7 @@
 // Hexadecimal dumps and their reading back, buffer readers, disk sizes and the numeric test.
-#include "numbers/hex_buffers.h"
+#include "numbers/hex.h"
+#include "numbers/numeric_tests.h"
+#include "numbers/sizes.h"
 
 #include <gtest/gtest.h>
 

@@ -61,9 +61,6 @@ bool bImage(int32_t& h, int32_t& w) {
 
 }  // namespace
 
-bool CComposanteStandard::VersPressePapier(const STManipAUB& clValeur) {
-    return VersPressePapier(clValeur, 0);
-}
 bool CComposanteStandard::VersPressePapier(const STManipAUB& clValeur, int32_t nOptions) {
     auto* f = yv::hote::Fonction<yv::hote::PFNPressePapierEcrit>("yvhost_PressePapierEcrit");
     if (!f) return false;
@@ -127,14 +124,8 @@ bool CComposanteStandard::PressePapierFormat(int32_t nFormat) {
     }
 }
 
-int32_t CComposanteStandard::TexteLargeur(const wchar_t* pszTexte) {
-    return yv::mesure::nLargeur(pszTexte);
-}
 int32_t CComposanteStandard::TexteLargeur(const wchar_t* pszTexte, const wchar_t*) {
     return yv::mesure::nLargeur(pszTexte);
-}
-int32_t CComposanteStandard::TexteHauteur(const wchar_t* pszTexte) {
-    return yv::mesure::nHauteur(pszTexte);
 }
 int32_t CComposanteStandard::TexteHauteur(const wchar_t* pszTexte, const wchar_t*) {
     return yv::mesure::nHauteur(pszTexte);

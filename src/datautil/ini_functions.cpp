@@ -15,7 +15,9 @@
 #include "datautil/hote_services.h"
 #include "datautil/ini_core.h"
 #include "datautil/parametres_core.h"
+#include "datautil/errors.h"
 #include "frame/composante.h"
+#include "frame/kit.h"
 #include "runtime/any.h"
 
 namespace {
@@ -70,13 +72,6 @@ std::wstring Texte(const CAny& v) {
 
 }  // namespace
 
-CXYString<wchar_t> CComposanteStandard::INILit(const wchar_t* pszSection, const wchar_t* pszCle) {
-    return INILit(pszSection, pszCle, L"", L"");
-}
-CXYString<wchar_t> CComposanteStandard::INILit(const wchar_t* pszSection, const wchar_t* pszCle,
-                                               const wchar_t* pszDefaut) {
-    return INILit(pszSection, pszCle, pszDefaut, L"");
-}
 CXYString<wchar_t> CComposanteStandard::INILit(const wchar_t* pszSection, const wchar_t* pszCle,
                                                const wchar_t* pszDefaut,
                                                const wchar_t* pszFichier) {
@@ -87,16 +82,12 @@ CXYString<wchar_t> CComposanteStandard::INILit(const wchar_t* pszSection, const 
 }
 
 bool CComposanteStandard::INIEcrit(const wchar_t* pszSection, const wchar_t* pszCle,
-                                   const wchar_t* pszValeur) {
-    return INIEcrit(pszSection, pszCle, pszValeur, L"");
-}
-bool CComposanteStandard::INIEcrit(const wchar_t* pszSection, const wchar_t* pszCle,
                                    const wchar_t* pszValeur, const wchar_t* pszFichier) {
     std::string fichier = FichierIni(pszFichier);
     if (yv::ini::Ecrit(fichier, Nul(pszSection), Nul(pszCle), Nul(pszValeur)) ==
         yv::ini::Statut::Ok)
         return true;
-    RaiseError(80294, yv::ini::DeUtf8(fichier).c_str());
+    yv::kit::Leve(*this, yv::datautil::erreurs::kEcritureIni, yv::ini::DeUtf8(fichier).c_str());
     return false;
 }
 
@@ -110,7 +101,7 @@ CXYString<wchar_t> CComposanteStandard::InitParametre() {
 CXYString<wchar_t> CComposanteStandard::InitParametre(int32_t nMode, const wchar_t* pszFichier) {
     CXYString<wchar_t> precedent = InitParametre();
     if (nMode != 3) {
-        RaiseError(80700, nMode);
+        yv::kit::Leve(*this, yv::datautil::erreurs::kModeParametre, nMode);
         return precedent;
     }
     Persistance(this).ChoisitFichier(pszFichier);
@@ -121,7 +112,8 @@ void CComposanteStandard::SauveParametre(const wchar_t* pszChemin, const CAny& c
     yv::parametres::Persistance& p = Persistance(this);
     if (!p.bInit(Projet())) return;
     if (!p.bSauve(pszChemin, Texte(clValeur)))
-        RaiseError(80294, yv::ini::DeUtf8(p.Fichier()).c_str());
+        yv::kit::Leve(*this, yv::datautil::erreurs::kEcritureIni,
+                      yv::ini::DeUtf8(p.Fichier()).c_str());
 }
 
 CAny CComposanteStandard::ChargeParametre(const wchar_t* pszChemin) {
@@ -143,7 +135,7 @@ bool CComposanteStandard::SupprimeParametre() {
 }
 bool CComposanteStandard::SupprimeParametre(const wchar_t* pszChemin) {
     if (!*pszChemin) {
-        RaiseError(80800);
+        yv::kit::Leve(*this, yv::datautil::erreurs::kParametreVide);
         return false;
     }
     yv::parametres::Persistance& p = Persistance(this);

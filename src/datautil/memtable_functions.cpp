@@ -13,7 +13,9 @@
 #include <vector>
 
 #include "datautil/memtable_core.h"
+#include "datautil/errors.h"
 #include "frame/composante.h"
+#include "frame/kit.h"
 #include "runtime/any.h"
 
 namespace {
@@ -176,7 +178,7 @@ struct Liaison {
     // True when the table may be used; raises 80261 for a named table that does not exist.
     bool bTable(const wchar_t* pszNom) {
         if (!pszNom || !*pszNom || Ctx().bExiste(pszNom)) return true;
-        c.RaiseError(80261);
+        yv::kit::Leve(c, yv::datautil::erreurs::kTableAbsente);
         return false;
     }
     bool bChamps(const CAny& cle, const CAny* pValeur, std::vector<std::byte>& k, char& tk,
@@ -188,7 +190,8 @@ struct Liaison {
         }
         for (size_t n : {k.size(), v.size()}) {
             if (n > kMaxChamp) {
-                c.RaiseError(80263, static_cast<int>(n), static_cast<int>(kMaxChamp));
+                yv::kit::Leve(c, yv::datautil::erreurs::kChampTropLong, static_cast<int32_t>(n),
+                              static_cast<int32_t>(kMaxChamp));
                 return false;
             }
         }
@@ -272,18 +275,11 @@ bool CComposanteStandard::MemAjoute(const wchar_t* pszNom, const CAny& clCle,
 bool CComposanteStandard::MemModifie(const CAny& clCle, const CAny& clValeur) {
     return Liaison{*this}.Modifie(nullptr, clCle, clValeur, -1);
 }
-bool CComposanteStandard::MemModifie(const wchar_t* pszNom, const CAny& clCle,
-                                     const CAny& clValeur) {
-    return Liaison{*this}.Modifie(pszNom, clCle, clValeur, -1);
-}
 bool CComposanteStandard::MemModifie(const wchar_t* pszNom, const CAny& clCle, const CAny& clValeur,
                                      int32_t nPosition) {
     return Liaison{*this}.Modifie(pszNom, clCle, clValeur, nPosition);
 }
 
-bool CComposanteStandard::MemSupprime(const wchar_t* pszNom) {
-    return MemSupprime(pszNom, -1);
-}
 bool CComposanteStandard::MemSupprime(const wchar_t* pszNom, int32_t nPosition) {
     Liaison l{*this};
     if (!l.bTable(pszNom)) return false;
@@ -300,37 +296,16 @@ bool CComposanteStandard::MemSupprimeTout(const wchar_t* pszNom) {
     return Ctx().Supprime(pszNom, -1) == Statut::Ok;
 }
 
-bool CComposanteStandard::MemTri(bool bCroissant) {
-    return Ctx().Trie(nullptr, bCroissant, false) == Statut::Ok;
-}
 bool CComposanteStandard::MemTri(bool bCroissant, bool bNumerique) {
     return Ctx().Trie(nullptr, bCroissant, bNumerique) == Statut::Ok;
-}
-bool CComposanteStandard::MemTri(const wchar_t* pszNom, bool bCroissant) {
-    return MemTri(pszNom, bCroissant, false);
 }
 bool CComposanteStandard::MemTri(const wchar_t* pszNom, bool bCroissant, bool bNumerique) {
     return Liaison{*this}.bTable(pszNom) &&
            Ctx().Trie(pszNom, bCroissant, bNumerique) == Statut::Ok;
 }
-bool CComposanteStandard::MemTrie(bool bCroissant) {
-    return MemTri(bCroissant);
-}
-bool CComposanteStandard::MemTrie(bool bCroissant, bool bNumerique) {
-    return MemTri(bCroissant, bNumerique);
-}
-bool CComposanteStandard::MemTrie(const wchar_t* pszNom, bool bCroissant) {
-    return MemTri(pszNom, bCroissant);
-}
-bool CComposanteStandard::MemTrie(const wchar_t* pszNom, bool bCroissant, bool bNumerique) {
-    return MemTri(pszNom, bCroissant, bNumerique);
-}
 
 CAny CComposanteStandard::MemRecherche(const CAny& clCle) {
     return Liaison{*this}.Recherche(nullptr, clCle, 1);
-}
-CAny CComposanteStandard::MemRecherche(const wchar_t* pszNom, const CAny& clCle) {
-    return Liaison{*this}.Recherche(pszNom, clCle, 1);
 }
 CAny CComposanteStandard::MemRecherche(const wchar_t* pszNom, const CAny& clCle, int32_t nDepart) {
     return Liaison{*this}.Recherche(pszNom, clCle, nDepart);

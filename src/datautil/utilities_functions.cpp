@@ -8,21 +8,23 @@
 #include "datautil/hote_services.h"
 #include "datautil/password_core.h"
 #include "datautil/phonetique_core.h"
+#include "datautil/errors.h"
 #include "frame/composante.h"
+#include "frame/kit.h"
 
 double CComposanteStandard::Hasard() {
     return yv::hasard::dReel();
 }
 int32_t CComposanteStandard::Hasard(int32_t n) {
     if (n < 1) {
-        RaiseError(80260, n);
+        yv::kit::Leve(*this, yv::datautil::erreurs::kBorneHasard, n);
         return 0;
     }
     return static_cast<int32_t>(yv::hasard::nTirage(n) + 1);
 }
 int32_t CComposanteStandard::Hasard(int32_t a, int32_t b) {
     if (a > b) {
-        RaiseError(80210, a, b);
+        yv::kit::Leve(*this, yv::datautil::erreurs::kBornesHasard, a, b);
         return 0;
     }
     return yv::hasard::nEntre(a, b);
@@ -35,19 +37,13 @@ void CComposanteStandard::InitHasard(int32_t nGraine) {
     yv::hasard::Initialise(static_cast<uint32_t>(nGraine));
 }
 
-CXYString<wchar_t> CComposanteStandard::DonneGUID() {
-    return DonneGUID(0);
-}
 CXYString<wchar_t> CComposanteStandard::DonneGUID(int32_t nFormat) {
     return CXYString<wchar_t>(yv::guid::Nouveau(nFormat != 0).c_str());
 }
 
-CXYString<wchar_t> CComposanteStandard::GenereMotDePasse(int32_t nLongueur) {
-    return GenereMotDePasse(nLongueur, L"");
-}
 CXYString<wchar_t> CComposanteStandard::GenereMotDePasse(int32_t nLongueur, const wchar_t* pszJeu) {
     if (nLongueur < 0) {
-        RaiseError(81844, nLongueur);
+        yv::kit::Leve(*this, yv::datautil::erreurs::kLongueurMotDePasse, nLongueur);
         return {};
     }
     return CXYString<wchar_t>(
@@ -73,9 +69,6 @@ CXYString<wchar_t> CComposanteStandard::ZigouigouiARoulette(int32_t nImage) {
 // DonneListePays: the countries named in the host's language, sorted by name, one per line
 // (CR LF); with format 1, each line is "CODE<tab>Name" (ISO 3166 code).  Empty when the host has
 // no region data.
-CXYString<wchar_t> CComposanteStandard::DonneListePays() {
-    return DonneListePays(0);
-}
 CXYString<wchar_t> CComposanteStandard::DonneListePays(int32_t nFormat) {
     auto* f = yv::hote::Fonction<yv::hote::PFNListePays>("yvhost_ListePays");
     if (!f) return {};

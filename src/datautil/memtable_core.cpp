@@ -210,6 +210,26 @@ class FichierTemp {
     size_t m_tailleMap = 0;
 };
 
+// A key seen by the sorted view: its first 8 bytes in an integer, compared before the key
+// itself (most comparisons of long text keys end there, without touching the record).
+struct CleVue {
+    uint64_t prefixe = 0;
+    Champ cle;
+};
+
+bool bTexteType(char c) {
+    return c == 'B' || c == 'T' || c == 'W';
+}
+
+CleVue Vue(const Champ& c) {
+    CleVue v{0, c};
+    if (bTexteType(c.cType) && c.octets.size() >= 8) {
+        for (size_t i = 0; i < 8; ++i)
+            v.prefixe = (v.prefixe << 8) | static_cast<uint8_t>(c.octets[i]);
+    }
+    return v;
+}
+
 }  // namespace
 
 class Table {
@@ -235,6 +255,9 @@ class Table {
     bool apresFin = false;
     bool parcoursValide = false;
     Table* suivante = nullptr;
+    // Keys in index order while the table stays sorted: binary searches read them without
+    // decoding records.  Emptied by any change of the index or the records.
+    std::vector<CleVue> vueTriee;
 
     ~Table() { std::free(zone); }
 
@@ -429,6 +452,7 @@ Statut Contexte::Ajoute(const wchar_t* pszNom, const Champ& cle, const Champ& va
             (enZone ? t->enMemoire : t->enFichier)++;
             t->plusLong = std::max(t->plusLong, n - 4);
             t->trie = false;
+            t->vueTriee.clear();
         }
     }
     if (s == Statut::Fichier) {
@@ -469,6 +493,7 @@ Statut Contexte::Modifie(const wchar_t* pszNom, int32_t nPosition, const Champ& 
     t->index[nPosition - 1] = t->index[nAvant];
     t->index.Retire(nAvant);
     t->trie = bTrie && bMemeCle;
+    t->vueTriee.clear();
     t->Dedans(nPosition);
     return Statut::Ok;
 }
@@ -489,6 +514,7 @@ Statut Contexte::Supprime(const wchar_t* pszNom, int32_t nPosition) {
         return Statut::HorsLimites;
     }
     t->index.Retire(nPosition - 1);
+    t->vueTriee.clear();
     if (t->position >= nPosition) t->position = std::max(0, t->position - 1);
     return Statut::Ok;
 }
@@ -507,6 +533,7 @@ Statut Contexte::Trie(const wchar_t* pszNom, bool bCroissant, bool bNumerique) {
     if (t->trie && t->numerique == bNumerique) {
         if (t->croissant == bCroissant) return Statut::DejaTrie;
         for (int32_t i = 0, j = n - 1; i < j; ++i, --j) std::swap(t->index[i], t->index[j]);
+        std::reverse(t->vueTriee.begin(), t->vueTriee.end());
         fin();
         return Statut::Ok;
     }
@@ -537,8 +564,17 @@ Statut Contexte::Trie(const wchar_t* pszNom, bool bCroissant, bool bNumerique) {
         return nCompareTextes(a.cle.octets, b.cle.octets) < 0;
     };
     std::sort(v.begin(), v.end(), moins);
+    t->vueTriee.clear();
+    try {
+        t->vueTriee.resize(static_cast<size_t>(n));
+    } catch (...) {
+        t->vueTriee.clear();
+    }
     for (int32_t i = 0; i < n; ++i) {
-        t->index[bCroissant ? i : n - 1 - i] = v[static_cast<size_t>(i)].pos;
+        const int32_t j = bCroissant ? i : n - 1 - i;
+        t->index[j] = v[static_cast<size_t>(i)].pos;
+        if (!t->vueTriee.empty())
+            t->vueTriee[static_cast<size_t>(j)] = Vue(v[static_cast<size_t>(i)].cle);
     }
     fin();
     return Statut::Ok;
@@ -570,11 +606,35 @@ Statut Contexte::Recherche(const wchar_t* pszNom, const Champ& cle, int32_t nDep
         }
     } else {
         // First position whose key is not before the searched key in the table's order.
+        if (t->vueTriee.size() != static_cast<size_t>(n)) {
+            if (!t->fichier.bVide()) return Statut::Fichier;
+            try {
+                t->vueTriee.resize(static_cast<size_t>(n));
+            } catch (...) {
+                return Statut::Memoire;
+            }
+            for (int32_t i = 0; i < n; ++i) {
+                if (!t->bDecoupe(t->index[i], e)) {
+                    t->vueTriee.clear();
+                    return Statut::Fichier;
+                }
+                t->vueTriee[static_cast<size_t>(i)] = Vue(e.cle);
+            }
+        }
+        const CleVue cherchee = Vue(cle);
+        const bool bPrefixe =
+            !t->numerique && cherchee.cle.octets.size() >= 8 && bTexteType(cle.cType);
         int32_t bas = premier, haut = n + 1;
         while (bas < haut) {
             int32_t milieu = bas + (haut - bas) / 2;
-            if (!t->bDecoupe(t->index[milieu - 1], e)) return Statut::Fichier;
-            int c = nCompareCles(e.cle, cle, t->numerique);
+            const CleVue& testee = t->vueTriee[static_cast<size_t>(milieu - 1)];
+            int c;
+            if (bPrefixe && testee.prefixe != cherchee.prefixe && testee.cle.octets.size() >= 8 &&
+                bTexteType(testee.cle.cType)) {
+                c = testee.prefixe < cherchee.prefixe ? -1 : 1;
+            } else {
+                c = nCompareCles(testee.cle, cle, t->numerique);
+            }
             if (t->croissant ? c < 0 : c > 0) {
                 bas = milieu + 1;
             } else {

@@ -199,7 +199,8 @@ struct Liaison {
     }
     bool Ajoute(const wchar_t* pszNom, const CAny& cle, const CAny* pValeur) {
         if (!bTable(pszNom)) return false;
-        std::vector<std::byte> k, v;
+        // Work buffers kept from call to call: adding is the hot path.
+        thread_local std::vector<std::byte> k, v;
         char tk = 'B', tv = 'B';
         if (!bChamps(cle, pValeur, k, tk, v, tv)) return false;
         return Ctx().Ajoute(pszNom, Champ{tk, k}, Champ{tv, v}) == Statut::Ok;
@@ -234,7 +235,7 @@ struct Liaison {
             r.SetI4(0);
             return r;
         }
-        std::vector<std::byte> k;
+        thread_local std::vector<std::byte> k;
         char tk = 'B';
         if (!bVersChamp(cle, k, tk)) return {};
         return Lit(pszNom, [&](Enregistrement& e) {

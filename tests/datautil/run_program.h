@@ -4,6 +4,7 @@
 #pragma once
 
 #include <spawn.h>
+#include <errno.h>
 #include <unistd.h>
 
 #include <string>
@@ -33,8 +34,12 @@ inline std::string RunProgram(const std::vector<std::string>& args) {
         return "<spawn failed>";
     }
     char buf[4096];
-    ssize_t n;
-    while ((n = read(tube[0], buf, sizeof buf)) > 0) out.append(buf, static_cast<size_t>(n));
+    for (;;) {
+        ssize_t n = read(tube[0], buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;  // the library's SIGCHLD handler interrupts reads
+        if (n <= 0) break;
+        out.append(buf, static_cast<size_t>(n));
+    }
     close(tube[0]);
     return out;
 }

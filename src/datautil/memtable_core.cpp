@@ -258,6 +258,10 @@ class Table {
     // Keys in index order while the table stays sorted: binary searches read them without
     // decoding records.  Emptied by any change of the index or the records.
     std::vector<CleVue> vueTriee;
+    // The prefixes alone, when every key is a text of 8 bytes or more in an ascending
+    // non-numeric order: a first binary search over this compact array narrows the search to
+    // the keys sharing the searched prefix.
+    std::vector<uint64_t> prefixes;
 
     ~Table() { std::free(zone); }
 
@@ -332,9 +336,17 @@ std::wstring Contexte::NomCanonique(const wchar_t* pszNom) {
 
 Table* Contexte::pTrouve(const wchar_t* pszNom, bool bMemorise) const {
     if (pszNom && !*pszNom) return m_pDerniere;
-    std::wstring nom = NomCanonique(pszNom ? pszNom : L"YVMEMDEF");
+    const wchar_t* psz = pszNom ? pszNom : L"YVMEMDEF";
+    // Compared in place with the canonical names (no string built: this runs at every call).
+    auto bMeme = [psz](const std::wstring& canon) {
+        size_t i = 0;
+        for (; i < kLongueurNom && psz[i]; ++i) {
+            if (i >= canon.size() || casse::Majuscule(psz[i]) != canon[i]) return false;
+        }
+        return i == canon.size();
+    };
     for (Table* t = m_pPremiere; t; t = t->suivante) {
-        if (t->nom == nom) {
+        if (bMeme(t->nom)) {
             if (bMemorise) m_pDerniere = t;
             return t;
         }
@@ -453,6 +465,7 @@ Statut Contexte::Ajoute(const wchar_t* pszNom, const Champ& cle, const Champ& va
             t->plusLong = std::max(t->plusLong, n - 4);
             t->trie = false;
             t->vueTriee.clear();
+            t->prefixes.clear();
         }
     }
     if (s == Statut::Fichier) {
@@ -494,6 +507,7 @@ Statut Contexte::Modifie(const wchar_t* pszNom, int32_t nPosition, const Champ& 
     t->index.Retire(nAvant);
     t->trie = bTrie && bMemeCle;
     t->vueTriee.clear();
+    t->prefixes.clear();
     t->Dedans(nPosition);
     return Statut::Ok;
 }
@@ -515,6 +529,7 @@ Statut Contexte::Supprime(const wchar_t* pszNom, int32_t nPosition) {
     }
     t->index.Retire(nPosition - 1);
     t->vueTriee.clear();
+    t->prefixes.clear();
     if (t->position >= nPosition) t->position = std::max(0, t->position - 1);
     return Statut::Ok;
 }
@@ -534,6 +549,7 @@ Statut Contexte::Trie(const wchar_t* pszNom, bool bCroissant, bool bNumerique) {
         if (t->croissant == bCroissant) return Statut::DejaTrie;
         for (int32_t i = 0, j = n - 1; i < j; ++i, --j) std::swap(t->index[i], t->index[j]);
         std::reverse(t->vueTriee.begin(), t->vueTriee.end());
+        t->prefixes.clear();
         fin();
         return Statut::Ok;
     }
@@ -565,10 +581,12 @@ Statut Contexte::Trie(const wchar_t* pszNom, bool bCroissant, bool bNumerique) {
     };
     std::sort(v.begin(), v.end(), moins);
     t->vueTriee.clear();
+    t->prefixes.clear();
     try {
         t->vueTriee.resize(static_cast<size_t>(n));
     } catch (...) {
         t->vueTriee.clear();
+        t->prefixes.clear();
     }
     for (int32_t i = 0; i < n; ++i) {
         const int32_t j = bCroissant ? i : n - 1 - i;
@@ -616,6 +634,7 @@ Statut Contexte::Recherche(const wchar_t* pszNom, const Champ& cle, int32_t nDep
             for (int32_t i = 0; i < n; ++i) {
                 if (!t->bDecoupe(t->index[i], e)) {
                     t->vueTriee.clear();
+                    t->prefixes.clear();
                     return Statut::Fichier;
                 }
                 t->vueTriee[static_cast<size_t>(i)] = Vue(e.cle);
@@ -624,7 +643,31 @@ Statut Contexte::Recherche(const wchar_t* pszNom, const Champ& cle, int32_t nDep
         const CleVue cherchee = Vue(cle);
         const bool bPrefixe =
             !t->numerique && cherchee.cle.octets.size() >= 8 && bTexteType(cle.cType);
+        if (t->prefixes.size() != static_cast<size_t>(n) && !t->numerique && t->croissant) {
+            bool bTous = true;
+            for (const CleVue& v : t->vueTriee) {
+                if (!bTexteType(v.cle.cType) || v.cle.octets.size() < 8) {
+                    bTous = false;
+                    break;
+                }
+            }
+            if (bTous) {
+                try {
+                    t->prefixes.resize(static_cast<size_t>(n));
+                    for (size_t i = 0; i < t->prefixes.size(); ++i)
+                        t->prefixes[i] = t->vueTriee[i].prefixe;
+                } catch (...) {
+                    t->prefixes.clear();
+                }
+            }
+        }
         int32_t bas = premier, haut = n + 1;
+        if (bPrefixe && t->prefixes.size() == static_cast<size_t>(n) && bas <= n) {
+            auto [p, q] = std::equal_range(t->prefixes.begin() + (bas - 1), t->prefixes.end(),
+                                           cherchee.prefixe);
+            bas = static_cast<int32_t>(p - t->prefixes.begin()) + 1;
+            haut = static_cast<int32_t>(q - t->prefixes.begin()) + 1;
+        }
         while (bas < haut) {
             int32_t milieu = bas + (haut - bas) / 2;
             const CleVue& testee = t->vueTriee[static_cast<size_t>(milieu - 1)];

@@ -317,3 +317,35 @@ TEST(MemTable, SpillFileLeavesNothingBehind) {
 }
 
 }  // namespace
+
+namespace {
+
+// Sorted searches compare 8-byte prefixes first: keys sharing their first 8 bytes, keys
+// shorter than 8 bytes in the same table, and a descending order must all still be found.
+TEST(MemTable, SearchesAcrossSharedPrefixes) {
+    for (bool bCourte : {false, true}) {
+        for (bool bCroissant : {true, false}) {
+            Contexte ctx;
+            std::vector<std::string> cles;
+            for (int i = 0; i < 3000; ++i)
+                cles.push_back((i % 3 ? "prefixe-" : "autre---") + std::to_string(i * 7));
+            if (bCourte) cles.push_back("court");
+            for (const std::string& k : cles) {
+                ASSERT_EQ(ctx.Ajoute(L"p", Texte(k).champ(), Texte(k).champ()), Statut::Ok);
+            }
+            ASSERT_EQ(ctx.Trie(L"p", bCroissant, false), Statut::Ok);
+            Enregistrement r;
+            for (const std::string& k : cles) {
+                ASSERT_EQ(ctx.Recherche(L"p", Texte(k).champ(), 1, r), Statut::Ok) << k;
+                ASSERT_EQ(TexteDe(r.valeur), k);
+            }
+            for (const char* absente :
+                 {"prefixe-1", "prefixe-99999", "prefixe", "zzzzzzzzzz", "autre---2"}) {
+                EXPECT_EQ(ctx.Recherche(L"p", Texte(absente).champ(), 1, r), Statut::Introuvable)
+                    << absente;
+            }
+        }
+    }
+}
+
+}  // namespace

@@ -6,6 +6,9 @@
 //   yv --syntax NAME
 // Exit status: 0 done, 1 the call left an error (level 2 or more), 2 usage error (unknown
 // function, no syntax fits, not available on this platform, bad option or argument).
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -39,6 +42,15 @@ const char kHelp[] =
     "text, date-times YYYYMMDD[HHMM[SS[mmm]]] and durations a count of milliseconds.  A\n"
     "variant parameter takes the text as an integer, a real, true/false, a buffer (hex:, @)\n"
     "or else a string.  A result of several readings (type 140) prints its first one.\n"
+    "  var:NAME      the host variable NAME passed by reference (unset: Null); after the\n"
+    "                result, each such variable prints as NAME=VALUE\n"
+    "  table:PATH    a table control read from the CSV or TSV file PATH (first line: the\n"
+    "                column titles), given to the function by its name\n"
+    "  A procedure parameter takes a name: record (answers true), after:N[:VALUE]\n"
+    "  (true to its first N calls, then VALUE or false), progress (true, and a progress\n"
+    "  line on stderr when it is a terminal).  Each call of these prints as\n"
+    "  call NAME [{\"procedure\": ..., \"args\": [...], \"answer\": ...}] after the result.\n"
+    "  NAME @Variable reads a component variable instead of calling a function.\n"
     "\n"
     "Options:\n"
     "  --syntax-number N  use syntax N (numbered from 0 as --syntax shows them)\n"
@@ -63,6 +75,16 @@ const char kHelp[] =
     "                     [\"Processus.Executable\", {\"object\": N}] reads a property,\n"
     "                     [\"Processus.Executable\", {\"object\": N}, \"value\"] writes it;\n"
     "                     {\"release\": N} releases the object.\n"
+    "                     {\"var\": \"NAME\"} passes a host variable by reference; the answer\n"
+    "                     then holds \"vars\": {\"NAME\": value} after the call.\n"
+    "                     {\"table\": \"path.csv\"} a table control from a CSV/TSV file.\n"
+    "                     Procedure calls recorded during a call come as \"calls\": [...];\n"
+    "                     {\"calls\": MS} waits up to MS ms for calls made later (a\n"
+    "                     notification thread) and prints {\"calls\": [...]}.\n"
+    "                     {\"variables\": {\"ServiceDescription\": \"...\"}} writes component\n"
+    "                     variables (prints nothing); [\"@Name\"] reads one.\n"
+    "                     From a pipe each line is answered as soon as it is read.\n"
+    "  --var NAME=VALUE   write component variable NAME before the call (repeatable)\n"
     "  --list [KIND]      list functions (name, syntax count, \xE2\x80\xA0 when unavailable),\n"
     "                     constants (name, value) or variables (name, type, number)\n"
     "  --syntax NAME      show the syntaxes of NAME\n"
@@ -90,9 +112,8 @@ std::wstring ErrorText(const CallResult& r) {
     return r.message.empty() ? r.debug : r.message;
 }
 
-// The result as text (raw: buffers and 8-bit strings as their bytes).
-std::string ResultText(const CallResult& r, bool raw) {
-    const Value& v = r.value;
+// A value as text (raw: buffers and 8-bit strings as their bytes).
+std::string ValueText(const Value& v, uint8_t type, bool raw) {
     switch (v.kind) {
         case Value::Kind::Null:
             return "";
@@ -109,22 +130,53 @@ std::string ResultText(const CallResult& r, bool raw) {
             return raw ? v.bytes : yvhost::WideToUtf8(yvhost::Cp1252ToWide(v.bytes));
         case Value::Kind::Buffer:
             return raw ? v.bytes : yvhost::ToHex(v.bytes);
+        case Value::Kind::Variable:
+            return "";
         case Value::Kind::Raw:
             if (!v.text.empty() && !raw) return yvhost::WideToUtf8(v.text);
             return raw ? v.bytes
-                       : "<" + yvhost::TypeWords(r.type) + " result: " + yvhost::ToHex(v.bytes) +
-                             ">";
+                       : "<" + yvhost::TypeWords(type) + " value: " + yvhost::ToHex(v.bytes) + ">";
     }
     return "";
+}
+std::string ResultText(const CallResult& r, bool raw) {
+    return ValueText(r.value, r.type, raw);
+}
+
+// Each recorded procedure call as a JSON array of its parameters.
+std::string CallsJson(const std::vector<yvhost::ProcedureCall>& calls);
+
+// A command-line argument: null: the Null value, var:NAME a host variable by reference,
+// table:PATH a table control read from PATH (given as its name); anything else is text.
+bool CommandLineArg(yvhost::Host& host, const std::string& a, Value* out, std::string* usage) {
+    if (a == "null:") {
+        *out = Value::Null();
+    } else if (a.rfind("var:", 0) == 0 && a.size() > 4) {
+        *out = Value::Variable(yvhost::Utf8ToWide(a.substr(4)));
+    } else if (a.rfind("table:", 0) == 0 && a.size() > 6) {
+        std::wstring name;
+        if (!host.OpenTable(a.substr(6), &name, usage)) return false;
+        *out = Value::FromText(name);
+    } else {
+        *out = Value::FromText(yvhost::Utf8ToWide(a));
+    }
+    return true;
 }
 
 // ------------------------------------------------------------------------- one call
 int RunOne(yvhost::Host& host, const std::string& name, const std::vector<std::string>& args,
            int syntaxNumber, const std::string& outFile) {
     std::vector<Value> values;
-    for (const std::string& a : args)
-        values.push_back(a == "null:" ? Value::Null() : Value::FromText(yvhost::Utf8ToWide(a)));
-    const CallResult r = host.Call(yvhost::Utf8ToWide(name), values, syntaxNumber);
+    for (const std::string& a : args) {
+        Value v;
+        std::string usage;
+        if (!CommandLineArg(host, a, &v, &usage)) return Usage(usage);
+        values.push_back(std::move(v));
+    }
+    // "@Name" reads a component variable.
+    const CallResult r = name.size() > 1 && name[0] == '@'
+                             ? host.ReadVariable(yvhost::Utf8ToWide(name.substr(1)))
+                             : host.Call(yvhost::Utf8ToWide(name), values, syntaxNumber);
     if (!r.Ok()) return Usage(r.usage);
     if (r.hasResult && r.type != 0) {
         if (!outFile.empty()) {
@@ -138,6 +190,12 @@ int RunOne(yvhost::Host& host, const std::string& name, const std::vector<std::s
             std::fputc('\n', stdout);
         }
     }
+    // Then the variables passed by reference and the recorded procedure calls.
+    for (const auto& [var, value] : r.variables)
+        std::printf("%s=%s\n", yvhost::WideToUtf8(var).c_str(), ValueText(value, 0, false).c_str());
+    for (const auto& c : r.calls)
+        std::printf("call %s %s\n", yvhost::WideToUtf8(c.procedure).c_str(),
+                    CallsJson({c}).c_str());
     std::fflush(stdout);
     for (const auto& w : r.warnings)
         std::fprintf(stderr, "warning %u: %s\n", w.code, OneLine(w.message).c_str());
@@ -201,6 +259,9 @@ void AppendValue(std::string* out, const Value& v) {
         case Value::Kind::Buffer:
             *out += "{\"hex\":\"" + yvhost::ToHex(v.bytes) + "\"}";
             break;
+        case Value::Kind::Variable:
+            *out += "null";
+            break;
         case Value::Kind::Raw:
             if (const RecordForm* f = RecordFormOf(v.hostType)) {
                 if (f->milliseconds)
@@ -226,6 +287,17 @@ std::string JsonAnswer(const CallResult& r, const std::string& resultJson, int t
     } else {
         out += "null";
     }
+    if (!r.variables.empty()) {
+        out += ",\"vars\":{";
+        for (size_t i = 0; i < r.variables.size(); ++i) {
+            if (i) out += ",";
+            yvhost::json::AppendString(&out, r.variables[i].first);
+            out += ":";
+            AppendValue(&out, r.variables[i].second);
+        }
+        out += "}";
+    }
+    if (!r.calls.empty()) out += ",\"calls\":" + CallsJson(r.calls);
     if (!r.warnings.empty()) {
         out += ",\"warnings\":[";
         for (size_t i = 0; i < r.warnings.size(); ++i) {
@@ -256,13 +328,34 @@ std::string JsonResult(const CallResult& r) {
     return JsonAnswer(r, result, r.type);
 }
 
+// [{"procedure": NAME, "args": [...], "answer": value}, ...]; on the command line each call's
+// own list.
+std::string CallsJson(const std::vector<yvhost::ProcedureCall>& calls) {
+    std::string out = "[";
+    for (size_t i = 0; i < calls.size(); ++i) {
+        if (i) out += ",";
+        out += "{\"procedure\":";
+        yvhost::json::AppendString(&out, calls[i].procedure);
+        out += ",\"args\":[";
+        for (size_t k = 0; k < calls[i].args.size(); ++k) {
+            if (k) out += ",";
+            AppendValue(&out, calls[i].args[k]);
+        }
+        out += "],\"answer\":";
+        AppendValue(&out, calls[i].answer);
+        out += "}";
+    }
+    return out + "]";
+}
+
 std::string JsonUsage(const std::string& message) {
     std::string out = "{\"result\":null,\"type\":0,\"error\":{\"code\":0,\"level\":0,\"message\":";
     yvhost::json::AppendString(&out, yvhost::Utf8ToWide(message));
     return out + ",\"usage\":true}}";
 }
 
-bool ToArg(const yvhost::json::Value& j, Value* out, std::string* error) {
+bool ToArg(const yvhost::json::Value& j, Value* out, std::string* error,
+           yvhost::Host* host = nullptr) {
     using K = yvhost::json::Value::Kind;
     switch (j.kind) {
         case K::Null:
@@ -302,6 +395,17 @@ bool ToArg(const yvhost::json::Value& j, Value* out, std::string* error) {
                         return true;
                     }
                 }
+                if (key == L"var" && val.kind == K::String && !val.string.empty()) {
+                    *out = Value::Variable(val.string);
+                    return true;
+                }
+                if (key == L"table" && val.kind == K::String && host) {
+                    std::wstring name;
+                    if (!host->OpenTable(yvhost::WideToUtf8(val.string), &name, error))
+                        return false;
+                    *out = Value::FromString(name);
+                    return true;
+                }
                 if (key == L"ansi" && val.kind == K::String) {
                     const auto bytes = yvhost::WideToCp1252Strict(val.string);
                     if (!bytes) {
@@ -319,7 +423,7 @@ bool ToArg(const yvhost::json::Value& j, Value* out, std::string* error) {
     *error =
         "unsupported argument form (use a string, number, boolean, null, or one of {\"hex\": ...}, "
         "{\"ansi\": ...}, {\"currency\": ...}, {\"datetime\": ...}, {\"duration\": ...}, "
-        "{\"date\": ...}, {\"time\": ...})";
+        "{\"date\": ...}, {\"time\": ...}, {\"var\": NAME}, {\"table\": PATH})";
     return false;
 }
 
@@ -402,6 +506,28 @@ std::string PropertyLine(yvhost::Host& host, const yvhost::json::Array& a) {
     return r.Ok() ? JsonResult(r) : JsonUsage(r.usage);
 }
 
+// {"variables": {"Name": value, ...}} writes component variables, in order.
+bool WriteVariables(yvhost::Host& host, const yvhost::json::Value& vars, std::string* error) {
+    if (vars.kind != yvhost::json::Value::Kind::Object) {
+        *error = "\"variables\" takes an object";
+        return false;
+    }
+    for (const auto& [name, val] : *vars.object) {
+        Value v;
+        if (!ToArg(val, &v, error)) return false;
+        if (!host.WriteVariable(name, v, error)) return false;
+    }
+    return true;
+}
+
+// {"calls": MS}: the procedure calls recorded since the last answer, waiting up to MS
+// milliseconds for one (a procedure the library calls from its own thread).
+std::string WaitCalls(yvhost::Host& host, const yvhost::json::Value& ms) {
+    if (ms.kind != yvhost::json::Value::Kind::Integer || ms.integer < 0 || ms.integer > 600000)
+        return JsonUsage("\"calls\" takes a wait in milliseconds (0 to 600000)");
+    return "{\"calls\":" + CallsJson(host.TakeProcedureCalls(static_cast<int>(ms.integer))) + "}";
+}
+
 std::string BatchLine(yvhost::Host& host, const std::string& line) {
     using K = yvhost::json::Value::Kind;
     yvhost::json::Value j;
@@ -412,8 +538,13 @@ std::string BatchLine(yvhost::Host& host, const std::string& line) {
             return ApplySet(host, *j.Find(L"set"), &error) ? std::string() : JsonUsage(error);
         if (j.object->size() == 1 && (j.Find(L"new") || j.Find(L"release")))
             return ObjectLine(host, j);
+        if (j.object->size() == 1 && j.Find(L"variables"))
+            return WriteVariables(host, *j.Find(L"variables"), &error) ? std::string()
+                                                                       : JsonUsage(error);
+        if (j.object->size() == 1 && j.Find(L"calls")) return WaitCalls(host, *j.Find(L"calls"));
         return JsonUsage(
-            "expected {\"set\": {...}}, {\"new\": \"Class\"}, {\"release\": N} or a call");
+            "expected {\"set\": {...}}, {\"variables\": {...}}, {\"calls\": MS}, {\"new\": "
+            "\"Class\"}, {\"release\": N} or a call");
     }
     if (j.kind != K::Array || j.array->empty() || j.array->front().kind != K::String)
         return JsonUsage("a call is an array [\"Name\", arg, ...]");
@@ -422,11 +553,17 @@ std::string BatchLine(yvhost::Host& host, const std::string& line) {
     std::vector<Value> args;
     for (size_t i = 1; i < j.array->size(); ++i) {
         Value v;
-        if (!ToArg((*j.array)[i], &v, &error))
+        if (!ToArg((*j.array)[i], &v, &error, &host))
             return JsonUsage("argument " + std::to_string(i) + ": " + error);
         args.push_back(std::move(v));
     }
-    const CallResult r = host.Call(j.array->front().string, args);
+    const std::wstring& name = j.array->front().string;
+    if (name.size() > 1 && name[0] == L'@') {  // ["@Name"] reads a component variable
+        if (!args.empty()) return JsonUsage("a variable is read as [\"@Name\"]");
+        const CallResult r = host.ReadVariable(name.substr(1));
+        return r.Ok() ? JsonResult(r) : JsonUsage(r.usage);
+    }
+    const CallResult r = host.Call(name, args);
     return r.Ok() ? JsonResult(r) : JsonUsage(r.usage);
 }
 
@@ -438,6 +575,10 @@ int RunBatch(yvhost::Host& host, const std::string& file) {
         if (!in) return Usage("cannot read " + file);
         src = &in;
     }
+    // From a pipe or a terminal each answer goes out as soon as its line is read, so that a
+    // caller can drive the batch step by step; a regular file is answered in one stream.
+    struct stat st {};
+    const bool regular = file != "-" ? true : fstat(STDIN_FILENO, &st) == 0 && S_ISREG(st.st_mode);
     std::string line;
     while (std::getline(*src, line)) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
@@ -447,7 +588,7 @@ int RunBatch(yvhost::Host& host, const std::string& file) {
         if (out.empty()) continue;  // a settings line
         std::fwrite(out.data(), 1, out.size(), stdout);
         std::fputc('\n', stdout);
-        std::fflush(stdout);
+        if (!regular) std::fflush(stdout);
     }
     return kExitOk;
 }
@@ -512,6 +653,7 @@ int main(int argc, char** argv) {
     int syntaxNumber = -1;
     std::string outFile, batch, list, syntaxOf, lang = "fr";
     bool json = false, ansi = false, doList = false;
+    std::vector<std::pair<std::string, std::string>> variables;  // --var NAME=VALUE
     size_t i = 0;
     for (; i < a.size(); ++i) {
         const std::string& o = a[i];
@@ -549,6 +691,11 @@ int main(int argc, char** argv) {
             doList = true;
             list = "functions";
             if (i + 1 < a.size() && a[i + 1].rfind("-", 0) != 0) list = a[++i];
+        } else if (o == "--var") {
+            std::string assignment;
+            const size_t eq = value(&assignment) ? assignment.find('=') : std::string::npos;
+            if (eq == std::string::npos || eq == 0) return Usage("--var takes NAME=VALUE");
+            variables.emplace_back(assignment.substr(0, eq), assignment.substr(eq + 1));
         } else if (o == "--syntax") {
             if (!value(&syntaxOf)) return Usage("--syntax takes a function name");
         } else if (o.size() > 1 && o[0] == '-') {
@@ -573,6 +720,12 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "yv: %s\n", error.c_str());
         return kExitUsage;
     }
+    for (const auto& [name, text] : variables)
+        if (!host.WriteVariable(yvhost::Utf8ToWide(name), Value::FromText(yvhost::Utf8ToWide(text)),
+                                &error)) {
+            host.Unload();
+            return Usage(error);
+        }
     int status;
     if (doList)
         status = List(host, list);

@@ -400,6 +400,8 @@ std::optional<VariantPlan> PlanVariant(const Value& v, bool read, std::string* e
             p.text = v.text;
             return p;
         }
+        case K::Variable:  // resolved by the host before the call
+            break;
         case K::Raw:
             switch (v.hostType) {
                 case api::kTypeMoney:

@@ -170,6 +170,9 @@ void Host::Unload() {
     if (m.initialised) m.Execution(api::kExecTerminaison, nullptr);
     m.initialised = false;
     m.TermLibrary();
+    // The library's threads are gone: no procedure or table can be reached any more.
+    m.procedureObjects.clear();
+    m.tables.clear();
     SetEntryNames(nullptr);
     m.catalogue = Catalogue{};
     m.started = false;
@@ -351,16 +354,29 @@ CallResult Host::Call(std::wstring_view name, std::span<const Value> args, int s
         r.usage = "the library is not loaded";
         return r;
     }
+    // Variables passed by reference give their values; the call may assign them (slot 147).
+    std::vector<Value> resolved(args.begin(), args.end());
+    CallState state;
+    state.host = &m;
+    state.stringMode = m.settings.stringMode;
+    for (size_t i = 0; i < resolved.size(); ++i)
+        if (resolved[i].kind == Value::Kind::Variable) {
+            state.references.resize(resolved.size());
+            state.references[i] = resolved[i].text;
+            resolved[i] = GetVariable(resolved[i].text);
+        }
+    args = resolved;
     const Syntax* syntax = m.ChooseSyntax(name, args, syntaxNumber, &r);
     if (!syntax) return r;
-    CallState state;
-    state.stringMode = m.settings.stringMode;
     Impl::ConvertedArgs converted;
     if (!m.ConvertArguments(*syntax, args, state.stringMode, &converted, &r)) return r;
     // The arguments beyond the declared ones are read through VM slots 143/146.
     if (args.size() > syntax->params.size()) state.extras = args.subspan(syntax->params.size());
     m.RunHandler(static_cast<const ::yv::cat::STSyntaxe*>(syntax->record)->pfnHandler,
                  converted.argv.data(), state, &r);
+    for (const std::wstring& v : state.references)
+        if (!v.empty()) r.variables.emplace_back(v, GetVariable(v));
+    r.calls = TakeProcedureCalls();
     return r;
 }
 

@@ -2,7 +2,10 @@
 #pragma once
 
 #include <cstdint>
+#include <condition_variable>
 #include <deque>
+#include <mutex>
+#include <string_view>
 #include <map>
 #include <memory>
 #include <span>
@@ -47,7 +50,10 @@ void SetEntryNames(const Catalogue* catalogue);
 
 // The VM interface object of one call.
 struct CallState {
+    Host::Impl* host = nullptr;
     std::span<const Value> extras;  // arguments beyond the declared ones (repeated parameter)
+    // For each argument of the call, the host variable it was passed by reference (or empty).
+    std::vector<std::wstring> references;
     int stringMode = 0;
     bool hasResult = false;
     uint8_t type = 0;
@@ -89,6 +95,28 @@ struct ErrorView {
 namespace yvhost {
 
 // ------------------------------------------------------------------------- the loaded host
+// A procedure handed to the library (VM slot 150): its interface object.
+struct ProcedureObject {
+    void* const* table;
+    Host::Impl* host;
+    std::wstring name;
+    Procedure procedure;
+    int calls = 0;
+    bool records = false;  // a built-in procedure: its calls are recorded
+};
+// A table control read from a CSV or TSV file (VM slot 151).
+struct TableControl {
+    void* const* table;
+    std::vector<std::wstring> titles;
+    std::vector<std::vector<std::wstring>> rows;
+};
+
+// VM slots of the second-wave services (procedures.cpp, tables.cpp, variables.cpp).
+void* FindProcedure(Host::Impl* host, const wchar_t* name);
+void* FindTable(Host::Impl* host, const wchar_t* name);
+int AssignArgument(CallState* state, int index, const void* value, int type);
+// Reads a CSV or TSV text (see Host::OpenTable); false with a reason.
+bool ParseTable(std::string_view text, TableControl* out, std::string* error);
 struct Host::Impl {
     void* library = nullptr;  // dlopen handle of yv210std.so
     void* self = nullptr;     // dlopen handle of libyvhost.so (the host module)
@@ -112,6 +140,22 @@ struct Host::Impl {
 
     std::map<uint32_t, Object> objects;
     uint32_t nextObject = 1;
+
+    // Host variables (arguments by reference) and the catalogue variables the host keeps.
+    std::map<std::wstring, Value, std::less<>> variables;
+    std::map<uint32_t, Value> keptVariables;
+
+    // Procedures (procedures.cpp): those defined, the objects handed to the library (kept until
+    // unload) and the calls recorded by the built-in ones.
+    std::recursive_mutex procedureMutex;  // serialises procedure calls, from any thread
+    std::mutex recordMutex;
+    std::condition_variable recorded;
+    std::map<std::wstring, Procedure, std::less<>> procedures;
+    std::deque<ProcedureObject> procedureObjects;
+    std::vector<ProcedureCall> calls;
+
+    // Table controls by name (tables.cpp).
+    std::map<std::wstring, std::unique_ptr<TableControl>, std::less<>> tables;
 
     // A call in three steps: choose the syntax (by number, or by how well the arguments fit),
     // convert the arguments to the parameters' host forms, run the handler.

@@ -40,6 +40,7 @@ std::optional<std::wstring> SetterText(const Value& v) {
             if (!v.text.empty()) return v.text;
             break;
         case Value::Kind::Buffer:
+        case Value::Kind::Variable:
             break;
     }
     return std::nullopt;
@@ -53,6 +54,7 @@ void Host::Impl::ReleaseObjectAt(const Object& o) {
     int32_t operation = kOperationLibere;
     void* argv[3] = {&operation, o.address, nullptr};
     CallState state;
+    state.host = this;
     CallResult ignored;
     RunHandler(c->pfnDescriptionType, argv, state, &ignored);
 }
@@ -80,6 +82,7 @@ CallResult Host::NewObject(std::wstring_view className, uint32_t* handle) {
         return r;
     }
     CallState state;
+    state.host = &m;
     state.stringMode = m.settings.stringMode;
     void* argv[1] = {nullptr};
     m.RunHandler(c->pfnConstructeur, argv, state, &r);
@@ -135,6 +138,7 @@ CallResult Host::GetProperty(uint32_t handle, std::wstring_view property) {
         return r;
     }
     CallState state;
+    state.host = &m;
     state.stringMode = m.settings.stringMode;
     void* argv[2] = {object->address, nullptr};
     m.RunHandler(entry->pfnGet, argv, state, &r);
@@ -163,6 +167,7 @@ CallResult Host::SetProperty(uint32_t handle, std::wstring_view property, const 
         return r;
     }
     CallState state;
+    state.host = &m;
     state.stringMode = m.settings.stringMode;
     const wchar_t* psz = text->c_str();
     void* argv[3] = {object->address, &psz, nullptr};

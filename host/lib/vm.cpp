@@ -16,6 +16,10 @@
 //   218 ()                      access-time diagnostics wanted: 0
 //   238 ()                      string mode of the calling code
 //   278 ()                      language information of the host language (STInfoLangue)
+//   147 (index, value, type)    assigns the host variable passed by reference as argument
+//                               `index` (variables.cpp)
+//   150 (name)                  a procedure of the calling program (procedures.cpp)
+//   151 (name)                  a table control (tables.cpp)
 // Every other slot aborts with "yvhost: VM slot N not implemented".
 #include <cstdio>
 #include <cstdlib>
@@ -155,6 +159,18 @@ int SlotModeChaine(void* self) {
     return StateOf(self)->stringMode;
 }
 
+int SlotAffecteArgument(void* self, int index, const void* value, int type) {
+    return AssignArgument(StateOf(self), index, value, type);
+}
+
+void* SlotProcedure(void* self, const wchar_t* name) {
+    return FindProcedure(StateOf(self)->host, name);
+}
+
+void* SlotTableau(void* self, const wchar_t* name) {
+    return FindTable(StateOf(self)->host, name);
+}
+
 const void* SlotInfoLangue(void*) {
     return LanguageInfo(CurrentSettings().language);
 }
@@ -175,6 +191,9 @@ void* const* VmTable() {
         t.Set(api::vm::kSlotValeurMultiple, &SlotValeurMultiple);
         t.Set(api::vm::kSlotLectureMultiple, &SlotLectureMultiple);
         t.Set(api::vm::kSlotInfoLangue, &SlotInfoLangue);
+        t.Set(api::vm::kSlotAffecteArgument, &SlotAffecteArgument);
+        t.Set(api::vm::kSlotProcedure, &SlotProcedure);
+        t.Set(api::vm::kSlotTableau, &SlotTableau);
         return t;
     }();
     return table.slots.data();

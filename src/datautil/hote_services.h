@@ -13,11 +13,6 @@
 //        (terminated), -1 when unknown
 //   int  yvhost_ListePays(const char* language, wchar_t* dest, uint32_t capacity)
 //        "CODE\tName" lines separated by CR LF in that language; characters needed
-//   void* yvhost_TableCherche(const wchar_t* name)         a table control by name, or null
-//   int  yvhost_TableColonnes(void*), yvhost_TableLignes(void*); uint32_t yvhost_TableCodePage(void*)
-//   int  yvhost_TableTitre(void*, int column, wchar_t* dest, uint32_t capacity)
-//   int  yvhost_TableCellule(void*, int row, int column, wchar_t* dest, uint32_t capacity)
-//        rows and columns from 1; characters of the text (copied when it fits), -1 outside
 #pragma once
 
 #include <cstdint>
@@ -37,11 +32,6 @@ using PFNPressePapierLit = int64_t(int, void*, uint32_t);
 using PFNPressePapierImage = int(int32_t*, int32_t*);
 using PFNProjetElement = int(int, wchar_t*, uint32_t);
 using PFNListePays = int(const char*, wchar_t*, uint32_t);
-using PFNTableCherche = void*(const wchar_t*);
-using PFNTableNombre = int(void*);
-using PFNTableCodePage = uint32_t(void*);
-using PFNTableTitre = int(void*, int, wchar_t*, uint32_t);
-using PFNTableCellule = int(void*, int, int, wchar_t*, uint32_t);
 
 // The host's language: "en" or "fr" (query item 2).
 std::string LangueHote();

@@ -183,7 +183,18 @@ enum : unsigned {
     kSlotInfoLangue = 278,       // () -> const STInfoLangue* of the calling program, or null
     kSlotValeurMultiple = 273,   // () -> handle of a new multiple-value result
     kSlotLectureMultiple = 274,  // (handle, index, pointer to the value, type code)
+    kSlotAffecteArgument = 147,  // (index, pointer to the value, type code) -> 0 or a failure
+    kSlotProcedure = 150,        // (const wchar_t* name) -> procedure interface, or null
+    kSlotTableau = 151,          // (const wchar_t* name) -> table control interface, or null
 };
+// Slot 147 assigns a value to argument `index` of the call (counting every argument from 0,
+// declared and further ones alike) when the caller passed a variable there: the value is given
+// as to slot 149 (31: a CAny*, 121: a wide dynamic string, 8, 9, 1, 12...).  Answers 0; 102 when
+// the call has no such argument; 103 when that argument is not a variable; 105 for a type the
+// host cannot store.
+// Slot 150 looks a procedure of the calling program up by name (the name a parameter of type 67
+// points to); the interface stays valid until the library is unloaded, and may be called from
+// any thread (see `procedure` below).  Slot 151 looks a table control up by name (see `tableau`).
 // A multiple-value result (several readings of one value, such as the current moment as a
 // string, a date-time, a date and a time) is built with slots 273 and 274, then handed to slot 149
 // with type code 140 and a pointer to the handle.
@@ -217,7 +228,68 @@ inline int nModeChaine(const STJXAppel* pAppel) {
 inline const STInfoLangue* pstInfoLangue(const STJXAppel* pAppel) {
     return CallSlot<const STInfoLangue*>(pAppel->piVM, kSlotInfoLangue);
 }
+inline int nAffecteArgument(const STJXAppel* pAppel, int nIndex, const void* pValeur, int nType) {
+    return CallSlot<int>(pAppel->piVM, kSlotAffecteArgument, nIndex, pValeur, nType);
+}
+inline void* piProcedure(const STJXAppel* pAppel, const wchar_t* pszNom) {
+    return CallSlot<void*>(pAppel->piVM, kSlotProcedure, pszNom);
+}
+inline void* piTableau(const STJXAppel* pAppel, const wchar_t* pszNom) {
+    return CallSlot<void*>(pAppel->piVM, kSlotTableau, pszNom);
+}
 }  // namespace vm
+
+// ---------------------------------------------------------------------------- procedures
+// A procedure of the calling program (VM slot 150).  Slot 0 calls it with nParametres values,
+// each given by a pointer and a type code as for slot 149 (8 int32, 1 boolean, 9 int64, 12 real,
+// 110 a const wchar_t*, 121 a wide dynamic string, 31 a CAny*); it answers the type code of the
+// procedure's result (0 none, 1 boolean, 8 integer) and stores its value in *pnResultat, or
+// answers -1 when the procedure could not be run.
+namespace procedure {
+enum : unsigned { kSlotAppelle = 0 };
+inline int nAppelle(void* pi, int nParametres, const void* const* ppValeurs, const int* pnTypes,
+                    int64_t* pnResultat) {
+    return CallSlot<int>(pi, kSlotAppelle, nParametres, ppValeurs, pnTypes, pnResultat);
+}
+}  // namespace procedure
+
+// ------------------------------------------------------------------------- table controls
+// A table control of the calling program (VM slot 151).  Rows and columns count from 1; texts are
+// wide, valid until the library is unloaded, and null outside the table.  The row state has bit
+// 1 for a selected row; the column state bit 1 for a visible column.
+namespace tableau {
+enum : unsigned {
+    kSlotNombreColonne = 0,  // () -> number of columns
+    kSlotNombreLigne = 1,    // () -> number of rows (the title line not counted)
+    kSlotTitreColonne = 2,   // (column) -> const wchar_t* title
+    kSlotCellule = 3,        // (row, column) -> const wchar_t* text of the cell
+    kSlotCodePage = 4,       // () -> code page of the texts (0: Unicode)
+    kSlotEtatLigne = 5,      // (row) -> state bits
+    kSlotEtatColonne = 6,    // (column) -> state bits
+};
+enum : int { kLigneSelectionnee = 1, kColonneVisible = 1 };
+inline int nNombreColonne(void* pi) {
+    return CallSlot<int>(pi, kSlotNombreColonne);
+}
+inline int nNombreLigne(void* pi) {
+    return CallSlot<int>(pi, kSlotNombreLigne);
+}
+inline const wchar_t* pszTitreColonne(void* pi, int nColonne) {
+    return CallSlot<const wchar_t*>(pi, kSlotTitreColonne, nColonne);
+}
+inline const wchar_t* pszCellule(void* pi, int nLigne, int nColonne) {
+    return CallSlot<const wchar_t*>(pi, kSlotCellule, nLigne, nColonne);
+}
+inline int nCodePage(void* pi) {
+    return CallSlot<int>(pi, kSlotCodePage);
+}
+inline int nEtatLigne(void* pi, int nLigne) {
+    return CallSlot<int>(pi, kSlotEtatLigne, nLigne);
+}
+inline int nEtatColonne(void* pi, int nColonne) {
+    return CallSlot<int>(pi, kSlotEtatColonne, nColonne);
+}
+}  // namespace tableau
 
 // ------------------------------------------------------------------------- string allocator
 // Blocks: flags, count, capacity in bytes, length in bytes (32 bits each), then the characters.

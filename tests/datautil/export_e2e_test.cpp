@@ -8,7 +8,6 @@
 #include "../support/host_test.h"
 #include "run_program.h"
 #include "yvhost/clipboard.h"
-#include "yvhost/tables.h"
 
 namespace {
 
@@ -25,15 +24,15 @@ std::wstring L(const std::string& s) {
 class ExportE2E : public yvtest::HostTest {
   protected:
     void SetUp() override {
-        yvhost::Tables::Register(
-            L"TABLE_Clients",
-            {{L"Nom", L"Ville"},
-             {{L"Émile & fils", L"<Paris>"}, {L"", L"Lyon"}, {L"Zoë", L"\"Nîmes\""}},
-             0});
         HostTest::SetUp();
+        std::string csv = m_dir / "clients.csv";
+        std::ofstream(csv, std::ios::binary)
+            << "Nom,Ville\n\"\xC3\x89mile & fils\",<Paris>\n,Lyon\n"
+               "Zo\xC3\xAB,\"\"\"N\xC3\xAEmes\"\"\"\n";
+        std::string usage;
+        ASSERT_TRUE(m_host.OpenTable(csv, &m_clients, &usage)) << usage;
     }
     void TearDown() override {
-        yvhost::Tables::Clear();
         yvhost::Clipboard::Clear();
         HostTest::TearDown();
     }
@@ -43,6 +42,7 @@ class ExportE2E : public yvtest::HostTest {
         return r;
     }
     yvtest::ScratchDir m_dir;
+    std::wstring m_clients;
 };
 
 TEST_F(ExportE2E, TextRangesOptionsAndErrors) {
@@ -51,21 +51,22 @@ TEST_F(ExportE2E, TextRangesOptionsAndErrors) {
         const wchar_t* attendu;
     };
     const Cas cas[] = {
-        {{S(L"TABLE_Clients")}, L"Nom\tVille\r\nÉmile & fils\t<Paris>\r\n\tLyon\r\nZoë\t\"Nîmes\""},
-        {{S(L"TABLE_Clients"), Value::FromInt(1), S(L";"), S(L"|"), Value::FromInt(3),
-          Value::FromInt(2)},
+        {{S(m_clients)}, L"Nom\tVille\r\nÉmile & fils\t<Paris>\r\n\tLyon\r\nZoë\t\"Nîmes\""},
+        {{S(m_clients), Value::FromInt(1), S(L";"), S(L"|"), Value::FromInt(3), Value::FromInt(2)},
          L";Lyon|Zoë;\"Nîmes\""},
-        {{S(L"TABLE_Clients"), Value::FromInt(0x9A), S(L","), S(L"\n"), Value::FromInt(-1),
+        {{S(m_clients), Value::FromInt(0x9A), S(L","), S(L"\n"), Value::FromInt(-1),
+          Value::FromInt(1)},
+         L"Nom,Ville"},  // 0x02: selected rows only, and none is
+        {{S(m_clients), Value::FromInt(0x98), S(L","), S(L"\n"), Value::FromInt(-1),
           Value::FromInt(1)},
          L"Nom,Ville\nÉmile & fils,<Paris>"},
     };
     for (const Cas& c : cas) EXPECT_EQ(C(L"TableVersTexte", c.args).value.text, c.attendu);
     auto r = C(L"TableVersTexte", {S(L"TABLE_Absente")});
     EXPECT_EQ(r.code, 80232u);
-    r = C(L"TableVersTexte", {S(L"TABLE_Clients"), Value::FromInt(4)});
+    r = C(L"TableVersTexte", {S(m_clients), Value::FromInt(4)});
     EXPECT_EQ(r.code, 80233u);
-    ASSERT_TRUE(
-        C(L"TableVersPressePapier", {S(L"TABLE_Clients"), Value::FromInt(1)}).value.integer);
+    ASSERT_TRUE(C(L"TableVersPressePapier", {S(m_clients), Value::FromInt(1)}).value.integer);
     EXPECT_EQ(C(L"PressePapier", {}).value.text,
               L"Émile & fils\t<Paris>\r\n\tLyon\r\nZoë\t\"Nîmes\"");
 }
@@ -76,9 +77,12 @@ TEST_F(ExportE2E, CsvFileToXmlAndRtf) {
                                             "\"Caf\xC3\xA9, moulu\",4.5,\"dit \"\"bon\"\"\"\n"
                                             "Th\xC3\xA9 & co,,<vert>\n";
     std::string xml = m_dir / "ventes.xml", rtf = m_dir / "ventes.rtf", zone = m_dir / "zone.xml";
-    ASSERT_TRUE(C(L"TableVersXML", {S(L(csv)), S(L(xml))}).value.integer);
-    ASSERT_TRUE(C(L"ZoneRepeteeVersXML", {S(L(csv)), S(L(zone)), Value::FromInt(1)}).value.integer);
-    ASSERT_TRUE(C(L"TableVersWord", {S(L(csv)), S(L(rtf))}).value.integer);
+    std::wstring ventes;
+    std::string usage;
+    ASSERT_TRUE(m_host.OpenTable(csv, &ventes, &usage)) << usage;
+    ASSERT_TRUE(C(L"TableVersXML", {S(ventes), S(L(xml))}).value.integer);
+    ASSERT_TRUE(C(L"ZoneRepeteeVersXML", {S(ventes), S(L(zone)), Value::FromInt(1)}).value.integer);
+    ASSERT_TRUE(C(L"TableVersWord", {S(ventes), S(L(rtf))}).value.integer);
     std::string sortie = yvtest::RunProgram(
         {"xmllint", "--xpath",
          "concat(//TITRES/COLONNE[1], '|', //LIGNE[1]/COLONNE[1], '|', //LIGNE[1]/COLONNE[3], '|',"
@@ -94,7 +98,7 @@ TEST_F(ExportE2E, CsvFileToXmlAndRtf) {
     EXPECT_NE(o.str().find("Caf\\'e9, moulu\\cell "), std::string::npos);
     EXPECT_NE(o.str().find("\\cellx3000"), std::string::npos);
     // a file that cannot be written
-    EXPECT_FALSE(C(L"TableVersXML", {S(L(csv)), S(L"/nonexistent/dir/x.xml")}).value.integer);
+    EXPECT_FALSE(C(L"TableVersXML", {S(ventes), S(L"/nonexistent/dir/x.xml")}).value.integer);
 }
 
 }  // namespace

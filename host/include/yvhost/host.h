@@ -23,6 +23,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -42,8 +43,9 @@ struct Value {
         Int,     // integer (32 or 64 bits)
         Real,
         Bool,
-        Buffer,  // bytes
-        Raw,     // a value of a host type without a C++ form of its own, see hostType
+        Buffer,    // bytes
+        Raw,       // a value of a host type without a C++ form of its own, see hostType
+        Variable,  // an argument passed by reference: the host variable named by `text`
     };
     Kind kind = Kind::Null;
     std::wstring text;    // Text, String; Raw: the value's text form (when it has one)
@@ -98,6 +100,14 @@ struct Value {
         Value v;
         v.kind = Kind::Buffer;
         v.bytes = std::move(b);
+        return v;
+    }
+    // The host variable `name` passed by reference: the function receives its value and may
+    // assign it (VM slot 147); unset variables hold the Null value.
+    static Value Variable(std::wstring name) {
+        Value v;
+        v.kind = Kind::Variable;
+        v.text = std::move(name);
         return v;
     }
     // A currency (decimal text), date-time (YYYYMMDD[HHMM[SS[mmm]]]), duration (milliseconds),
@@ -186,6 +196,19 @@ struct Catalogue {
 // Words for a type code ("integer", "Unicode string", ...).
 std::string TypeWords(uint8_t code);
 
+// ---------------------------------------------------------------------------- procedures
+// A procedure of the calling program (parameters of type 67), called by the library with the
+// values it passes; it answers Null (no result), a boolean or an integer.  It may be called from
+// a library thread after the call that named it has returned; the host serialises its calls.
+using Procedure = std::function<Value(std::span<const Value> args)>;
+
+// One recorded call of a procedure (the built-in procedures record theirs).
+struct ProcedureCall {
+    std::wstring procedure;
+    std::vector<Value> args;
+    Value answer;
+};
+
 // --------------------------------------------------------------------------- call result
 struct Warning {
     int32_t level = 0;
@@ -218,6 +241,10 @@ struct CallResult {
     std::wstring message;           // user message
     std::wstring debug;             // debug message
     std::vector<Warning> warnings;  // errors reported through VM slot 193
+    // The variables passed by reference, with their values after the call, in argument order.
+    std::vector<std::pair<std::wstring, Value>> variables;
+    // Calls of procedures recorded since the previous call (see Host::Procedure).
+    std::vector<ProcedureCall> calls;
 
     bool Ok() const { return status == Status::Ok; }
     bool Failed() const { return status == Status::Ok && level >= 2; }
@@ -268,6 +295,32 @@ class Host {
     // Class name of an object handle (empty when the handle is unknown).
     std::wstring ObjectClass(uint32_t handle) const;
 
+    // Host variables, passed to functions by reference with Value::Variable(name).
+    void SetVariable(std::wstring_view name, Value value);
+    Value GetVariable(std::wstring_view name) const;  // Null when unset
+
+    // Procedures the library may look up by name.  Besides those defined here, the host knows
+    // three built-in ones, each recording its calls (CallResult::calls, TakeProcedureCalls):
+    //   record            answers true;
+    //   after:N[:VALUE]   answers true to its first N calls, then VALUE (an integer) or false;
+    //   progress          answers true and draws a progress line on stderr when it is a terminal.
+    void DefineProcedure(std::wstring name, Procedure procedure);
+    // Recorded calls not yet handed out; waits up to `waitMs` for at least one when none is there.
+    std::vector<ProcedureCall> TakeProcedureCalls(int waitMs = 0);
+
+    // Component variables by name, as the runtime reads and writes them: variables the
+    // component serves go through its variable entries (address, then the write notice); the
+    // others are kept by the host.  Reading answers like a call (type: the variable's type code).
+    // Writing takes text, numbers or booleans for integer, boolean and string variables.
+    CallResult ReadVariable(std::wstring_view name);
+    bool WriteVariable(std::wstring_view name, const Value& value, std::string* usage);
+
+    // A table control built from a CSV or TSV file whose first line holds the column titles
+    // (tab-separated when the first line holds a tab, else comma-separated, with RFC 4180
+    // quotes; UTF-8).  `name` receives the control's name (the path as given), which functions
+    // taking a table control are given as text.  False with a reason when the file does not read.
+    bool OpenTable(const std::string& path, std::wstring* name, std::string* usage);
+
     // Whether the library bound the host's conversion service (bInitJXConvFromVM answered true).
     bool ConversionBound() const;
 
@@ -289,6 +342,8 @@ class Host {
     static intptr_t HostEntry(uint32_t code, intptr_t argument);
 
     struct Impl;  // defined in the implementation
+    // The implementation, for the host's own files and its tests.
+    Impl& impl() { return *m_impl; }
 
   private:
     std::unique_ptr<Impl> m_impl;

@@ -9,8 +9,24 @@ namespace yv::datautil::erreurs {
 
 using kit::Message;
 
-inline constexpr Message<int32_t> kGenreVersion{80144};   // kind asked of SysVersionWindows
-inline constexpr Message<int32_t> kGenreMemoire{80145};   // kind asked of SysEspace
+inline constexpr Message<int32_t> kGenreVersion{80144};          // kind asked of SysVersionWindows
+inline constexpr Message<int32_t> kGenreMemoire{80145};          // kind asked of SysEspace
 inline constexpr Message<const wchar_t*> kEnvironnement{80151};  // variable name
+
+// Memory tables.
+inline constexpr Message<> kTableAbsente{80261};
+inline constexpr Message<int32_t, int32_t> kChampTropLong{80263};  // length, limit
+// INI files and saved parameters.
+inline constexpr Message<const wchar_t*> kEcritureIni{80294};  // file name
+inline constexpr Message<int32_t> kModeParametre{80700,
+                                                 31950};  // mode (80700's text is the numbers')
+inline constexpr Message<> kParametreVide{80800};
+// Table export.
+inline constexpr Message<const wchar_t*> kPasUneTable{80232};  // the table's name
+inline constexpr Message<int32_t> kOptionsExport{80233};
+// Random numbers and passwords.
+inline constexpr Message<int32_t, int32_t> kBornesHasard{80210};  // a, b
+inline constexpr Message<int32_t> kBorneHasard{80260};
+inline constexpr Message<int32_t> kLongueurMotDePasse{81844};
 
 }  // namespace yv::datautil::erreurs

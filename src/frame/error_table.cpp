@@ -23,7 +23,7 @@ constexpr Plage kCodes[] = {
     {80231, 80233}, {80260, 80263}, {80270, 80270}, {80280, 80282}, {80290, 80296}, {80300, 80306},
     {80400, 80406}, {80500, 80502}, {80550, 80550}, {80700, 80703}, {80800, 80801}, {81505, 81512},
     {81600, 81610}, {81650, 81656}, {81700, 81702}, {81800, 81802}, {81812, 81815}, {81832, 81839},
-    {81841, 81842}, {81845, 81846}, {81848, 81865},
+    {81841, 81842}, {81844, 81846}, {81848, 81865},
     // this library's own codes, beyond the documented range
     {81900, 81902}, {81903, 81906},
 };
@@ -72,14 +72,14 @@ constexpr auto ConstruitTable() {
 }
 
 constexpr auto kTable = ConstruitTable();
-static_assert(kTable.size() == 293);
+static_assert(kTable.size() == 294);
 
 constexpr size_t nNbNiveau(int32_t e) {
     size_t n = 0;
     for (const auto& d : kTable) n += d.eNiveau == e;
     return n;
 }
-static_assert(nNbNiveau(2) == 162 && nNbNiveau(3) == 126 && nNbNiveau(1) == 2 &&
+static_assert(nNbNiveau(2) == 163 && nNbNiveau(3) == 126 && nNbNiveau(1) == 2 &&
               nNbNiveau(0x10002) == 3);
 
 }  // namespace

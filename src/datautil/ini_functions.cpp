@@ -1,0 +1,143 @@
+// INI files and saved parameters: the Korvane functions, on ini_core.h and parametres_core.h.
+//
+// INILit and INIEcrit name any INI file (a name without directory goes to the home directory,
+// "\" separators are accepted) or, with an empty name, the user configuration file
+// ~/.NRX.conf.  An empty section or key means "every section" / "every key" when reading and
+// "the whole section" when writing; an empty value removes the key.
+//
+// The saved parameters of the process live in one file chosen by InitParametre, by default the
+// project's file under the data directory.
+#include <errno.h>
+
+#include <cstdio>
+#include <string>
+
+#include "datautil/hote_services.h"
+#include "datautil/ini_core.h"
+#include "datautil/parametres_core.h"
+#include "datautil/errors.h"
+#include "frame/composante.h"
+#include "frame/kit.h"
+#include "runtime/any.h"
+
+namespace {
+
+constexpr size_t kMaxLecture = 65534;  // characters handed back by INILit
+
+const wchar_t* Nul(const wchar_t* p) {
+    return *p ? p : nullptr;
+}
+
+std::string FichierIni(const wchar_t* pszFichier) {
+    std::string home = yv::ini::RepertoireHome();
+    if (!*pszFichier) return yv::ini::FichierConfiguration(home);
+    return yv::ini::NomProfil(pszFichier, home);
+}
+
+// One parameter file per component: a new component starts from its project's default file.
+yv::parametres::Persistance& Persistance(const void* pComposante) {
+    static yv::parametres::Persistance p;
+    static const void* s_pComposante = nullptr;
+    if (s_pComposante != pComposante) {
+        p = yv::parametres::Persistance();
+        s_pComposante = pComposante;
+    }
+    return p;
+}
+
+// The project that names the parameter file, as the host describes it (the program's name
+// when the host does not).
+yv::parametres::Projet Projet() {
+    std::wstring nom = yv::hote::ProjetElement(0);
+    if (nom.empty()) nom = yv::ini::DeUtf8(program_invocation_short_name);
+    return {nom, yv::hote::ProjetElement(13), yv::hote::ProjetElement(12)};
+}
+
+// Text of a variant (numbers in decimal, booleans as 1 or 0).
+std::wstring Texte(const CAny& v) {
+    CAny copie(v);
+    const wchar_t* p = nullptr;
+    if (copie.__nCastToString(&p) == 0 && p) return p;
+    int64_t n = 0;
+    double d = 0;
+    if (v.nGetType() == yv::rt::kAnyBool && v.nGetINT_64(&n) == 0) return n ? L"1" : L"0";
+    if (v.nGetINT_64(&n) == 0) return std::to_wstring(n);
+    if (v.nGetREAL(&d) == 0) {
+        wchar_t t[40];
+        swprintf(t, 40, L"%.15g", d);
+        return t;
+    }
+    return L"";
+}
+
+}  // namespace
+
+CXYString<wchar_t> CComposanteStandard::INILit(const wchar_t* pszSection, const wchar_t* pszCle,
+                                               const wchar_t* pszDefaut,
+                                               const wchar_t* pszFichier) {
+    std::wstring v =
+        yv::ini::LitValeur(FichierIni(pszFichier), Nul(pszSection), Nul(pszCle), pszDefaut);
+    if (v.size() > kMaxLecture) v.resize(kMaxLecture);
+    return CXYString<wchar_t>(v.c_str(), static_cast<int>(v.size()));
+}
+
+bool CComposanteStandard::INIEcrit(const wchar_t* pszSection, const wchar_t* pszCle,
+                                   const wchar_t* pszValeur, const wchar_t* pszFichier) {
+    std::string fichier = FichierIni(pszFichier);
+    if (yv::ini::Ecrit(fichier, Nul(pszSection), Nul(pszCle), Nul(pszValeur)) ==
+        yv::ini::Statut::Ok)
+        return true;
+    yv::kit::Leve(*this, yv::datautil::erreurs::kEcritureIni, yv::ini::DeUtf8(fichier).c_str());
+    return false;
+}
+
+CXYString<wchar_t> CComposanteStandard::InitParametre() {
+    yv::parametres::Persistance& p = Persistance(this);
+    p.bInit(Projet());
+    wchar_t t[16];
+    swprintf(t, 16, L"%d\t", 3);
+    return CXYString<wchar_t>((t + yv::ini::DeUtf8(p.Fichier())).c_str());
+}
+CXYString<wchar_t> CComposanteStandard::InitParametre(int32_t nMode, const wchar_t* pszFichier) {
+    CXYString<wchar_t> precedent = InitParametre();
+    if (nMode != 3) {
+        yv::kit::Leve(*this, yv::datautil::erreurs::kModeParametre, nMode);
+        return precedent;
+    }
+    Persistance(this).ChoisitFichier(pszFichier);
+    return precedent;
+}
+
+void CComposanteStandard::SauveParametre(const wchar_t* pszChemin, const CAny& clValeur) {
+    yv::parametres::Persistance& p = Persistance(this);
+    if (!p.bInit(Projet())) return;
+    if (!p.bSauve(pszChemin, Texte(clValeur)))
+        yv::kit::Leve(*this, yv::datautil::erreurs::kEcritureIni,
+                      yv::ini::DeUtf8(p.Fichier()).c_str());
+}
+
+CAny CComposanteStandard::ChargeParametre(const wchar_t* pszChemin) {
+    CAny r;
+    r.SetDSTRX(L"");
+    return ChargeParametre(pszChemin, r);
+}
+CAny CComposanteStandard::ChargeParametre(const wchar_t* pszChemin, const CAny& clDefaut) {
+    yv::parametres::Persistance& p = Persistance(this);
+    CAny r;
+    std::wstring v = p.bInit(Projet()) ? p.Charge(pszChemin, Texte(clDefaut)) : Texte(clDefaut);
+    r.SetDSTRX(v.c_str(), static_cast<int>(v.size() * sizeof(wchar_t)));
+    return r;
+}
+
+bool CComposanteStandard::SupprimeParametre() {
+    yv::parametres::Persistance& p = Persistance(this);
+    return p.bInit(Projet()) && p.bSupprimeTout();
+}
+bool CComposanteStandard::SupprimeParametre(const wchar_t* pszChemin) {
+    if (!*pszChemin) {
+        yv::kit::Leve(*this, yv::datautil::erreurs::kParametreVide);
+        return false;
+    }
+    yv::parametres::Persistance& p = Persistance(this);
+    return p.bInit(Projet()) && p.bSupprime(pszChemin);
+}

@@ -1,0 +1,153 @@
+// INI files, saved parameters and the small generators through the substitute host.  HOME and
+// XDG_DATA_HOME point at a scratch directory for the duration of each test.
+#include <cstdlib>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "../support/host_test.h"
+#include "run_program.h"
+#include "yvhost/project.h"
+
+namespace {
+
+using yvhost::Value;
+using V = std::vector<Value>;
+
+Value S(const std::wstring& s) {
+    return Value::FromString(s);
+}
+
+class Environnement {
+  public:
+    Environnement(const char* nom, const std::string& valeur) : m_nom(nom) {
+        const char* v = getenv(nom);
+        m_avait = v != nullptr;
+        if (v) m_ancien = v;
+        setenv(nom, valeur.c_str(), 1);
+    }
+    ~Environnement() {
+        if (m_avait) {
+            setenv(m_nom, m_ancien.c_str(), 1);
+        } else {
+            unsetenv(m_nom);
+        }
+    }
+
+  private:
+    const char* m_nom;
+    bool m_avait = false;
+    std::string m_ancien;
+};
+
+class DataE2E : public yvtest::HostTest {
+  protected:
+    yvtest::ScratchDir m_dir;
+    Environnement m_home{"HOME", m_dir.path};
+    Environnement m_xdg{"XDG_DATA_HOME", m_dir.path + "/xdg"};
+
+    yvhost::CallResult C(const wchar_t* f, V args) {
+        auto r = Call(f, std::move(args));
+        EXPECT_EQ(r.status, yvhost::CallResult::Status::Ok) << r.usage;
+        return r;
+    }
+    static std::string Contenu(const std::string& f) {
+        std::ifstream in(f, std::ios::binary);
+        std::ostringstream o;
+        o << in.rdbuf();
+        return o.str();
+    }
+};
+
+TEST_F(DataE2E, IniWriteReadAndPeer) {
+    std::wstring f = std::wstring(m_dir.path.begin(), m_dir.path.end()) + L"/app.ini";
+    EXPECT_TRUE(C(L"INIEcrit", {S(L"Réseau"), S(L"Hôte"), S(L"exemple.org"), S(f)}).value.integer);
+    EXPECT_TRUE(C(L"INIEcrit", {S(L"Réseau"), S(L"Port"), S(L"80"), S(f)}).value.integer);
+    EXPECT_TRUE(C(L"INIEcrit", {S(L"Autre"), S(L"x"), S(L"1"), S(f)}).value.integer);
+    EXPECT_EQ(C(L"INILit", {S(L"RÉSEAU"), S(L"port"), S(L"?"), S(f)}).value.text, L"80");
+    EXPECT_EQ(C(L"INILit", {S(L"Réseau"), S(L""), S(L""), S(f)}).value.text, L"Hôte\r\nPort\r\n");
+    EXPECT_EQ(C(L"INILit", {S(L""), S(L""), S(L""), S(f)}).value.text, L"Réseau\r\nAutre\r\n");
+    EXPECT_EQ(C(L"INILit", {S(L"Réseau"), S(L"absent"), S(L"défaut"), S(f)}).value.text, L"défaut");
+    // an empty value removes the key, an empty key the section
+    EXPECT_TRUE(C(L"INIEcrit", {S(L"Réseau"), S(L"Port"), S(L""), S(f)}).value.integer);
+    EXPECT_TRUE(C(L"INIEcrit", {S(L"Autre"), S(L""), S(L""), S(f)}).value.integer);
+    EXPECT_EQ(Contenu(m_dir / "app.ini"), "[R\xE9seau]\nH\xF4te = exemple.org\n");
+    std::string lu = yvtest::RunProgram(
+        {"python3", "-c",
+         "import configparser,sys\n"
+         "c=configparser.ConfigParser(); c.read(sys.argv[1], encoding='cp1252')\n"
+         "print(c['Réseau']['hôte'])",
+         m_dir / "app.ini"});
+    EXPECT_EQ(lu, "exemple.org\n");
+    // a name without directory goes to the home directory; no name: ~/.NRX.conf
+    EXPECT_TRUE(C(L"INIEcrit", {S(L"S"), S(L"k"), S(L"v"), S(L"court.ini")}).value.integer);
+    EXPECT_EQ(Contenu(m_dir / "court.ini"), "[S]\nk = v\n");
+    EXPECT_TRUE(C(L"INIEcrit", {S(L"S"), S(L"k"), S(L"nrx")}).value.integer);
+    EXPECT_EQ(C(L"INILit", {S(L"S"), S(L"k")}).value.text, L"nrx");
+    EXPECT_EQ(Contenu(m_dir / ".NRX.conf"), "[S]\nk = nrx\n");
+    // a file that cannot be written
+    auto r = C(L"INIEcrit", {S(L"S"), S(L"k"), S(L"v"), S(L"/nonexistent/dir/x.ini")});
+    EXPECT_FALSE(r.value.integer);
+    EXPECT_EQ(r.code, 80294u);
+    EXPECT_NE(r.message.find(L"/nonexistent/dir/x.ini"), std::wstring::npos);
+}
+
+TEST_F(DataE2E, SavedParametersRoundTrip) {
+    yvhost::Project::Set(L"MonAppli", L"Dossier12", L"Societe13");
+    const std::wstring valeur = L"a b\tc\r\nd\\e ";
+    C(L"SauveParametre", {S(L"Fenetre\\Titre"), S(valeur)});
+    C(L"SauveParametre", {S(L"Compteur"), Value::FromInt(42)});
+    EXPECT_EQ(C(L"ChargeParametre", {S(L"Fenetre.Titre")}).value.text, valeur);
+    EXPECT_EQ(C(L"ChargeParametre", {S(L"Global\\Compteur")}).value.text, L"42");
+    EXPECT_EQ(C(L"ChargeParametre", {S(L"Absent"), Value::FromInt(7)}).value.text, L"7");
+    EXPECT_EQ(C(L"ChargeParametre", {S(L"Absent")}).value.text, L"");
+    std::wstring init = C(L"InitParametre", {}).value.text;
+    ASSERT_EQ(init.rfind(L"3\t", 0), 0u);
+    std::string fichier(init.begin() + 2, init.end());
+    EXPECT_EQ(fichier, m_dir.path + "/xdg/data/Societe13/Dossier12/MonAppli.ini");
+    EXPECT_NE(Contenu(fichier).find("Titre = a\\_b\\tc\\r\\nd\\\\e\\_\n"), std::string::npos);
+    EXPECT_TRUE(C(L"SupprimeParametre", {S(L"Fenetre")}).value.integer);
+    EXPECT_EQ(C(L"ChargeParametre", {S(L"Fenetre.Titre"), S(L"parti")}).value.text, L"parti");
+    EXPECT_EQ(C(L"SupprimeParametre", {S(L"")}).code, 80800u);
+    EXPECT_EQ(C(L"InitParametre", {Value::FromInt(2), S(L"x.ini")}).code, 80700u);
+    EXPECT_TRUE(C(L"SupprimeParametre", {}).value.integer);
+    EXPECT_EQ(C(L"ChargeParametre", {S(L"Compteur"), S(L"-")}).value.text, L"-");
+    yvhost::Project::Reset();
+}
+
+TEST_F(DataE2E, GeneratorsAndTheirErrors) {
+    struct Cas {
+        const wchar_t* f;
+        V args;
+        uint32_t code;
+    };
+    const Cas cas[] = {
+        {L"Hasard", {Value::FromInt(5), Value::FromInt(3)}, 80210},
+        {L"Hasard", {Value::FromInt(0)}, 80260},
+        {L"GenereMotDePasse", {Value::FromInt(-2)}, 81844},
+    };
+    for (const Cas& c : cas) {
+        auto r = C(c.f, c.args);
+        EXPECT_EQ(r.code, c.code) << std::string(c.f, c.f + wcslen(c.f));
+        EXPECT_EQ(r.value.integer, 0);
+        EXPECT_EQ(r.value.text, L"");
+    }
+    EXPECT_EQ(C(L"Hasard", {Value::FromInt(5), Value::FromInt(5)}).value.integer, 5);
+    EXPECT_EQ(C(L"Hasard", {Value::FromInt(1)}).value.integer, 1);
+    C(L"InitHasard", {Value::FromInt(99)});
+    int64_t a = C(L"Hasard", {Value::FromInt(1000000)}).value.integer;
+    C(L"InitHasard", {Value::FromInt(99)});
+    EXPECT_EQ(C(L"Hasard", {Value::FromInt(1000000)}).value.integer, a);
+    double d = C(L"Hasard", {}).value.real;
+    EXPECT_TRUE(d >= 0 && d <= 1);
+    EXPECT_TRUE(std::regex_match(C(L"DonneGUID", {}).value.text, std::wregex(L"[0-9a-f]{32}")));
+    EXPECT_TRUE(std::regex_match(C(L"DonneGUID", {Value::FromInt(1)}).value.text,
+                                 std::wregex(L"\\{[0-9a-f]{8}(-[0-9a-f]{4}){3}-[0-9a-f]{12}\\}")));
+    EXPECT_EQ(C(L"GenereMotDePasse", {Value::FromInt(12)}).value.text.size(), 12u);
+    EXPECT_EQ(C(L"GenereMotDePasse", {Value::FromInt(0)}).value.text, L"");
+    EXPECT_EQ(C(L"Phonetique", {S(L"Pharmacie")}).value.text, L"FARMASI");
+}
+
+}  // namespace

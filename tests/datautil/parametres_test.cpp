@@ -1,0 +1,88 @@
+// Saved parameters: file placement, escaped values, sections, removal.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "datautil/ini_core.h"
+#include "datautil/parametres_core.h"
+#include "run_program.h"
+
+namespace {
+
+using namespace yv::parametres;
+
+// XDG_DATA_HOME pointed at a scratch directory for the test's duration.
+class Parametres : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        const char* x = getenv("XDG_DATA_HOME");
+        m_avait = x != nullptr;
+        if (x) m_ancien = x;
+        setenv("XDG_DATA_HOME", m_dir.path.c_str(), 1);
+    }
+    void TearDown() override {
+        if (m_avait) {
+            setenv("XDG_DATA_HOME", m_ancien.c_str(), 1);
+        } else {
+            unsetenv("XDG_DATA_HOME");
+        }
+    }
+    std::string Contenu(const std::string& f) {
+        std::ifstream in(f, std::ios::binary);
+        std::ostringstream o;
+        o << in.rdbuf();
+        return o.str();
+    }
+    yvtest::ScratchDir m_dir;
+    bool m_avait = false;
+    std::string m_ancien;
+};
+
+TEST_F(Parametres, FileValuesAndSections) {
+    Persistance p;
+    ASSERT_TRUE(p.bInit({L"MonProjet", L"Societe", L""}));
+    EXPECT_EQ(p.Fichier(), m_dir.path + "/data/Societe/MonProjet.ini");
+    struct stat st {};
+    ASSERT_EQ(stat((m_dir.path + "/data/Societe").c_str(), &st), 0);
+    const std::wstring valeur = L"deux mots\tet\r\nune ligne \\ fin ";
+    ASSERT_TRUE(p.bSauve(L"Fenetre\\Principale.Texte", valeur));
+    ASSERT_TRUE(p.bSauve(L"Largeur", L"640"));
+    ASSERT_TRUE(p.bSauve(L"Global\\Hauteur", L"480"));
+    ASSERT_TRUE(p.bSauve(L"Fenetre\\Autre", L"x"));
+    ASSERT_TRUE(p.bSauve(L"Fenetre\\Principale.Largeur", L"5"));
+    EXPECT_EQ(p.Charge(L"Fenetre\\Principale.Texte", L"?"), valeur);
+    EXPECT_EQ(p.Charge(L"Global.Largeur", L"?"), L"640");
+    EXPECT_EQ(p.Charge(L"Hauteur", L"?"), L"480");
+    bool trouve = true;
+    EXPECT_EQ(p.Charge(L"Absent", L"defaut", &trouve), L"defaut");
+    EXPECT_FALSE(trouve);
+    std::string texte = Contenu(p.Fichier());
+    EXPECT_NE(
+        texte.find(
+            "[Fenetre_Principale]\nTexte = deux\\_mots\\tet\\r\\nune\\_ligne\\_\\\\\\_fin\\_\n"),
+        std::string::npos)
+        << texte;
+    EXPECT_NE(texte.find("[Global]\nLargeur = 640\nHauteur = 480\n"), std::string::npos) << texte;
+    // one parameter, then a section with its sub-sections
+    ASSERT_TRUE(p.bSupprime(L"Largeur"));
+    EXPECT_EQ(p.Charge(L"Largeur", L"?"), L"?");
+    ASSERT_TRUE(p.bSupprime(L"Fenetre"));
+    EXPECT_EQ(p.Charge(L"Fenetre\\Principale.Texte", L"?"), L"?");
+    EXPECT_EQ(p.Charge(L"Fenetre\\Autre", L"?"), L"?");
+    EXPECT_EQ(p.Charge(L"Hauteur", L"?"), L"480");
+    EXPECT_FALSE(p.bSupprime(L"Inconnu"));
+    ASSERT_TRUE(p.bSupprime(L"Global"));
+    EXPECT_NE(stat(p.Fichier().c_str(), &st), 0);
+    // another file: relative beside the default one, absolute as given
+    p.ChoisitFichier(L"autre.ini");
+    EXPECT_EQ(p.Fichier(), m_dir.path + "/data/Societe/autre.ini");
+    p.ChoisitFichier(L"/tmp/x.ini");
+    EXPECT_EQ(p.Fichier(), "/tmp/x.ini");
+}
+
+}  // namespace

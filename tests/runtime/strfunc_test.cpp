@@ -338,7 +338,9 @@ TEST(StrFunc, ExportedLineAndCharReaders) {
 // A host links to the readers by their C++ names: the library exports each template
 // instantiation, and each behaves as its C reader.
 TEST(StrFunc, ExportedTemplateInstantiations) {
-    void* h = dlopen(YV_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
+    // Kept mapped: the library carries its own C++ runtime, whose exception pool (allocated at
+    // load time) is only released with the process; unmapping it would strand that block.
+    void* h = dlopen(YV_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
     ASSERT_NE(h, nullptr) << dlerror();
     using LitCar = int (*)(FILE*);
     const struct {

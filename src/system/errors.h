@@ -10,7 +10,7 @@ inline constexpr kit::Message<const wchar_t*, const wchar_t*> kLancement{80400};
 // ExeDonnePID: unknown kind.
 inline constexpr kit::Message<int32_t> kGenreIdentifiant{80110};
 // fMemAttend: not a valid file handle.
-inline constexpr kit::Message<int32_t> kHandleInvalide{80022};
+inline constexpr kit::Message<int32_t> kHandleInvalide{80022, 30022};
 inline constexpr kit::Message<> kMemoire{80041};
 // fMemOuvre: the zone cannot be opened, created, attached or registered (system error attached).
 inline constexpr kit::Message<const wchar_t*, const wchar_t*> kZoneOuverture{81508};

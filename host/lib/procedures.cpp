@@ -55,12 +55,12 @@ Procedure BuiltIn(std::wstring_view name, ProcedureObject* object) {
             return Value::FromBool(true);
         };
     if (name.rfind(L"after:", 0) == 0) {
-        const std::string spec = WideToUtf8(name.substr(6));
-        const size_t colon = spec.find(':');
-        const auto n = ParseInteger(spec.substr(0, colon), 32);
+        const std::string counts = WideToUtf8(name.substr(6));
+        const size_t colon = counts.find(':');
+        const auto n = ParseInteger(counts.substr(0, colon), 32);
         std::optional<int64_t> value;
         if (colon != std::string::npos) {
-            value = ParseInteger(spec.substr(colon + 1), 32);
+            value = ParseInteger(counts.substr(colon + 1), 32);
             if (!value) return {};
         }
         if (!n || *n < 0) return {};

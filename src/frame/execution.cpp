@@ -18,6 +18,7 @@
 #include "frame/exports.h"
 #include "frame/information.h"
 #include "frame/module.h"
+#include "datautil/hasard_core.h"
 #include "system/lanceprocessus.h"
 
 void* ghInstance_STD = nullptr;
@@ -300,24 +301,13 @@ YV_EXPORT void DeclareProxy(void** pp1, void** pp2, void** pp3, void** pp4) {
     }
 }
 
-namespace {
-// Random-number object handed out by pQueryProxy(6).
-class CHasard {
-  public:
-    virtual int Release() {
-        delete this;
-        return 0;
-    }
-    virtual ~CHasard() = default;
-};
-}  // namespace
-
 YV_EXPORT void* pQueryProxy(int nNumero) {
     switch (nNumero) {
         case 60:
             return new (std::nothrow) CComposanteStandard;
         case 6:
-            return new (std::nothrow) CHasard;
+            // The random-number object: Release, AddRef, nHasard(a, b) on the library's sequence.
+            return yv::hasard::pCreeHasard();
         default:
             return nullptr;
     }

@@ -42,6 +42,25 @@ TEST_F(Lifecycle, UnknownAndObjectlessCodes) {
     EXPECT_EQ(Execution(4963, nullptr), 1);  // no global factory
     EXPECT_EQ(CommandeComposante(99, nullptr), 0);
     EXPECT_EQ(pQueryProxy(7), nullptr);
+    // pQueryProxy(6): the random-number object, called through its table as another component
+    // would.
+    struct Hasard {
+        struct Table {
+            int (*pRelease)(void*);
+            int (*pAddRef)(void*);
+            int (*pHasard)(void*, int, int);
+        } * pTable;
+    };
+    auto* pHasard = static_cast<Hasard*>(pQueryProxy(6));
+    ASSERT_NE(pHasard, nullptr);
+    for (int i = 0; i < 100; ++i) {
+        const int n = pHasard->pTable->pHasard(pHasard, 3, 7);
+        EXPECT_GE(n, 3);
+        EXPECT_LE(n, 7);
+    }
+    EXPECT_EQ(pHasard->pTable->pAddRef(pHasard), 2);
+    EXPECT_EQ(pHasard->pTable->pRelease(pHasard), 1);
+    EXPECT_EQ(pHasard->pTable->pRelease(pHasard), 0);
     EXPECT_EQ(DLLRES_pLoadResourceModule(), nullptr);
     void* p[4] = {&p, &p, &p, &p};
     DeclareProxy(&p[0], &p[1], &p[2], &p[3]);

@@ -116,9 +116,12 @@ void child_sigaction(int nSignal, siginfo_t* pInfo, void* pContexte) {
     } else if (reinterpret_cast<uintptr_t>(old.sa_handler) > 1) {
         old.sa_handler(nSignal);
     }
+    // Reap the child if it has ended, never blocking: a child that only stopped or continued also
+    // sends SIGCHLD, and a blocking wait would hang the handler.  Any signal of the child, even
+    // one that says it continued, may stand for its end too (signals of one kind merge).
     if (pInfo) {
         int nErrno = errno;
-        waitpid(pInfo->si_pid, nullptr, 0);
+        waitpid(pInfo->si_pid, nullptr, WNOHANG);
         errno = nErrno;
     }
 }

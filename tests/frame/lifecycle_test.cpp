@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include "../runtime/test_allocator.h"
 #include "frame/composante.h"
@@ -90,6 +91,31 @@ TEST_F(Lifecycle, LoadingInstallsAndUnloadingRestoresSignals) {
     struct sigaction apres {};
     sigaction(SIGCHLD, nullptr, &apres);
     EXPECT_EQ(apres.sa_handler, avant.sa_handler);
+}
+
+// A child that stops and continues sends SIGCHLD too: the handler must not wait for it to end.
+TEST_F(Lifecycle, StoppedChildDoesNotHangTheSignalHandler) {
+    ASSERT_EQ(bInitLibrary(nullptr), 1);
+    int tube[2];
+    ASSERT_EQ(pipe(tube), 0);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        close(tube[1]);
+        raise(SIGSTOP);
+        char c;
+        (void)!read(tube[0], &c, 1);  // ends when the parent closes its end
+        _exit(0);
+    }
+    close(tube[0]);
+    // The stop reaches the handler; if it waited for the child to end, this thread would hang
+    // here, since the child ends only after the parent closes the pipe below.
+    for (int i = 0; i < 50; ++i) usleep(10000);
+    kill(pid, SIGCONT);
+    close(tube[1]);
+    for (int i = 0; i < 500 && kill(pid, 0) == 0; ++i) usleep(10000);  // reaped by the handler
+    EXPECT_NE(kill(pid, 0), 0);
+    TermLibrary();
 }
 
 TEST_F(Lifecycle, ComponentVariables) {

@@ -32,6 +32,7 @@
 #include <string>
 #include <vector>
 
+#include "frame/host_api.h"
 #include "host_internal.h"
 #include "interfaces.h"
 #include "yvhost/language.h"
@@ -215,13 +216,13 @@ int SlotCharset(void*) {
 void* LocaleInterface() {
     static const auto table = [] {
         auto t = detail::StubTable<detail::Iface::Locale, 16>();
-        t.Set(0, &SlotCompareW);
-        t.Set(1, &SlotCompareA);
-        t.Set(2, &SlotMapW);
-        t.Set(3, &SlotMapA);
-        t.Set(4, &SlotLocale);
-        t.Set(5, &SlotCodePage);
-        t.Set(6, &SlotCharset);
+        t.Set(::yv::host::locale::kSlotCompareW, &SlotCompareW);
+        t.Set(::yv::host::locale::kSlotCompareA, &SlotCompareA);
+        t.Set(::yv::host::locale::kSlotMapW, &SlotMapW);
+        t.Set(::yv::host::locale::kSlotMapA, &SlotMapA);
+        t.Set(::yv::host::locale::kSlotLocaleCourante, &SlotLocale);
+        t.Set(::yv::host::locale::kSlotCodePage, &SlotCodePage);
+        t.Set(::yv::host::locale::kSlotChangeCharset, &SlotCharset);
         return t;
     }();
     static detail::Object object{table.slots.data()};

@@ -26,19 +26,7 @@ constexpr char kSignatureAncienne[] = "MNORDEXALZCS@";
 constexpr size_t kTailleAncienneEnTete = 21;
 constexpr size_t kPiece = 8192;  // decoded bytes between two stop checks
 
-class Fd {
-  public:
-    explicit Fd(int fd) : m_fd(fd) {}
-    ~Fd() {
-        if (m_fd >= 0) ::close(m_fd);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return m_fd; }
-
-  private:
-    int m_fd;
-};
+using fi::Fd;
 
 int Ouvre(const std::string& chemin) {
     return ::open64(chemin.c_str(), O_RDONLY | O_CLOEXEC);

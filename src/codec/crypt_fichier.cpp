@@ -22,19 +22,7 @@ namespace fi = yv::codec::fichier;
 // UUEncode texts are built in memory: files beyond this size are refused.
 constexpr uint64_t kTailleMaxUU = uint64_t(256) << 20;
 
-class Fd {
-  public:
-    explicit Fd(int fd) : m_fd(fd) {}
-    ~Fd() {
-        if (m_fd >= 0) ::close(m_fd);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return m_fd; }
-
-  private:
-    int m_fd;
-};
+using fi::Fd;
 
 int OuvreLecture(const std::string& chemin) {
     const int fd = ::open64(chemin.c_str(), O_RDONLY | O_CLOEXEC);

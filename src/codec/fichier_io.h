@@ -5,6 +5,7 @@
 #pragma once
 
 #include <sys/types.h>
+#include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -12,6 +13,21 @@
 #include <vector>
 
 namespace yv::codec::fichier {
+
+// A descriptor closed when it goes out of scope (nothing to close when negative).
+class Fd {
+  public:
+    explicit Fd(int fd) : m_fd(fd) {}
+    ~Fd() {
+        if (m_fd >= 0) ::close(m_fd);
+    }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int get() const { return m_fd; }
+
+  private:
+    int m_fd;
+};
 
 // Reads up to n bytes (fewer only at the end of the file); -1 on error.
 ptrdiff_t LitTout(int fd, void* p, size_t n);

@@ -6,6 +6,7 @@
 #include <cwctype>
 
 #include "datetime/clock.h"
+#include "datetime/operations.h"
 
 namespace yv::dt {
 
@@ -48,23 +49,6 @@ constexpr wchar_t kSigneJour = 0x65E5;  // CJK "day": part of the date, never an
 
 bool bEstZone(Zone z) {
     return z != kZLitteral && z != kZBord;
-}
-
-// Replaces every occurrence of `de`, left to right, in one pass.
-void Remplace(std::wstring& s, std::wstring_view de, std::wstring_view par) {
-    if (de.empty()) return;
-    size_t p = s.find(de);
-    if (p == std::wstring::npos) return;
-    std::wstring r;
-    r.reserve(s.size());
-    size_t debut = 0;
-    for (; p != std::wstring::npos; p = s.find(de, debut)) {
-        r.append(s, debut, p - debut);
-        r.append(par);
-        debut = p + de.size();
-    }
-    r.append(s, debut);
-    s = std::move(r);
 }
 
 std::wstring Minuscules(std::wstring_view s) {

@@ -2,6 +2,7 @@
 #include "datetime/masque_relatif.h"
 
 #include "datetime/clock.h"
+#include "datetime/operations.h"
 
 namespace yv::dt {
 
@@ -69,24 +70,6 @@ std::wstring Construit(const wchar_t* const (&src)[24]) {
 
 bool bContient(std::wstring_view s, std::wstring_view t) {
     return s.find(t) != std::wstring_view::npos;
-}
-
-// Replaces every occurrence of `de`, left to right, in one pass (replacing in place would
-// move the rest of the text at each occurrence).
-void Remplace(std::wstring& s, std::wstring_view de, std::wstring_view par) {
-    if (de.empty()) return;
-    size_t p = s.find(de);
-    if (p == std::wstring::npos) return;
-    std::wstring r;
-    r.reserve(s.size());
-    size_t debut = 0;
-    for (; p != std::wstring::npos; p = s.find(de, debut)) {
-        r.append(s, debut, p - debut);
-        r.append(par);
-        debut = p + de.size();
-    }
-    r.append(s, debut);
-    s = std::move(r);
 }
 
 int32_t Numero(const CDateTimeBase& dt) {

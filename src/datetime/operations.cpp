@@ -12,20 +12,6 @@
 
 namespace yv::dt {
 
-namespace {
-
-std::wstring Nombre(int64_t v, int nLargeur = 0) {
-    std::wstring s;
-    AjouteNombre(s, v, nLargeur);
-    return s;
-}
-
-std::wstring Minuscules(std::wstring_view s) {
-    std::wstring r(s);
-    for (auto& c : r) c = Minuscule(c);
-    return r;
-}
-
 // Replaces every occurrence of `de`, left to right, in one pass (replacing in place would
 // move the rest of the text at each occurrence).
 void Remplace(std::wstring& s, std::wstring_view de, std::wstring_view par) {
@@ -42,6 +28,20 @@ void Remplace(std::wstring& s, std::wstring_view de, std::wstring_view par) {
     }
     r.append(s, debut);
     s = std::move(r);
+}
+
+namespace {
+
+std::wstring Nombre(int64_t v, int nLargeur = 0) {
+    std::wstring s;
+    AjouteNombre(s, v, nLargeur);
+    return s;
+}
+
+std::wstring Minuscules(std::wstring_view s) {
+    std::wstring r(s);
+    for (auto& c : r) c = Minuscule(c);
+    return r;
 }
 
 bool bContient(std::wstring_view s, std::wstring_view t) {

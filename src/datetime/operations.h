@@ -24,6 +24,9 @@
 
 namespace yv::dt {
 
+// Replaces every occurrence of `de` in `s`, left to right, in one pass.
+void Remplace(std::wstring& s, std::wstring_view de, std::wstring_view par);
+
 // Failure statuses of the date and time functions besides the checks of calendar.h.
 enum : int32_t {
     kStHeureNegative = 20,      // EntierVersHeure of a negative integer

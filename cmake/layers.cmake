@@ -1,8 +1,8 @@
 # The library's layers, each a CMake target that sees only the layers below it:
 #
-#   abi        the host ABI headers: slot numbers and call record (frame/host_api.h), what the
-#              library knows of its host (frame/information.h), the exported entry points
-#              (frame/exports.h).  Headers only.
+#   abi        src/abi, the host ABI headers: slot numbers and call record (abi/host_api.h), what the
+#              library knows of its host (abi/information.h), the exported entry points
+#              (abi/exports.h).  Headers only.
 #   runtime    src/runtime: strings, buffers, variants, code pages, the Win32-style layer.
 #   cores      every .cpp of a subsystem folder (src/<subsystem>/) except the bindings; one
 #              target per folder, yv_core_<subsystem>.  Plain standard types in, status enums
@@ -12,7 +12,7 @@
 #              CComposanteStandard) and *_binding.cpp (helpers those members share).
 #
 # A layer sees the headers of another only through its include root: a tree of links, made
-# at configure time, to the folders (or the ABI headers) it may use.  The runtime's root holds
+# at configure time, to the folders it may use.  The runtime's root holds
 # abi + runtime, the cores' root abi + runtime + every subsystem folder; frame and bindings
 # see all of src/.  A core that includes "frame/composante.h" or a header of the substitute
 # host therefore does not compile (checked by the test layers.core_sees_no_frame_header).
@@ -20,16 +20,11 @@
 # New subsystem folders and files need no change here: a folder of src/ other than abi, frame
 # and runtime is a subsystem.
 
-set(YV_ABI_HEADERS frame/host_api.h frame/information.h frame/exports.h)
-
 function(yv_include_root name out)
   set(root ${CMAKE_BINARY_DIR}/include/${name})
   file(REMOVE_RECURSE ${root})
-  file(MAKE_DIRECTORY ${root}/frame)
-  foreach(h ${YV_ABI_HEADERS})
-    file(CREATE_LINK ${CMAKE_SOURCE_DIR}/src/${h} ${root}/${h} SYMBOLIC)
-  endforeach()
-  foreach(dir ${ARGN})
+  file(MAKE_DIRECTORY ${root})
+  foreach(dir abi ${ARGN})
     file(CREATE_LINK ${CMAKE_SOURCE_DIR}/src/${dir} ${root}/${dir} SYMBOLIC)
   endforeach()
   set(${out} ${root} PARENT_SCOPE)

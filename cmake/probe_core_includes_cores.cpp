@@ -1,5 +1,5 @@
 // Compiled with the cores' include root only: the ABI headers, the runtime and the other
 // subsystems' cores are visible to a core.
 #include "codec/crc.h"
-#include "frame/host_api.h"
+#include "abi/host_api.h"
 #include "runtime/xystring.h"

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "frame/host_api.h"
+#include "abi/host_api.h"
 #include "yvhost/host.h"
 #include "yvhost/json.h"
 #include "yvhost/language.h"

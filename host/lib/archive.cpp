@@ -3,7 +3,7 @@
 //
 // Library shop slot 13 with (3, 42, 2, 1, L"RadoDor", 8, error object) answers the component
 // (one object for the process; its release, slot 7, does nothing).  Slot numbers, argument
-// lists and status codes are named in src/frame/host_api.h (namespace radodor).
+// lists and status codes are named in src/abi/host_api.h (namespace radodor).
 //
 // Compressor (component slot 8, released through its slot 2): slots 3 and 4 take (data, size,
 // CJXBIN* out, error) and answer 1 on success.  Its format: "RDZ1", the uncompressed size as a
@@ -28,7 +28,7 @@
 #include <string>
 #include <vector>
 
-#include "frame/host_api.h"
+#include "abi/host_api.h"
 #include "host_internal.h"
 #include "interfaces.h"
 #include "yvhost/blocks.h"

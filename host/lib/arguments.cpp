@@ -9,7 +9,7 @@
 #include <iterator>
 #include <optional>
 
-#include "frame/host_api.h"
+#include "abi/host_api.h"
 #include "value_types.h"
 #include "yvhost/blocks.h"
 #include "yvhost/text.h"

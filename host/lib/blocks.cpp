@@ -7,7 +7,7 @@
 #include <mutex>
 #include <unordered_set>
 
-#include "frame/host_api.h"
+#include "abi/host_api.h"
 #include "interfaces.h"
 
 namespace yvhost {

@@ -24,7 +24,7 @@
 #include <memory>
 #include <string_view>
 
-#include "frame/host_api.h"
+#include "abi/host_api.h"
 #include "interfaces.h"
 
 namespace yvhost {

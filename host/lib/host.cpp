@@ -11,7 +11,7 @@
 #include <optional>
 
 #include "frame/catalogue.h"
-#include "frame/host_api.h"
+#include "abi/host_api.h"
 #include "host_internal.h"
 #include "interfaces.h"
 #include "yvhost/blocks.h"

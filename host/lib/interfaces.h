@@ -1,5 +1,5 @@
 // Host interface objects: a first word pointing to a table of functions, each taking the object
-// first (the shape the library calls through, see frame/host_api.h).
+// first (the shape the library calls through, see abi/host_api.h).
 //
 // Every table starts filled with per-slot stubs generated from a template over the slot number:
 // a slot the library calls but this host does not implement prints

@@ -19,7 +19,7 @@
 #include <string>
 #include <utility>
 
-#include "frame/host_api.h"
+#include "abi/host_api.h"
 #include "host_internal.h"
 #include "yvhost/language.h"
 

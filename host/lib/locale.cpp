@@ -32,7 +32,7 @@
 #include <string>
 #include <vector>
 
-#include "frame/host_api.h"
+#include "abi/host_api.h"
 #include "host_internal.h"
 #include "interfaces.h"
 #include "yvhost/language.h"

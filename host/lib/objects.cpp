@@ -3,7 +3,7 @@
 // other handler (Host::Impl::RunHandler).
 #include <optional>
 
-#include "frame/host_api.h"
+#include "abi/host_api.h"
 #include "host_internal.h"
 #include "yvhost/text.h"
 

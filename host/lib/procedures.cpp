@@ -14,7 +14,7 @@
 #include <chrono>
 #include <cstdio>
 
-#include "frame/host_api.h"
+#include "abi/host_api.h"
 #include "host_internal.h"
 #include "interfaces.h"
 #include "yvhost/text.h"

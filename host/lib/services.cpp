@@ -3,7 +3,7 @@
 // factory, the currency placeholder and the component-information interface live here too.
 #include <array>
 
-#include "frame/host_api.h"
+#include "abi/host_api.h"
 #include "host_internal.h"
 #include "interfaces.h"
 #include "yvhost/blocks.h"

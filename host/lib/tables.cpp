@@ -10,7 +10,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "frame/host_api.h"
+#include "abi/host_api.h"
 #include "host_internal.h"
 #include "interfaces.h"
 #include "yvhost/text.h"

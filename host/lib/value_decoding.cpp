@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "frame/host_api.h"
+#include "abi/host_api.h"
 #include "host_internal.h"
 #include "value_types.h"
 #include "yvhost/blocks.h"
@@ -126,7 +126,7 @@ void DecodeObject(const void* value, uint8_t code, Value* out) {
     *out = std::move(v);
 }
 
-// A variant: a CAny read by its layout (frame/host_api.h), whoever built it.  The value keeps
+// A variant: a CAny read by its layout (abi/host_api.h), whoever built it.  The value keeps
 // the variant's own type code in `hostType`.
 void DecodeVariant(const void* value, uint8_t, Value* out) {
     api::STAnyHote any;

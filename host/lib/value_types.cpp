@@ -4,7 +4,7 @@
 
 #include <array>
 
-#include "frame/host_api.h"
+#include "abi/host_api.h"
 #include "interfaces.h"
 
 namespace yvhost {

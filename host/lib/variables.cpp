@@ -9,7 +9,7 @@
 // host.
 #include <cstring>
 
-#include "frame/host_api.h"
+#include "abi/host_api.h"
 #include "host_internal.h"
 #include "value_types.h"
 #include "yvhost/blocks.h"

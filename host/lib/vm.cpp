@@ -25,7 +25,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "frame/host_api.h"
+#include "abi/host_api.h"
 
 #include "host_internal.h"
 #include "interfaces.h"

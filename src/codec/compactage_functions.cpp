@@ -14,7 +14,7 @@
 #include "codec/crypt_fichier.h"
 #include "codec/errors.h"
 #include "frame/composante.h"
-#include "frame/exports.h"
+#include "abi/exports.h"
 #include "frame/kit.h"
 #include "runtime/codepage.h"
 #include "runtime/portability.h"

@@ -9,7 +9,7 @@
 #include "codec/compresseur.h"
 #include "codec/errors.h"
 #include "frame/composante.h"
-#include "frame/information.h"
+#include "abi/information.h"
 #include "frame/kit.h"
 
 namespace {

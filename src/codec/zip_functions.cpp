@@ -1,5 +1,5 @@
 // The archive functions _zipCree_old ... _zipSupprimeListeFichier_old: zip archives through the
-// host's archive component ("RadoDor", see frame/host_api.h, namespace radodor).
+// host's archive component ("RadoDor", see abi/host_api.h, namespace radodor).
 //
 // An archive is named by its file; relative names (archives, files to add, extraction folders)
 // are read against the working folder of _zipRepertoireDeTravail_old (the process's current
@@ -26,7 +26,7 @@
 #include "codec/zip_noms.h"
 #include "datetime/calendar.h"
 #include "frame/composante.h"
-#include "frame/information.h"
+#include "abi/information.h"
 #include "frame/kit.h"
 #include "frame/module.h"
 #include "runtime/portability.h"

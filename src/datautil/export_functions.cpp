@@ -12,7 +12,7 @@
 #include "datautil/hote_services.h"
 #include "datautil/ini_core.h"
 #include "frame/composante.h"
-#include "frame/host_api.h"
+#include "abi/host_api.h"
 #include "frame/kit.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "frame/information.h"
+#include "abi/information.h"
 
 namespace yv::hote {
 

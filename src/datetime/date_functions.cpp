@@ -29,7 +29,7 @@
 #include "frame/composante.h"
 #include "frame/kit.h"
 #include "frame/lectures.h"
-#include "frame/information.h"
+#include "abi/information.h"
 #include "frame/module.h"
 
 using namespace yv::dt;

@@ -10,7 +10,7 @@
 
 #include "files/paths.h"
 #include "frame/composante.h"
-#include "frame/host_api.h"
+#include "abi/host_api.h"
 #include "frame/module.h"
 #include "runtime/codepage.h"
 

@@ -14,7 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "frame/host_api.h"
+#include "abi/host_api.h"
 
 class CComposanteStandard;
 

@@ -8,7 +8,7 @@
 #include <new>
 
 #include "frame/catalogue.h"
-#include "frame/exports.h"
+#include "abi/exports.h"
 
 namespace {
 uint64_t nThreadCourant() {

@@ -11,7 +11,7 @@
 #include <cstdint>
 
 #include "frame/converters.h"
-#include "frame/host_api.h"
+#include "abi/host_api.h"
 #include "frame/module.h"
 #include "frame/xerror.h"
 #include "runtime/jxbin.h"

@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-#include "frame/host_api.h"
+#include "abi/host_api.h"
 #include "runtime/jxbin.h"
 #include "runtime/xystring.h"
 
@@ -76,7 +76,7 @@ template <>
 struct Conv<host::kTypeDateTime> : ConvObjet<yv::dt::CDateTime> {};
 template <>
 struct Conv<host::kTypeDuration> : ConvObjet<yv::dt::CDuree> {};
-// Variants cross the boundary as CAny pointers (layout in frame/host_api.h): the member sees a
+// Variants cross the boundary as CAny pointers (layout in abi/host_api.h): the member sees a
 // CAny of its own holding the host's value (sharing its string or buffer block), and a variant
 // result is the member's CAny itself, which the host copies before slot 149 returns.
 template <>

@@ -15,8 +15,8 @@
 
 #include "frame/catalogue.h"
 #include "frame/composante.h"
-#include "frame/exports.h"
-#include "frame/information.h"
+#include "abi/exports.h"
+#include "abi/information.h"
 #include "frame/module.h"
 #include "datautil/hasard_core.h"
 #include "system/lanceprocessus.h"

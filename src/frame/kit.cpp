@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "frame/composante.h"
-#include "frame/information.h"
+#include "abi/information.h"
 #include "frame/module.h"
 #include "runtime/codepage.h"
 

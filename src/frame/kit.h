@@ -24,7 +24,7 @@
 #include <string_view>
 #include <type_traits>
 
-#include "frame/host_api.h"
+#include "abi/host_api.h"
 #include "runtime/jxbin.h"
 #include "runtime/xystring.h"
 

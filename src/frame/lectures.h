@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "datetime/calendar.h"
-#include "frame/host_api.h"
+#include "abi/host_api.h"
 #include "runtime/xystring.h"
 
 class CLectures {

@@ -24,8 +24,8 @@
 
 #include "codec/c40.h"
 
-#include "frame/host_api.h"
-#include "frame/information.h"
+#include "abi/host_api.h"
+#include "abi/information.h"
 #include "frame/module.h"
 
 PFNLoadStringYVM gpfnLoadStringYVM = nullptr;

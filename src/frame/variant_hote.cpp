@@ -1,4 +1,4 @@
-// Variants across the host boundary: a CAny pointer each way (layout in frame/host_api.h).
+// Variants across the host boundary: a CAny pointer each way (layout in abi/host_api.h).
 //
 // An argument is the host's own object: it is read by its type word and value storage only (its
 // implementation table is the host's), and the member receives a CAny of its own holding the

@@ -9,7 +9,7 @@
 #include <dlfcn.h>
 
 #include "frame/composante.h"
-#include "frame/information.h"
+#include "abi/information.h"
 #include "frame/kit.h"
 #include "numbers/errors.h"
 #include "numbers/currency_rates.h"

@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "frame/information.h"
+#include "abi/information.h"
 #include "frame/module.h"
 #include "numbers/sizes.h"
 #include "runtime/any.h"

@@ -14,7 +14,7 @@
 #include <string>
 #include <string_view>
 
-#include "frame/host_api.h"
+#include "abi/host_api.h"
 #include "numbers/money.h"
 #include "numbers/number_words.h"
 #include "numbers/numeric_format.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <type_traits>
 
-#include "frame/host_api.h"
+#include "abi/host_api.h"
 #include "runtime/any_conversion.h"
 
 using namespace yv::rt;

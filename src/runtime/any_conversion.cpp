@@ -3,7 +3,7 @@
 
 #include <dlfcn.h>
 
-#include "frame/exports.h"
+#include "abi/exports.h"
 
 namespace yv::rt {
 

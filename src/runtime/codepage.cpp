@@ -9,8 +9,8 @@
 #include <cwchar>
 #include <initializer_list>
 
-#include "frame/host_api.h"
-#include "frame/information.h"
+#include "abi/host_api.h"
+#include "abi/information.h"
 
 namespace yv::rt {
 

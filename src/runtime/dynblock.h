@@ -21,8 +21,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "frame/host_api.h"
-#include "frame/information.h"
+#include "abi/host_api.h"
+#include "abi/information.h"
 
 namespace yv::rt {
 

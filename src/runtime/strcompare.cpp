@@ -5,8 +5,8 @@
 #include <cwctype>
 #include <type_traits>
 
-#include "frame/host_api.h"
-#include "frame/information.h"
+#include "abi/host_api.h"
+#include "abi/information.h"
 #include "runtime/strfunc.h"
 
 namespace loc = yv::host::locale;

@@ -17,7 +17,7 @@
 #include "frame/composante.h"
 #include "frame/handler.h"
 #include "frame/kit.h"
-#include "frame/information.h"
+#include "abi/information.h"
 #include "outils_test.h"
 
 

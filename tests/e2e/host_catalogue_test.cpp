@@ -6,7 +6,7 @@
 #include <set>
 
 #include "frame/catalogue.h"
-#include "frame/host_api.h"
+#include "abi/host_api.h"
 #include "yvhost/blocks.h"
 #include "yvhost/host.h"
 #include "../support/host_test.h"

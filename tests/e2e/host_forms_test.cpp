@@ -13,7 +13,7 @@
 #include "../../host/lib/host_internal.h"
 #include "../support/host_test.h"
 #include "../support/yv_process.h"
-#include "frame/host_api.h"
+#include "abi/host_api.h"
 #include "yvhost/blocks.h"
 #include "yvhost/text.h"
 

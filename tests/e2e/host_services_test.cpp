@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "frame/host_api.h"
+#include "abi/host_api.h"
 #include "yvhost/blocks.h"
 #include "yvhost/host.h"
 #include "../support/host_test.h"

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "frame/host_api.h"
+#include "abi/host_api.h"
 #include "yvhost/blocks.h"
 #include "yvhost/arguments.h"
 #include "yvhost/json.h"

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "frame/catalogue.h"
-#include "frame/exports.h"
+#include "abi/exports.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "codec/c40.h"
-#include "frame/information.h"
+#include "abi/information.h"
 #include "frame/module.h"
 #include "frame/xerror.h"
 

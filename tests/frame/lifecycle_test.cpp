@@ -7,7 +7,7 @@
 
 #include "../runtime/test_allocator.h"
 #include "frame/composante.h"
-#include "frame/exports.h"
+#include "abi/exports.h"
 
 namespace {
 

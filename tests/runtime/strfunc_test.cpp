@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "frame/information.h"
+#include "abi/information.h"
 #include "runtime/codepage.h"
 #include "runtime/tstring.h"
 #include "runtime/unicode.h"

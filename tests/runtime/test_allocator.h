@@ -16,7 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "frame/information.h"
+#include "abi/information.h"
 
 class CTestAllocateur {
   public:

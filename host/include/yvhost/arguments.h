@@ -37,7 +37,7 @@
 #include <cstdint>
 #include <string>
 
-#include "frame/host_api.h"
+#include "abi/host_api.h"
 #include "yvhost/host.h"
 
 namespace yvhost {

@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "frame/catalogue.h"
-#include "frame/host_api.h"
+#include "abi/host_api.h"
 #include "runtime/xystring.h"
 #include "yvhost/host.h"
 

@@ -3,6 +3,7 @@
 #include "yvhost/host.h"
 
 #include <dlfcn.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -78,6 +79,16 @@ Host::~Host() {
 
 std::string Host::DefaultLibraryPath() {
     if (const char* env = std::getenv("YV_LIBRARY"); env && *env) return env;
+    // The library beside this host module: both live in one folder, in the build tree as
+    // once installed.
+    Dl_info info{};
+    if (dladdr(reinterpret_cast<void*>(&HostExecution), &info) && info.dli_fname) {
+        std::string self = info.dli_fname;
+        if (auto slash = self.rfind('/'); slash != std::string::npos) {
+            std::string beside = self.substr(0, slash + 1) + "yv210std.so";
+            if (access(beside.c_str(), F_OK) == 0) return beside;
+        }
+    }
 #ifdef YV_LIBRARY_PATH
     return YV_LIBRARY_PATH;
 #else

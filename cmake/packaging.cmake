@@ -94,3 +94,13 @@ if(CMAKE_SIZEOF_VOID_P EQUAL 4)
 endif()
 set(CPACK_GENERATOR DEB)
 include(CPack)
+
+# ---------------------------------------------------------------- test of the installed files
+# Installs into a scratch prefix and builds the example host against it: native builds only
+# (a sanitizer or cross build would need the same flags and emulator in the example's build).
+if(NOT CMAKE_CROSSCOMPILING AND NOT YV_SANITIZE AND NOT YV_FUZZ)
+  add_test(NAME packaging.install
+           COMMAND bash ${CMAKE_SOURCE_DIR}/tests/packaging/install_test.sh ${CMAKE_BINARY_DIR}
+                   ${CMAKE_SOURCE_DIR} ${CMAKE_CXX_COMPILER})
+  set_tests_properties(packaging.install PROPERTIES TIMEOUT 300)
+endif()

@@ -5,6 +5,8 @@
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
+# The Debian package, the man page and the checks of the installed files.
+PACKAGING_PKGS=(help2man pkgconf dpkg-dev file)
 NATIVE_PKGS=(cmake ninja-build g++ python3 libicu-dev libgtest-dev zlib1g-dev libbenchmark-dev libzip-dev)
 I386_PKGS=(g++-multilib qemu-user libgtest-dev:i386 libicu-dev:i386 libzip-dev:i386 zlib1g-dev:i386)
 PEER_PKGS=(ncompress xdelta3 coreutils lhasa jlha-utils zip unzip libxml2-utils unrtf sqlite3 libsqlite3-dev)
@@ -17,7 +19,7 @@ missing_packages() {
 }
 
 install_packages() {
-    local want=("${NATIVE_PKGS[@]}" "${PEER_PKGS[@]}")
+    local want=("${NATIVE_PKGS[@]}" "${PEER_PKGS[@]}" "${PACKAGING_PKGS[@]}")
     [[ "${1:-}" == "i386" || "${1:-}" == "all" ]] && want+=("${I386_PKGS[@]}")
     local missing
     missing=$(missing_packages "${want[@]}")

@@ -111,7 +111,7 @@ STConfigService& ConfigService() {
 }
 
 bool bSuperUtilisateur() {
-    return !ConfigService().bSimuleNonRoot && getuid() == 0;
+    return getuid() == 0;
 }
 
 std::string NomScript(std::string_view nom) {
@@ -205,7 +205,7 @@ std::string EchappeMot(std::string_view s) {
         if (c == '\n' || c == '\r') c = ' ';
         const auto u = static_cast<unsigned char>(c);
         const bool bSur = u >= 0x80 || std::isalnum(u) ||
-                          std::string_view("/._+,:@%=-").find(c) != std::string_view::npos;
+                          std::string_view("/._+,:@%-").find(c) != std::string_view::npos;
         if (!bSur) r += '\\';
         r += c;
     }

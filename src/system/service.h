@@ -50,8 +50,6 @@ struct STConfigService {
     std::string dossierUnites = "/lib/systemd/system/";
     std::string dossierInitd = "/etc/init.d/";
     std::string dossierRcd = "/etc/rc.d/";
-    // Test hook: behave as a process without root rights.
-    bool bSimuleNonRoot = false;
 };
 STConfigService& ConfigService();
 
@@ -72,7 +70,7 @@ std::string TexteUnite(std::string_view description, std::string_view ligne, boo
 // Program part and rest of a command line: a leading '"' runs the program to the next '"',
 // otherwise to the first space.
 void DecoupeLigne(std::string_view ligne, std::string& programme, std::string& reste);
-// A word the shell takes literally outside quotes (every character but [A-Za-z0-9/._+,:@%=-]
+// A word the shell takes literally outside quotes (every character but [A-Za-z0-9/._+,:@%-]
 // and non-ASCII bytes gets a backslash; line ends become spaces).
 std::string EchappeMot(std::string_view s);
 // A text the shell takes literally inside double quotes (and harmless in comments): line ends

@@ -68,9 +68,12 @@ int32_t nAttendEtat(CComposanteStandard& c, CService& s, const wchar_t* pszNom, 
 bool CComposanteStandard::ServiceExiste(const wchar_t* pszNom, const wchar_t*) {
     CServiceManager m;
     if (!m.bInit()) return yv::kit::Leve(*this, erreurs::kGestionnaireServices), false;
-    const std::string nom = EnUtf8(pszNom);
-    for (const auto& s : m.Enumere())
-        if (strcasecmp(s->pszGetName().c_str(), nom.c_str()) == 0) return true;
+    // System V lists scripts: a service is also found under its script name.
+    const std::string nom = EnUtf8(pszNom), script = yv::sys::NomScript(nom);
+    for (const auto& s : m.Enumere()) {
+        const char* psz = s->pszGetName().c_str();
+        if (strcasecmp(psz, nom.c_str()) == 0 || strcasecmp(psz, script.c_str()) == 0) return true;
+    }
     return false;
 }
 

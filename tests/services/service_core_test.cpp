@@ -187,6 +187,32 @@ TEST_F(ServiceCore, HostileTextsStayData) {
     EXPECT_NE(access(temoin.c_str(), F_OK), 0) << "an injected command ran";
 }
 
+// Escaped texts read back by the shell exactly as given (line ends as spaces), nothing run.
+TEST_F(ServiceCore, ShellEscapesReadBackLiterally) {
+    const std::string temoin = Chemin("X");
+    const std::string cas[] = {
+        "simple",    "deux mots",  "a=b",        "$(touch " + temoin + ")",
+        "`touch X`", "\\\"'\\",    "; ls #",     "~root",
+        "*",         "{a,b}",      "été ü",      "\ttab",
+        "fin\\",     "${HOME:-x}", "!x&y|z<w>v", "",
+    };
+    for (const std::string& s : cas) {
+        std::string sortie;
+        EXPECT_EQ(nExecute({"/bin/sh", "-c", "printf '%s|' " + EchappeMot(s)}, &sortie), 0) << s;
+        EXPECT_EQ(sortie, s + "|") << s;
+        sortie.clear();
+        EXPECT_EQ(
+            nExecute({"/bin/sh", "-c", "printf '%s|' \"" + EchappeGuillemets(s) + "\""}, &sortie),
+            0)
+            << s;
+        EXPECT_EQ(sortie, s + "|") << s;
+    }
+    std::string sortie;
+    nExecute({"/bin/sh", "-c", "printf '%s|' " + EchappeMot("a\nb")}, &sortie);
+    EXPECT_EQ(sortie, "a b|");
+    EXPECT_NE(access(temoin.c_str(), F_OK), 0) << "an injected command ran";
+}
+
 // A script whose program is missing reports a failed start and a stopped service.
 TEST_F(ServiceCore, MissingProgramFailsToStart) {
     EcritScript(Chemin("svc"),

@@ -225,6 +225,8 @@ TEST_F(ServiceMachine, AutomaticServiceRegisteredAndRemoved) {
     EXPECT_NE(std::find(traces.begin(), traces.end(), "/etc/rc3.d/S01" + script), traces.end());
     EXPECT_NE(std::find(traces.begin(), traces.end(), "/etc/rc0.d/K01" + script), traces.end());
     EXPECT_EQ(Appel(L"ServiceEtat", {Nom(nom)}), 4);
+    EXPECT_EQ(Appel(L"ServiceExiste", {Nom(nom)}), 1);
+    EXPECT_EQ(Appel(L"ServiceExiste", {Nom(script)}), 1);
     const int pid = nPidFichier(script);
     EXPECT_TRUE(bVivant(pid));
 

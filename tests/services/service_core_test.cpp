@@ -1,5 +1,9 @@
 // Service core: names, states, unit files and scripts, and the systemd and Slackware paths run
 // against stand-ins in a scratch directory (nothing on the machine is touched here).
+// 64-bit inode numbers and offsets on 32-bit builds too (stat, readdir).
+#ifndef _FILE_OFFSET_BITS
+#define _FILE_OFFSET_BITS 64
+#endif
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>

@@ -2,6 +2,10 @@
 // daemon (a shell script) installed under a unique name, started, queried, stopped and removed.
 // Every script, rc link, pid file and process of the tests goes in the teardown, even on failure.
 // Needs root and /etc/init.d with update-rc.d; skipped otherwise.
+// 64-bit inode numbers and offsets on 32-bit builds too (stat, readdir).
+#ifndef _FILE_OFFSET_BITS
+#define _FILE_OFFSET_BITS 64
+#endif
 #include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>

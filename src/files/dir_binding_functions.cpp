@@ -8,6 +8,7 @@
 #include <cstdarg>
 #include <vector>
 
+#include "files/errors.h"
 #include "files/paths.h"
 #include "frame/composante.h"
 #include "abi/host_api.h"
@@ -68,6 +69,7 @@ void MessageNiveau2(CXError* pclErreur, uint32_t nMessage, int nErrno, ...) {
     va_start(args, nErrno);
     pclErreur->AddUserMessageList(&gstMyModuleInfo8, nMessage, args);
     va_end(args);
+    pclErreur->SetUserErrorCode(yv::files::erreurs::nCodeEchec(nMessage));
     if (nErrno != 0) {
         AjouteErreurSysteme(pclErreur, nErrno);
         // The system's own words, after ours.

@@ -23,5 +23,17 @@ inline constexpr Message<> kTropDeGroupes{80501};
 inline constexpr Message<> kVariableSansGroupe{80502};
 inline constexpr Message<int32_t> kModeTexteInvalide{80700, 28150};  // the mode
 inline constexpr Message<int32_t, int32_t> kAdresseNulle{81812};     // address, size
+inline constexpr Message<const wchar_t*, int32_t> kElementBibliotheque{81917,
+                                                                       28309};  // name, library
+
+// The code raised when a file or directory operation fails, from the message describing it: the
+// messages 28001 to 28145 are their own codes; the library's own messages 28301 to 28306 (and
+// 28308 for a failure without a message) take the codes 81910 to 81916.
+inline constexpr uint32_t nCodeEchec(uint32_t nMessage) {
+    if (nMessage >= 28301 && nMessage <= 28306) return 81910 + (nMessage - 28301);
+    if (nMessage >= 28001 && nMessage <= 28145) return nMessage;
+    return 81916;
+}
+inline constexpr uint32_t kMessageEchecSansTexte = 28308;  // the file name
 
 }  // namespace yv::files::erreurs

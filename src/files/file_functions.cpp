@@ -33,9 +33,12 @@ void LeveFlux(CComposanteStandard& compo, const CStreamError& e) {
                            sLongueur = std::to_wstring(e.nLongueur);
         p->AddUserMessage(&gstMyModuleInfo8, e.nMessage, e.sNom.c_str(), sOffset.c_str(),
                           sLongueur.c_str());
-    } else if (e.nMessage != 0) {
-        p->AddUserMessage(&gstMyModuleInfo8, e.nMessage, e.sNom.c_str());
+    } else {
+        p->AddUserMessage(&gstMyModuleInfo8,
+                          e.nMessage != 0 ? e.nMessage : err::kMessageEchecSansTexte,
+                          e.sNom.c_str());
     }
+    p->SetUserErrorCode(err::nCodeEchec(e.nMessage));
     // The system's reason, in English whatever the locale; a lock held elsewhere says so.
     std::wstring sRaison;
     if (e.nSysteme == kLockConflict) {

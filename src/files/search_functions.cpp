@@ -56,7 +56,7 @@ int64_t CComposanteStandard::fCherche(int32_t nHandle, const STManipAUB& valeur,
         ChercheDansFichier(lire, nDebut, std::as_bytes(std::span(motif.data(), motif.size())));
     pStream->bSeek(nPosition, IXStream::SEEK_DEBUT);
     if (r.eEtat == EtatRecherche2::Lecture) {
-        MessageNiveau2(pclGetError(), kMsgLecture, errno, pStream->sGetName().c_str(), L"");
+        MessageNiveau2(*this, kMsgLecture, errno, pStream->sGetName().c_str(), L"");
         return -1;
     }
     return r.nPosition;

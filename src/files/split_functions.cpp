@@ -41,7 +41,7 @@ std::wstring Groupes(int64_t n) {
 // The absolute form of a name argument, within a length; false after raising the error.
 bool bNomAbsolu(CComposanteStandard& c, const wchar_t* psz, size_t nMax, std::string& absolu) {
     if (!bCheminAbsolu(NomArgument(psz), absolu)) {
-        MessageNiveau2(c.pclGetError(), kMsgOuvertureRep, errno, L".");
+        MessageNiveau2(c, kMsgOuvertureRep, errno, L".");
         return false;
     }
     if (NomAffiche(absolu).size() > nMax) {
@@ -174,7 +174,7 @@ int32_t CComposanteStandard::fDecoupe(const wchar_t* pszSource, int64_t nTaille,
     }
     CJaugeDecoupe clJauge(*this, pProcedure, pszSource);
     if (clJauge.bProcedureAbsente()) {
-        MessageNiveau2(pclGetError(), kMsgProcedure, 0, clJauge.pszProcedure());
+        MessageNiveau2(*this, kMsgProcedure, 0, clJauge.pszProcedure());
         return 0;
     }
     const Jauge jauge = std::ref(clJauge);
@@ -198,7 +198,7 @@ bool CComposanteStandard::fRegroupe(const wchar_t* pszBase, const wchar_t* pszDe
         return false;
     CJaugeDecoupe clJauge(*this, pProcedure, pszBase);
     if (clJauge.bProcedureAbsente()) {
-        MessageNiveau2(pclGetError(), kMsgProcedure, 0, clJauge.pszProcedure());
+        MessageNiveau2(*this, kMsgProcedure, 0, clJauge.pszProcedure());
         return false;
     }
     const Jauge jauge = std::ref(clJauge);
@@ -221,7 +221,7 @@ int32_t CComposanteStandard::fCompare(const wchar_t* pszPremier, const wchar_t* 
         yv::kit::Leve(*this, erreurs_rep::kOuverture, r.nResultat == -1 ? pszPremier : pszSecond);
         AjouteErreurSysteme(pclGetError(), r.nErreur);
     } else if (r.nResultat == -3) {
-        MessageNiveau2(pclGetError(), kMsgLecture, r.nErreur, pszPremier, pszSecond);
+        MessageNiveau2(*this, kMsgLecture, r.nErreur, pszPremier, pszSecond);
     }
     return r.nResultat;
 }

@@ -3,7 +3,7 @@
 //
 // Implemented slots:
 //   13  (13, item)              routine information: 1 label L"yv", 2 name L"main", 3 line 1
-//   75  ()                      interruption request: 0 (never interrupted)
+//   75  ()                      interruption request: 0 unless armed (file_services.cpp)
 //   143 ()                      number of further arguments (repeated parameter)
 //   146 (index, out, type)      further argument `index` converted to `type` (see ConvertExtra)
 //   149 (handle, value, type)   the result; dynamic blocks get a reference held by the host,
@@ -37,6 +37,8 @@
 namespace yvhost {
 
 namespace api = ::yv::host;
+
+int SlotInterruption(void*);  // file_services.cpp
 
 namespace {
 
@@ -181,7 +183,7 @@ void* const* VmTable() {
     static const auto table = [] {
         auto t = detail::StubTable<detail::Iface::VM, 300>();
         t.Set(api::vm::kSlotInfoTraitement, &SlotInfoTraitement);
-        t.Set(api::vm::kSlotInterruption, &SlotZero);
+        t.Set(api::vm::kSlotInterruption, &SlotInterruption);
         t.Set(api::vm::kSlotNbArgSupp, &SlotNbArgSupp);
         t.Set(api::vm::kSlotArgSupp, &SlotArgSupp);
         t.Set(api::vm::kSlotResultat, &SlotResultat);

@@ -111,7 +111,7 @@ bool bCopie(CComposanteStandard& c, const STManipAUB& argSource, const STManipAU
 
     // One file.
     if (const Resultat r = CreeRepertoires(RepertoireParent(cibleFinale)); !r) {
-        MessageNiveau2(c.pclGetError(), kMsgCreationRep, r.nErreur,
+        MessageNiveau2(c, kMsgCreationRep, r.nErreur,
                        Affiche(RepertoireParent(cibleFinale)).c_str());
         return false;
     }
@@ -223,7 +223,7 @@ bool CComposanteStandard::fDeplaceFichier(const STManipAUB& argSource, const STM
     }
     if (cible.back() == '/' || bEstRepertoire(cible)) cible = Concatene(cible, PartieNom(source));
     if (const Resultat r = CreeRepertoires(RepertoireParent(cible)); !r) {
-        MessageNiveau2(pclGetError(), kMsgCreationRep, r.nErreur, cibleW.c_str());
+        MessageNiveau2(*this, kMsgCreationRep, r.nErreur, cibleW.c_str());
         return false;
     }
     int e = 0;
@@ -240,7 +240,7 @@ bool CComposanteStandard::fDeplaceFichier(const STManipAUB& argSource, const STM
         e = b.eFin == FinCopie::Complet ? 0 : b.nErreur;
     }
     if (e) {
-        MessageNiveau2(pclGetError(), kMsgDeplacement, e, sourceW.c_str(), Affiche(cible).c_str());
+        MessageNiveau2(*this, kMsgDeplacement, e, sourceW.c_str(), Affiche(cible).c_str());
         return false;
     }
     return true;

@@ -17,7 +17,7 @@ bool CopieProcedure(CComposanteStandard& c, const STManipAUB& source, const STMa
                     void* pProcedure, const CAny& valeur, int32_t nOptions, bool bRepertoire) {
     const CProcedureAppelant procedure(c, pProcedure);
     if (!procedure.bTrouvee()) {
-        MessageNiveau2(c.pclGetError(), kMsgProcedure, 0, procedure.pszNom());
+        MessageNiveau2(c, kMsgProcedure, 0, procedure.pszNom());
         return false;
     }
     bool bEchec = false;
@@ -40,7 +40,7 @@ bool CopieProcedure(CComposanteStandard& c, const STManipAUB& source, const STMa
     };
     const bool b = bRepertoire ? bRepCopie(c, source, cible, nOptions, &rappel)
                                : bCopie(c, source, cible, nOptions, &rappel);
-    if (bEchec) MessageNiveau2(c.pclGetError(), kMsgProcedure, 0, procedure.pszNom());
+    if (bEchec) MessageNiveau2(c, kMsgProcedure, 0, procedure.pszNom());
     return b;
 }
 

@@ -64,7 +64,7 @@ CXYString<wchar_t> Lit(CComposanteStandard& c, const wchar_t* pszNom, const wcha
                        bool bDate) {
     timespec t{};
     if (!bLitDate(NomArgument(pszNom), GenreDe(pszGenre), t)) {
-        MessageNiveau2(c.pclGetError(), kMsgAttributs, errno, pszNom);
+        MessageNiveau2(c, kMsgAttributs, errno, pszNom);
         return {};
     }
     const struct tm l = Local(t);
@@ -82,7 +82,7 @@ bool bApplique(CComposanteStandard& c, const wchar_t* pszNom, const timespec& mo
                const timespec& acces) {
     const timespec t[2] = {acces, modif};
     if (utimensat(AT_FDCWD, NomArgument(pszNom).c_str(), t, 0) != 0) {
-        MessageNiveau2(c.pclGetError(), kMsgModification, errno, pszNom);
+        MessageNiveau2(c, kMsgModification, errno, pszNom);
         return false;
     }
     return true;
@@ -118,7 +118,7 @@ bool bModifie(CComposanteStandard& c, const wchar_t* pszNom, const wchar_t* pszM
     timespec modif{}, acces{};
     if (!bRemplace(nom, Genre::Modification, pszModif, bDate, modif) ||
         !bRemplace(nom, Genre::Acces, pszAcces, bDate, acces)) {
-        MessageNiveau2(c.pclGetError(), kMsgModification, errno ? errno : EINVAL, pszNom);
+        MessageNiveau2(c, kMsgModification, errno ? errno : EINVAL, pszNom);
         return false;
     }
     return bApplique(c, pszNom, modif, acces);
@@ -155,7 +155,7 @@ CDateTime CComposanteStandard::fDateHeure(const wchar_t* pszNom, const wchar_t* 
     CDateTime dt;
     timespec t{};
     if (!bLitDate(NomArgument(pszNom), GenreDe(pszGenre), t)) {
-        MessageNiveau2(pclGetError(), kMsgAttributs, errno, pszNom);
+        MessageNiveau2(*this, kMsgAttributs, errno, pszNom);
         return dt;
     }
     const struct tm l = Local(t);

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "frame/kit.h"
 #include "frame/xerror.h"
 #include "runtime/xystring.h"
 
@@ -29,8 +30,15 @@ std::wstring Affiche(std::string_view nomSysteme);
 
 // Attaches the system error `nErrno` (its number and text) to an error already raised.
 void AjouteErreurSysteme(CXError* pclErreur, int nErrno);
-// A failure described by a message (no user error code) at level 2, with the system error.
-void MessageNiveau2(CXError* pclErreur, uint32_t nMessage, int nErrno, ...);
+// Adds the system's own words for nErrno after the messages already there (nothing for 0).
+void AjouteRaisonSysteme(CJXLibrary& c, int nErrno);
+// A failed file-system operation: its error (level 2) with the names, then the system error.
+template <kit::ParamMessage... Args>
+void MessageNiveau2(CJXLibrary& c, const kit::Message<Args...>& m, int nErrno,
+                    std::type_identity_t<Args>... args) {
+    kit::Leve(c, m, args...);
+    AjouteRaisonSysteme(c, nErrno);
+}
 
 // A procedure of the calling program named by a parameter of code 67 (the argument holds a
 // pointer to its name), looked up through the host.
@@ -50,20 +58,21 @@ class CProcedureAppelant {
     void* m_pi = nullptr;
 };
 
-// Messages of the directory functions that are not user error codes.
-enum : uint32_t {
-    kMsgRenommage = 28124,      // %s cannot be renamed to %s
-    kMsgAttributs = 28130,      // the attributes of %s cannot be read
-    kMsgOuvertureRep = 28135,   // the directory %s cannot be opened
-    kMsgLectureRep = 28136,     // the directory %s cannot be read
-    kMsgSuppression = 28301,    // %s cannot be deleted
-    kMsgCreationRep = 28302,    // the directory %s cannot be created
-    kMsgModification = 28303,   // %s cannot be changed (attributes, dates, link)
-    kMsgDeplacement = 28304,    // %s cannot be moved to %s
-    kMsgLecture = 28305,        // %s and %s cannot be read
-    kMsgProcedure = 28306,      // the procedure %s cannot be found or called
-    kMsgErreurInconnue = 4866,  // unknown system error
-};
+// Failures of file-system operations (codes 28124-28136 are their messages' own numbers; the
+// library's own failures take 81910-81915, with the messages 28301-28306).  Parameters: the
+// names shown (renaming and moving: the old and the new; reading: the two files).
+inline constexpr kit::Message<const wchar_t*, const wchar_t*> kMsgRenommage{28124};
+inline constexpr kit::Message<const wchar_t*> kMsgAttributs{28130};
+inline constexpr kit::Message<const wchar_t*> kMsgOuvertureRep{28135};
+inline constexpr kit::Message<const wchar_t*> kMsgLectureRep{28136};
+inline constexpr kit::Message<const wchar_t*> kMsgSuppression{81910, 28301};
+inline constexpr kit::Message<const wchar_t*> kMsgCreationRep{81911, 28302};
+inline constexpr kit::Message<const wchar_t*> kMsgModification{81912, 28303};
+inline constexpr kit::Message<const wchar_t*, const wchar_t*> kMsgDeplacement{81913, 28304};
+inline constexpr kit::Message<const wchar_t*, const wchar_t*> kMsgLecture{81914, 28305};
+inline constexpr kit::Message<const wchar_t*> kMsgProcedure{81915, 28306};
+// An added message, not an error of its own.
+inline constexpr uint32_t kMsgErreurInconnue = 4866;  // unknown system error
 
 inline CXYString<wchar_t> TexteHote(std::string_view nomSysteme) {
     return TexteHote(std::wstring_view(Affiche(nomSysteme)));

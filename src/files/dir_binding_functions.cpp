@@ -61,20 +61,13 @@ void AjouteErreurSysteme(CXError* pclErreur, int nErrno) {
     pclErreur->SetSystemErrorParam(static_cast<uint32_t>(nErrno));
 }
 
-void MessageNiveau2(CXError* pclErreur, uint32_t nMessage, int nErrno, ...) {
-    if (pclErreur == nullptr) return;
-    pclErreur->RAZ();
-    va_list args;
-    va_start(args, nErrno);
-    pclErreur->AddUserMessageList(&gstMyModuleInfo8, nMessage, args);
-    va_end(args);
-    if (nErrno != 0) {
-        AjouteErreurSysteme(pclErreur, nErrno);
-        // The system's own words, after ours.
-        if (const wchar_t* psz = pclErreur->pszGetSystemErrorMessage(); psz && *psz)
-            pclErreur->AddUserMessage(psz);
-    }
-    pclErreur->SetErrorLevel(2);
+void AjouteRaisonSysteme(CJXLibrary& c, int nErrno) {
+    CXError* pclErreur = c.pclGetError();
+    if (pclErreur == nullptr || nErrno == 0) return;
+    AjouteErreurSysteme(pclErreur, nErrno);
+    // The system's own words, after ours.
+    if (const wchar_t* psz = pclErreur->pszGetSystemErrorMessage(); psz && *psz)
+        pclErreur->AddUserMessage(psz);
 }
 
 CProcedureAppelant::CProcedureAppelant(const CJXLibrary& c, void* pArgument) {

@@ -11,9 +11,9 @@
 
 namespace yv::files {
 
-// Copies a stream's failure into the component's error object at level 2: the message that
-// describes it (with the file name), then the system's reason; the system error number (or
-// kLockConflict) is kept as the error's system code.
+// Raises a stream's failure at level 2: the code and message that describe it (with the file
+// name, see errors.h), then the system's reason; the system error number (or kLockConflict) is
+// kept as the error's system code.
 void LeveFlux(CComposanteStandard& compo, const CStreamError& e);
 
 // The entry of a valid handle; raises 80022 with the handle (at level 2 when bNiveau2) and

@@ -26,16 +26,43 @@ namespace err = yv::files::erreurs;
 namespace yv::files {
 
 void LeveFlux(CComposanteStandard& compo, const CStreamError& e) {
-    CXError* p = compo.pclGetError();
-    p->RAZ();
-    if (e.nMessage == MSG_BLOCAGE) {
-        const std::wstring sOffset = std::to_wstring(e.nOffset),
-                           sLongueur = std::to_wstring(e.nLongueur);
-        p->AddUserMessage(&gstMyModuleInfo8, e.nMessage, e.sNom.c_str(), sOffset.c_str(),
-                          sLongueur.c_str());
-    } else if (e.nMessage != 0) {
-        p->AddUserMessage(&gstMyModuleInfo8, e.nMessage, e.sNom.c_str());
+    const wchar_t* pszNom = e.sNom.c_str();
+    switch (e.nMessage) {
+        case MSG_BLOCAGE: {
+            const std::wstring sOffset = std::to_wstring(e.nOffset),
+                               sLongueur = std::to_wstring(e.nLongueur);
+            kit::Leve(compo, err::kEchecBlocage, pszNom, sOffset.c_str(), sLongueur.c_str());
+            break;
+        }
+        case MSG_FLUSH:
+            kit::Leve(compo, err::kEchecFlush, pszNom);
+            break;
+        case MSG_OUVERTURE_CREATION:
+            kit::Leve(compo, err::kEchecOuvertureCreation, pszNom);
+            break;
+        case MSG_LECTURE:
+            kit::Leve(compo, err::kEchecLecture, pszNom);
+            break;
+        case MSG_TAILLE:
+            kit::Leve(compo, err::kEchecTaille, pszNom);
+            break;
+        case MSG_POSITION:
+            kit::Leve(compo, err::kEchecPosition, pszNom);
+            break;
+        case MSG_ECRITURE:
+            kit::Leve(compo, err::kEchecEcriture, pszNom);
+            break;
+        case MSG_OUVERTURE:
+            kit::Leve(compo, err::kEchecOuverture, pszNom);
+            break;
+        case MSG_CREATION:
+            kit::Leve(compo, err::kEchecCreation, pszNom);
+            break;
+        default:
+            kit::Leve(compo, err::kEchecFlux, pszNom);
+            break;
     }
+    CXError* p = compo.pclGetError();
     // The system's reason, in English whatever the locale; a lock held elsewhere says so.
     std::wstring sRaison;
     if (e.nSysteme == kLockConflict) {

@@ -73,7 +73,7 @@ CXYString<wchar_t> RepSuivant(CComposanteStandard& c, EtatRecherche eEtat, const
         case EtatRecherche::OuvertureRep:
         case EtatRecherche::LectureRep:
         case EtatRecherche::LectureAttrib:
-            MessageNiveau2(c.pclGetError(),
+            MessageNiveau2(c,
                            eEtat == EtatRecherche::LectureAttrib  ? kMsgAttributs
                            : eEtat == EtatRecherche::OuvertureRep ? kMsgOuvertureRep
                                                                   : kMsgLectureRep,

@@ -39,7 +39,7 @@ int32_t ListeProcedure(CComposanteStandard& c, const STManipAUB& masque, void* p
         return !((nType == 1 || nType == 8) && nReponse == 0);
     };
     const int64_t n = nListe(c, masque, nOptions, bRepertoires, rappel);
-    if (bEchec) MessageNiveau2(c.pclGetError(), kMsgProcedure, 0, procedure.pszNom());
+    if (bEchec) MessageNiveau2(c, kMsgProcedure, 0, procedure.pszNom());
     return n < 0 ? 0 : static_cast<int32_t>(n);
 }
 

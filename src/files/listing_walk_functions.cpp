@@ -50,10 +50,10 @@ int64_t nListe(CComposanteStandard& c, const STManipAUB& masque, int32_t nOption
                            : ParcoursFichiers(repertoire, masqueNom, options, pourChaque);
     if (p.eFin != FinParcours::Echec) return nCompte;
     if (p.chemin == repertoire && (p.nErreur == ENOENT || p.nErreur == ENOTDIR)) return 0;
-    const uint32_t nMessage = p.eEtat == EtatRecherche::LectureAttrib ? kMsgAttributs
-                              : p.eEtat == EtatRecherche::LectureRep  ? kMsgLectureRep
-                                                                      : kMsgOuvertureRep;
-    MessageNiveau2(c.pclGetError(), nMessage, p.nErreur, Affiche(p.chemin).c_str());
+    const auto& nMessage = p.eEtat == EtatRecherche::LectureAttrib ? kMsgAttributs
+                           : p.eEtat == EtatRecherche::LectureRep  ? kMsgLectureRep
+                                                                   : kMsgOuvertureRep;
+    MessageNiveau2(c, nMessage, p.nErreur, Affiche(p.chemin).c_str());
     return -1;
 }
 

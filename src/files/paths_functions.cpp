@@ -121,7 +121,7 @@ bool CComposanteStandard::fRepCree(const wchar_t* pszRep) {
     }
     const std::string nom = NomArgument(pszRep);
     if (const Resultat r = CreeRepertoires(nom); !r) {
-        MessageNiveau2(pclGetError(), kMsgCreationRep, r.nErreur, pszRep);
+        MessageNiveau2(*this, kMsgCreationRep, r.nErreur, pszRep);
         return false;
     }
     return true;
@@ -165,7 +165,7 @@ bool CComposanteStandard::fRepSupprime(const wchar_t* pszRep, int32_t nOptions) 
 CXYString<wchar_t> CComposanteStandard::fRepEnCours(const wchar_t*) {
     std::string cwd;
     if (!bCheminAbsolu("", cwd)) {
-        MessageNiveau2(pclGetError(), kMsgOuvertureRep, errno, L".");
+        MessageNiveau2(*this, kMsgOuvertureRep, errno, L".");
         return {};
     }
     return TexteHote(std::string_view(SansSeparateurFinal(cwd)));
@@ -197,7 +197,7 @@ CXYString<wchar_t> CComposanteStandard::fRepertoireTemp(const wchar_t* pszPrefix
     if (rep.empty() || !bEstRepertoire(rep)) {
         std::string modele = RepertoireTemporaire() + "/" + prefixe + "XXXXXX";
         if (mkdtemp(modele.data()) == nullptr) {
-            MessageNiveau2(pclGetError(), kMsgCreationRep, errno, NomAffiche(modele).c_str());
+            MessageNiveau2(*this, kMsgCreationRep, errno, NomAffiche(modele).c_str());
             return {};
         }
         rep = modele;
@@ -213,7 +213,7 @@ int64_t CComposanteStandard::fRepTaille(const wchar_t* pszRep) {
         return true;
     });
     if (p.eFin == FinParcours::Echec) {
-        MessageNiveau2(pclGetError(), kMsgOuvertureRep, p.nErreur, Affiche(p.chemin).c_str());
+        MessageNiveau2(*this, kMsgOuvertureRep, p.nErreur, Affiche(p.chemin).c_str());
         return -1;
     }
     return nTotal;
@@ -233,7 +233,7 @@ int32_t CComposanteStandard::fRepAttribut(const wchar_t* pszNom) {
     const std::string nom = SansSeparateurFinal(NomArgument(pszNom));
     const int n = nMode(nom);
     if (n < 0) {
-        MessageNiveau2(pclGetError(), kMsgAttributs, errno, pszNom);
+        MessageNiveau2(*this, kMsgAttributs, errno, pszNom);
         return -1;
     }
     return static_cast<int32_t>(nAttributs(static_cast<uint32_t>(n), PartieNom(nom)));
@@ -243,7 +243,7 @@ int32_t CComposanteStandard::fRepAttribut(const wchar_t* pszNom) {
 bool CComposanteStandard::fRepAttribut(const wchar_t* pszNom, int32_t nAttrib) {
     const std::string nom = NomArgument(pszNom);
     if (chmod(nom.c_str(), static_cast<mode_t>(nAttrib) & 0777) != 0) {
-        MessageNiveau2(pclGetError(), kMsgModification, errno, pszNom);
+        MessageNiveau2(*this, kMsgModification, errno, pszNom);
         return false;
     }
     return true;
@@ -264,7 +264,7 @@ CXYString<wchar_t> CComposanteStandard::fFichierTemp(const wchar_t* pszPrefixe,
     std::string modele = rep + "/" + (prefixe.empty() ? std::string("yv") : prefixe) + "XXXXXX";
     const int fd = mkostemp(modele.data(), O_CLOEXEC);
     if (fd < 0) {
-        MessageNiveau2(pclGetError(), kMsgCreationRep, errno, NomAffiche(modele).c_str());
+        MessageNiveau2(*this, kMsgCreationRep, errno, NomAffiche(modele).c_str());
         return {};
     }
     close(fd);
@@ -293,7 +293,7 @@ bool CComposanteStandard::fRenomme(const wchar_t* pszAncien, const wchar_t* pszN
         }
     }
     if (e) {
-        MessageNiveau2(pclGetError(), kMsgRenommage, e, pszAncien, pszNouveau);
+        MessageNiveau2(*this, kMsgRenommage, e, pszAncien, pszNouveau);
         return false;
     }
     return true;
@@ -310,7 +310,7 @@ bool CComposanteStandard::fSupprime(const wchar_t* pszNom, int32_t) {
     const std::string nom = NomArgument(pszNom);
     if (!bContientJoker(PartieNom(nom))) {
         if (unlink(nom.c_str()) != 0) {
-            MessageNiveau2(pclGetError(), kMsgSuppression, errno, pszNom);
+            MessageNiveau2(*this, kMsgSuppression, errno, pszNom);
             return false;
         }
         return true;
@@ -321,11 +321,11 @@ bool CComposanteStandard::fSupprime(const wchar_t* pszNom, int32_t) {
     for (EtatRecherche s = r.Premier(nom, 0, kAttrRepertoire, e); s != EtatRecherche::Aucun;
          s = r.Suivant(e)) {
         if (s != EtatRecherche::Ok) {
-            MessageNiveau2(pclGetError(), kMsgLectureRep, r.nErreur(), pszNom);
+            MessageNiveau2(*this, kMsgLectureRep, r.nErreur(), pszNom);
             return false;
         }
         if (unlink(e.Complet().c_str()) != 0) {
-            MessageNiveau2(pclGetError(), kMsgSuppression, errno, Affiche(e.Complet()).c_str());
+            MessageNiveau2(*this, kMsgSuppression, errno, Affiche(e.Complet()).c_str());
             return false;
         }
         bUn = true;
@@ -339,7 +339,7 @@ CXYString<wchar_t> CComposanteStandard::fAttribut(const wchar_t* pszNom) {
     const std::string nom = SansSeparateurFinal(NomArgument(pszNom));
     const int n = nMode(nom);
     if (n < 0) {
-        MessageNiveau2(pclGetError(), kMsgAttributs, errno, pszNom);
+        MessageNiveau2(*this, kMsgAttributs, errno, pszNom);
         return {};
     }
     const uint32_t a = nAttributs(static_cast<uint32_t>(n), PartieNom(nom));
@@ -362,7 +362,7 @@ bool CComposanteStandard::fAttributLectureSeule(const wchar_t* pszNom) {
     const std::string nom = NomArgument(pszNom);
     const int n = nMode(nom);
     if (n < 0) {
-        MessageNiveau2(pclGetError(), kMsgAttributs, errno, pszNom);
+        MessageNiveau2(*this, kMsgAttributs, errno, pszNom);
         return false;
     }
     return (static_cast<uint32_t>(n) & kAttrEcriture) == 0;
@@ -373,7 +373,7 @@ bool CComposanteStandard::fAttributLectureSeule(const wchar_t* pszNom, bool bLec
     const int n = nMode(nom);
     const mode_t m = static_cast<mode_t>(n) & 07777;
     if (n < 0 || chmod(nom.c_str(), bLectureSeule ? (m & ~0222) : (m | S_IWUSR)) != 0) {
-        MessageNiveau2(pclGetError(), kMsgModification, errno, pszNom);
+        MessageNiveau2(*this, kMsgModification, errno, pszNom);
         return false;
     }
     return true;
@@ -392,7 +392,7 @@ bool CComposanteStandard::fCreeLien(const wchar_t* pszCible, const wchar_t* pszL
     if ((nOptions & 1) && lstat(lien.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
         unlink(lien.c_str());
     if (symlink(cible.c_str(), lien.c_str()) != 0) {
-        MessageNiveau2(pclGetError(), kMsgModification, errno, pszLien);
+        MessageNiveau2(*this, kMsgModification, errno, pszLien);
         return false;
     }
     return true;

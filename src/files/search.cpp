@@ -46,7 +46,8 @@ ResultatRecherche ChercheDansFichier(const Lecteur& lire, int64_t nDebut,
         while (n < nBloc) {
             const int64_t lu = lire(nPos + static_cast<int64_t>(n), bloc.get() + n, nBloc - n);
             if (lu < 0) {
-                r.eEtat = EtatRecherche2::Lecture;
+                r.eEtat =
+                    lu == kLectureArretee ? EtatRecherche2::Interrompu : EtatRecherche2::Lecture;
                 return r;
             }
             if (lu == 0) break;

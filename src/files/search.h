@@ -17,10 +17,12 @@ namespace yv::files {
 
 inline constexpr size_t kBlocRecherche = 80000;
 
-// Reads up to n bytes at an absolute position: bytes read (0 at the end), -1 on failure.
+// Reads up to n bytes at an absolute position: bytes read (0 at the end), -1 on failure, -2 to
+// stop the search (Interrompu).
 using Lecteur = std::function<int64_t(int64_t nPosition, std::byte* p, size_t n)>;
+inline constexpr int64_t kLectureArretee = -2;
 
-enum class EtatRecherche2 { Trouve, Absent, Lecture };
+enum class EtatRecherche2 { Trouve, Absent, Lecture, Interrompu };
 struct ResultatRecherche {
     EtatRecherche2 eEtat = EtatRecherche2::Absent;
     int64_t nPosition = -1;

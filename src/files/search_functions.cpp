@@ -3,7 +3,8 @@
 //
 // The bytes searched: an 8-bit string's bytes, a buffer's bytes, and a Unicode string's UTF-8
 // form (the form text takes in files on this system).  An empty value answers 0.  The file's
-// current position is left where it was.
+// current position is left where it was.  A search the user interrupts answers -1 without an
+// error.
 // 64-bit file offsets, sizes and inode numbers on 32-bit systems too.
 #ifndef _FILE_OFFSET_BITS
 #define _FILE_OFFSET_BITS 64
@@ -43,7 +44,10 @@ int64_t CComposanteStandard::fCherche(int32_t nHandle, const STManipAUB& valeur,
     if (motif.empty()) return 0;
 
     const int64_t nPosition = pStream->oGetOffset();
-    const Lecteur lire = [pStream](int64_t nPos, std::byte* p, size_t n) -> int64_t {
+    // The user may interrupt a long search: the host is asked before each block.
+    const yv::host::STJXAppel* pAppel = pstGetAppel();
+    const Lecteur lire = [pStream, pAppel](int64_t nPos, std::byte* p, size_t n) -> int64_t {
+        if (pAppel && yv::host::vm::bInterruption(pAppel)) return kLectureArretee;
         uint32_t nLu = 0;
         if (!pStream->bRead(nPos, p, static_cast<uint32_t>(n), &nLu)) return -1;
         return nLu;
@@ -52,7 +56,7 @@ int64_t CComposanteStandard::fCherche(int32_t nHandle, const STManipAUB& valeur,
         ChercheDansFichier(lire, nDebut, std::as_bytes(std::span(motif.data(), motif.size())));
     pStream->bSeek(nPosition, IXStream::SEEK_DEBUT);
     if (r.eEtat == EtatRecherche2::Lecture) {
-        MessageNiveau2(pclGetError(), kMsgLecture, errno, pStream->sGetName().c_str(), L"");
+        MessageNiveau2(*this, kMsgLecture, errno, pStream->sGetName().c_str(), L"");
         return -1;
     }
     return r.nPosition;

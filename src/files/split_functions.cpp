@@ -5,12 +5,15 @@
 // fdSupprimeSource (1) removes the source as the parts are written.  fRegroupe(base
 // [, destination[, options]]) joins them back; option 1 removes each part once appended,
 // fdEcraseDestination (2) allows replacing an existing destination.  See split_join.h for what
-// is left on disk when either stops half way.
+// is left on disk when either stops half way.  A last argument names a procedure that follows
+// the progress (see CJaugeDecoupe); the user may interrupt either (the function then answers 0
+// or false without an error, and leaves the disk as after a failure).
 // 64-bit file offsets, sizes and inode numbers on 32-bit systems too.
 #ifndef _FILE_OFFSET_BITS
 #define _FILE_OFFSET_BITS 64
 #endif
 #include <cerrno>
+#include <functional>
 #include <string>
 
 #include "files/dir_binding.h"
@@ -38,7 +41,7 @@ std::wstring Groupes(int64_t n) {
 // The absolute form of a name argument, within a length; false after raising the error.
 bool bNomAbsolu(CComposanteStandard& c, const wchar_t* psz, size_t nMax, std::string& absolu) {
     if (!bCheminAbsolu(NomArgument(psz), absolu)) {
-        MessageNiveau2(c.pclGetError(), kMsgOuvertureRep, errno, L".");
+        MessageNiveau2(c, kMsgOuvertureRep, errno, L".");
         return false;
     }
     if (NomAffiche(absolu).size() > nMax) {
@@ -103,14 +106,56 @@ void RaiseDecoupe(CComposanteStandard& c, const BilanDecoupe& b, const wchar_t* 
         case EtatDecoupe::CopiePartie:
             yv::kit::Leve(c, erreurs_rep::kCopiePartie, nom.c_str());
             break;
+        case EtatDecoupe::Interrompu:
+            return;  // the user's or the procedure's choice: no error
     }
     AjouteErreurSysteme(c.pclGetError(), b.nErreur);
 }
+
+// The gauge of a split or join: the host's interruption is polled after every piece, and the
+// caller's procedure, when one is given, receives (the file's name, bytes done, total bytes)
+// each time another hundredth is done; an answer false or 0 stops the operation.
+class CJaugeDecoupe {
+  public:
+    CJaugeDecoupe(CComposanteStandard& c, void* pProcedure, const wchar_t* pszNom)
+        : m_pAppel(c.pstGetAppel()), m_procedure(c, pProcedure), m_pszNom(pszNom) {}
+    // A procedure was named but the calling program has none of that name.
+    bool bProcedureAbsente() const { return *m_procedure.pszNom() != 0 && !m_procedure.bTrouvee(); }
+    const wchar_t* pszProcedure() const { return m_procedure.pszNom(); }
+    bool operator()(int64_t nFait, int64_t nTotal) {
+        if (m_pAppel && yv::host::vm::bInterruption(m_pAppel)) return false;
+        if (!m_procedure.bTrouvee()) return true;
+        const int64_t nCentieme = nTotal > 0 ? nFait * 100 / nTotal : 100;
+        if (nCentieme == m_nDernier) return true;
+        m_nDernier = nCentieme;
+        int64_t nReponse = 0;
+        const int nType = m_procedure.nAppelle(
+            {{&m_pszNom, 110}, {&nFait, yv::host::kTypeInt64}, {&nTotal, yv::host::kTypeInt64}},
+            nReponse);
+        return !((nType == 1 || nType == 8) && nReponse == 0);
+    }
+
+  private:
+    const yv::host::STJXAppel* m_pAppel;
+    CProcedureAppelant m_procedure;
+    const wchar_t* m_pszNom;
+    int64_t m_nDernier = -1;
+};
 
 }  // namespace
 
 int32_t CComposanteStandard::fDecoupe(const wchar_t* pszSource, int64_t nTaille,
                                       const wchar_t* pszBase, int32_t nOptions) {
+    return fDecoupe(pszSource, nTaille, pszBase, nOptions, nullptr);
+}
+
+bool CComposanteStandard::fRegroupe(const wchar_t* pszBase, const wchar_t* pszDestination,
+                                    int32_t nOptions) {
+    return fRegroupe(pszBase, pszDestination, nOptions, nullptr);
+}
+
+int32_t CComposanteStandard::fDecoupe(const wchar_t* pszSource, int64_t nTaille,
+                                      const wchar_t* pszBase, int32_t nOptions, void* pProcedure) {
     if (!*pszSource) {
         yv::kit::Leve(*this, erreurs_rep::kNomVide);
         return 0;
@@ -127,7 +172,13 @@ int32_t CComposanteStandard::fDecoupe(const wchar_t* pszSource, int64_t nTaille,
                       std::to_wstring(nTaille).c_str());
         return 0;
     }
-    const BilanDecoupe b = Decoupe(source, nTaille, base, nOptions & 1);
+    CJaugeDecoupe clJauge(*this, pProcedure, pszSource);
+    if (clJauge.bProcedureAbsente()) {
+        MessageNiveau2(*this, kMsgProcedure, 0, clJauge.pszProcedure());
+        return 0;
+    }
+    const Jauge jauge = std::ref(clJauge);
+    const BilanDecoupe b = Decoupe(source, nTaille, base, nOptions & 1, &jauge);
     RaiseDecoupe(*this, b, pszSource, true);
     // A source that could not be removed at the end: the parts are complete all the same.
     return b.eEtat == EtatDecoupe::Ok || b.eEtat == EtatDecoupe::Suppression
@@ -136,7 +187,7 @@ int32_t CComposanteStandard::fDecoupe(const wchar_t* pszSource, int64_t nTaille,
 }
 
 bool CComposanteStandard::fRegroupe(const wchar_t* pszBase, const wchar_t* pszDestination,
-                                    int32_t nOptions) {
+                                    int32_t nOptions, void* pProcedure) {
     if (!*pszBase) {
         yv::kit::Leve(*this, erreurs_rep::kNomVide);
         return false;
@@ -145,7 +196,13 @@ bool CComposanteStandard::fRegroupe(const wchar_t* pszBase, const wchar_t* pszDe
     if (!bNomAbsolu(*this, pszBase, kMaxBase, base)) return false;
     if (!bNomAbsolu(*this, *pszDestination ? pszDestination : pszBase, kMaxSource, destination))
         return false;
-    const BilanDecoupe b = Regroupe(base, destination, nOptions & 1, nOptions & 2);
+    CJaugeDecoupe clJauge(*this, pProcedure, pszBase);
+    if (clJauge.bProcedureAbsente()) {
+        MessageNiveau2(*this, kMsgProcedure, 0, clJauge.pszProcedure());
+        return false;
+    }
+    const Jauge jauge = std::ref(clJauge);
+    const BilanDecoupe b = Regroupe(base, destination, nOptions & 1, nOptions & 2, &jauge);
     RaiseDecoupe(*this, b, pszBase, false);
     return b.eEtat == EtatDecoupe::Ok;
 }
@@ -164,7 +221,7 @@ int32_t CComposanteStandard::fCompare(const wchar_t* pszPremier, const wchar_t* 
         yv::kit::Leve(*this, erreurs_rep::kOuverture, r.nResultat == -1 ? pszPremier : pszSecond);
         AjouteErreurSysteme(pclGetError(), r.nErreur);
     } else if (r.nResultat == -3) {
-        MessageNiveau2(pclGetError(), kMsgLecture, r.nErreur, pszPremier, pszSecond);
+        MessageNiveau2(*this, kMsgLecture, r.nErreur, pszPremier, pszSecond);
     }
     return r.nResultat;
 }

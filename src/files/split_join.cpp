@@ -40,7 +40,8 @@ struct Fd {
 };
 
 // Copies nLongueur bytes of `source` from nDebut to the current end of `cible`.
-// 0, or the errno value (ENODATA when the source ends too early).
+// 0, or the errno value (ENODATA when the source ends too early, ECANCELED when the gauge asked
+// to stop).
 int nCopie(int source, int64_t nDebut, int64_t nLongueur, int cible, int64_t& nFait, int64_t nTotal,
            const Jauge* pJauge, bool& bNoyau, char* tampon) {
     off64_t nPos = nDebut;
@@ -83,7 +84,7 @@ int nCopie(int source, int64_t nDebut, int64_t nLongueur, int cible, int64_t& nF
         }
         nReste -= nMorceau;
         nFait += nMorceau;
-        if (pJauge != nullptr && *pJauge) (*pJauge)(nFait, nTotal);
+        if (pJauge != nullptr && *pJauge && !(*pJauge)(nFait, nTotal)) return ECANCELED;
     }
     return 0;
 }
@@ -178,6 +179,7 @@ BilanDecoupe Decoupe(const std::string& source, int64_t nTaille, const std::stri
         if (e) {
             if (bSupprime) unlink(partie.c_str());  // incomplete; the source still holds it
             if (e == ENODATA) return annule(Echec(EtatDecoupe::LectureCourte, 0, source));
+            if (e == ECANCELED) return annule(Echec(EtatDecoupe::Interrompu, 0, source));
             return annule(Echec(EtatDecoupe::EcriturePartie, e, partie));
         }
         if (bSupprime && ftruncate64(src.n, nDebut) != 0)
@@ -271,6 +273,7 @@ BilanDecoupe Regroupe(const std::string& base, const std::string& destination, b
         if (fstat(src.n, &st) != 0) return echec(EtatDecoupe::OuverturePartie, errno, partie);
         int e = nCopie(src.n, 0, st.st_size, dst.n, nFait, nTotal, pJauge, bNoyau, tampon.get());
         if (!e && bSupprime && fdatasync(dst.n) != 0) e = errno;
+        if (e == ECANCELED) return echec(EtatDecoupe::Interrompu, 0, destination);
         if (e) return echec(EtatDecoupe::CopiePartie, e == ENODATA ? EIO : e, partie);
         if (bSupprime && unlink(partie.c_str()) != 0)
             return echec(EtatDecoupe::Suppression, errno, partie);

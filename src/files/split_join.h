@@ -46,6 +46,7 @@ enum class EtatDecoupe {
     CreationDestination,  // join: the destination cannot be created (errno)
     OuverturePartie,      // join: a part cannot be opened (nom, errno)
     CopiePartie,          // join: a part cannot be copied (nom, errno)
+    Interrompu,           // the gauge asked to stop; left on disk as after a failure
 };
 
 struct BilanDecoupe {
@@ -56,8 +57,8 @@ struct BilanDecoupe {
     int64_t nMax = kMaxParties;
 };
 
-// Called after each piece copied: bytes done, total.
-using Jauge = std::function<void(int64_t nFait, int64_t nTotal)>;
+// Called after each piece copied (8 MiB at most): bytes done, total.  Answers false to stop.
+using Jauge = std::function<bool(int64_t nFait, int64_t nTotal)>;
 
 // Both names absolute.  nTaille: bytes per part.
 BilanDecoupe Decoupe(const std::string& source, int64_t nTaille, const std::string& base,

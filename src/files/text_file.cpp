@@ -301,4 +301,25 @@ bool bAjouteTexte(const std::wstring& sNom, bool bTexteUnicode, const wchar_t* p
     return true;
 }
 
+bool bNomElementBibliotheque(std::wstring_view sNom, int32_t& nBibliotheque,
+                             std::wstring& sElement) {
+    constexpr std::wstring_view kPrefixe = L"YVL:";
+    if (sNom.substr(0, kPrefixe.size()) != kPrefixe) return false;
+    sNom.remove_prefix(kPrefixe.size());
+    nBibliotheque = 0;
+    size_t i = (!sNom.empty() && (sNom[0] == L'-' || sNom[0] == L'+')) ? 1 : 0;
+    const size_t nDebutChiffres = i;
+    int64_t n = 0;
+    while (i < sNom.size() && sNom[i] >= L'0' && sNom[i] <= L'9' && n <= INT32_MAX) {
+        n = n * 10 + (sNom[i] - L'0');
+        ++i;
+    }
+    if (i > nDebutChiffres && i < sNom.size() && sNom[i] == L':' && n <= INT32_MAX) {
+        nBibliotheque = static_cast<int32_t>(sNom[0] == L'-' ? -n : n);
+        sNom.remove_prefix(i + 1);
+    }
+    sElement.assign(sNom);
+    return true;
+}
+
 }  // namespace yv::files

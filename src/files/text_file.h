@@ -72,4 +72,10 @@ bool bAjouteFichier(const std::wstring& sNom, std::string_view s, CStreamError& 
 bool bAjouteTexte(const std::wstring& sNom, bool bTexteUnicode, const wchar_t* pw, size_t nw,
                   std::string_view sAnsi, int nCodePage, CStreamError& clErreur);
 
+// "YVL:[N:]element" names an element of the project's library N (0 when N is absent), which
+// the host reads.  Answers false for any other name; N is a decimal number (with an optional
+// sign) followed by ":".
+bool bNomElementBibliotheque(std::wstring_view sNom, int32_t& nBibliotheque,
+                             std::wstring& sElement);
+
 }  // namespace yv::files

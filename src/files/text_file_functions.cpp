@@ -4,8 +4,13 @@
 //
 // Results follow the catalogue's result types: text results are Unicode strings (8-bit text is
 // converted from the current code page), byte results are buffers.
-#include <algorithm>
+#include <dlfcn.h>
 
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "abi/information.h"
 #include "datautil/pattern.h"
 #include "files/disk_file.h"
 #include "files/errors.h"
@@ -29,6 +34,45 @@ constexpr wchar_t kFinDeFichier[] = L"\x04";
 
 std::string_view Vue(const SContenu& c, size_t nSaute = 0) {
     return std::string_view(reinterpret_cast<const char*>(c.p.get()) + nSaute, c.n - nSaute);
+}
+
+// An element of the project's library, read by the host (its exported
+// yvhost_LitElementBibliotheque: the size, the bytes copied when they fit, -1 when absent), then
+// cut to [nDebut, nDebut + nTaille) as a file would be.  Raises the error and answers false when
+// the host has no such element.
+using PFNLitElement = int64_t(int32_t, const wchar_t*, void*, uint64_t);
+
+bool bChargeElement(CComposanteStandard& compo, const wchar_t* pszNom, int32_t nBib,
+                    const std::wstring& sElement, int64_t nDebut, int64_t nTaille, SContenu& c) {
+    void* h = CInformationDLL::ms_hModuleHote;
+    auto* f =
+        h ? reinterpret_cast<PFNLitElement*>(dlsym(h, "yvhost_LitElementBibliotheque")) : nullptr;
+    int64_t n = f ? f(nBib, sElement.c_str(), nullptr, 0) : -1;
+    // The element may change between the two requests: ask again with the new size.
+    for (int nEssai = 0; n >= 0 && nEssai < 3; ++nEssai) {
+        if (n >= (int64_t{1} << 32) || static_cast<uint64_t>(n) > SIZE_MAX / 2) {
+            yv::kit::Leve(compo, err::kMemoire);
+            return false;
+        }
+        c.p.reset(new (std::nothrow) unsigned char[static_cast<size_t>(n) + 1]);
+        if (!c.p) {
+            yv::kit::Leve(compo, err::kMemoire);
+            return false;
+        }
+        const int64_t m = f(nBib, sElement.c_str(), c.p.get(), static_cast<uint64_t>(n));
+        if (m == n) {
+            c.n = static_cast<size_t>(n);
+            const auto d = static_cast<size_t>(std::min<int64_t>(nDebut, n));
+            size_t k = c.n - d;
+            if (nTaille >= 0) k = std::min(k, static_cast<size_t>(nTaille));
+            if (d > 0 && k > 0) std::memmove(c.p.get(), c.p.get() + d, k);
+            c.n = k;
+            return true;
+        }
+        n = m;
+    }
+    yv::kit::Leve(compo, err::kElementBibliotheque, pszNom, nBib);
+    return false;
 }
 
 // UTF-16LE bytes straight into a new Unicode string.
@@ -130,14 +174,18 @@ CXYString<wchar_t> CComposanteStandard::fChargeTexte(const wchar_t* pszNom, int3
         yv::kit::Leve(*this, err::kModeTexteInvalide, nMode);
         return {};
     }
+    SContenu c;
+    CStreamError e;
+    int32_t nBib = 0;
+    std::wstring sElement;
+    const bool bElement = bNomElementBibliotheque(pszNom, nBib, sElement);
     // A UTF-16 file read as Unicode text is decoded block by block straight into the result.
-    if (m != kModeAnsi && !(m == 0 && bModeAnsi())) {
+    if (!bElement && m != kModeAnsi && !(m == 0 && bModeAnsi())) {
         CXYString<wchar_t> s;
         if (bChargeUTF16(*this, pszNom, s)) return s;
     }
-    SContenu c;
-    CStreamError e;
-    switch (ChargeFichier(pszNom, 0, -1, c, e)) {
+    if (bElement && !bChargeElement(*this, pszNom, nBib, sElement, 0, -1, c)) return {};
+    switch (bElement ? eChargement::OK : ChargeFichier(pszNom, 0, -1, c, e)) {
         case eChargement::OK:
             break;
         case eChargement::TROP_GRAND:
@@ -218,6 +266,12 @@ CJXBIN CComposanteStandard::fChargeBuffer(const wchar_t* pszNom, int64_t nDebut,
     if (nTaille < -1 || nDebut < 0) return {};
     SContenu c;
     CStreamError e;
+    int32_t nBib = 0;
+    std::wstring sElement;
+    if (bNomElementBibliotheque(pszNom, nBib, sElement)) {
+        if (!bChargeElement(*this, pszNom, nBib, sElement, nDebut, nTaille, c)) return {};
+        return yv::kit::Buffer(Vue(c));
+    }
     switch (ChargeFichier(pszNom, nDebut, nTaille, c, e)) {
         case eChargement::OK:
             return yv::kit::Buffer(Vue(c));

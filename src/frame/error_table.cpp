@@ -26,6 +26,9 @@ constexpr Plage kCodes[] = {
     {81841, 81842}, {81844, 81846}, {81848, 81865},
     // this library's own codes, beyond the documented range
     {81900, 81902}, {81903, 81906},
+    // failures of file and directory operations: 28001-28145 are their messages' own numbers
+    {28001, 28005}, {28008, 28008}, {28124, 28124}, {28130, 28130}, {28135, 28136}, {28139, 28140},
+    {28145, 28145}, {81910, 81917},
 };
 
 // Codes at level 3.
@@ -41,6 +44,13 @@ constexpr _stErrorDef kParticuliers[] = {
     {80160, 814, 0, 1},        {80182, 813, 0, 1},        {81700, 6264, 0, 0x10002},
     {81701, 6265, 0, 0x10002}, {81702, 6575, 0, 0x10002}, {81839, 4140, 81839, 3},
     {28256, 28256, 0, 2},      {28257, 28257, 0, 2},      {28279, 28279, 0, 2},
+    {28001, 28001, 0, 2},      {28002, 28002, 0, 2},      {28003, 28003, 0, 2},
+    {28004, 28004, 0, 2},      {28005, 28005, 0, 2},      {28008, 28008, 0, 2},
+    {28124, 28124, 0, 2},      {28130, 28130, 0, 2},      {28135, 28135, 0, 2},
+    {28136, 28136, 0, 2},      {28139, 28139, 0, 2},      {28140, 28140, 0, 2},
+    {28145, 28145, 0, 2},      {81910, 28301, 0, 2},      {81911, 28302, 0, 2},
+    {81912, 28303, 0, 2},      {81913, 28304, 0, 2},      {81914, 28305, 0, 2},
+    {81915, 28306, 0, 2},      {81916, 28308, 0, 2},      {81917, 28309, 0, 2},
 };
 
 constexpr bool bDans(const auto& plages, uint32_t n) {
@@ -72,14 +82,14 @@ constexpr auto ConstruitTable() {
 }
 
 constexpr auto kTable = ConstruitTable();
-static_assert(kTable.size() == 294);
+static_assert(kTable.size() == 315);
 
 constexpr size_t nNbNiveau(int32_t e) {
     size_t n = 0;
     for (const auto& d : kTable) n += d.eNiveau == e;
     return n;
 }
-static_assert(nNbNiveau(2) == 163 && nNbNiveau(3) == 126 && nNbNiveau(1) == 2 &&
+static_assert(nNbNiveau(2) == 184 && nNbNiveau(3) == 126 && nNbNiveau(1) == 2 &&
               nNbNiveau(0x10002) == 3);
 
 }  // namespace

@@ -217,6 +217,7 @@ TEST(Split, JoinRestoresTheBytes) {
             EXPECT_GE(done, last);
             EXPECT_EQ(total, static_cast<int64_t>(data.size()));
             last = done;
+            return true;
         };
         b = Regroupe(s / "part", s / "joined", remove, false, &jauge);
         ASSERT_EQ(b.eEtat, EtatDecoupe::Ok);

@@ -195,3 +195,31 @@ TEST(TextFile, Utf16FileDecodedAcrossBlockEdges) {
     out.resize(static_cast<size_t>(n));
     EXPECT_TRUE(out == expected);
 }
+
+TEST(TextFile, LibraryElementNames) {
+    struct Case {
+        const wchar_t* name;
+        bool element;
+        int32_t library;
+        const wchar_t* rest;
+    };
+    const Case cases[] = {
+        {L"YVL:notes.txt", true, 0, L"notes.txt"},
+        {L"YVL:3:notes.txt", true, 3, L"notes.txt"},
+        {L"YVL:-1:x", true, -1, L"x"},
+        {L"YVL:12", true, 0, L"12"},                        // a number without ":" is the name
+        {L"YVL:a:b", true, 0, L"a:b"},                      // so is a name holding ":"
+        {L"YVL:99999999999:x", true, 0, L"99999999999:x"},  // beyond 32 bits: not a number
+        {L"YVL:", true, 0, L""},
+        {L"yvl:notes.txt", false, 0, L""},
+        {L"/tmp/YVL:notes.txt", false, 0, L""},
+    };
+    for (const auto& c : cases) {
+        int32_t n = 0;
+        std::wstring rest;
+        ASSERT_EQ(bNomElementBibliotheque(c.name, n, rest), c.element);
+        if (!c.element) continue;
+        EXPECT_EQ(n, c.library);
+        EXPECT_EQ(rest, c.rest);
+    }
+}

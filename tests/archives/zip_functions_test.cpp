@@ -113,6 +113,55 @@ TEST_F(ZipFunctions, ArchivesMadeByZipIncludingAPassword) {
     EXPECT_EQ(Int(L"_zipExtraitFichier_old", {S(d / "ours.zip"), S("p.txt"), S(d / "out")}), 7);
 }
 
+TEST_F(ZipFunctions, ListingThroughAProcedure) {
+    Dossier d;
+    Ecrit(d / "a.txt", Donnees(3, 100, 1));
+    std::filesystem::create_directories(d / "dir");
+    Ecrit(d / "dir/b \u00e9.bin", Donnees(0, 200, 2));
+    const std::string a = d / "l.zip";
+    ASSERT_EQ(Int(L"_zipAjouteFichier_old", {S(a), S(d / "a.txt")}), 0);
+    ASSERT_EQ(Int(L"_zipAjouteRepertoire_old", {S(a), S(d / "dir")}), 0);
+    struct Vu {
+        std::wstring nom;
+        int64_t rang, valeur;
+    };
+    std::vector<Vu> vus;
+    m_host.DefineProcedure(L"collect", [&](std::span<const Value> v) {
+        EXPECT_EQ(v.size(), 3u);
+        if (v.size() < 3) return Value::FromBool(false);
+        vus.push_back({v[0].text, v[1].integer, v[2].integer});
+        return Value::FromBool(true);
+    });
+    // Every member in the archive's order, with its rank and the caller's value (0 by default).
+    EXPECT_EQ(Int(L"_zipListeFichier_old", {S(a), S("collect"), I(42)}), 3);
+    ASSERT_EQ(vus.size(), 3u);
+    const std::vector<std::wstring> noms{L"a.txt", L"dir/", L"dir/b \u00e9.bin"};
+    for (size_t i = 0; i < vus.size(); ++i) {
+        EXPECT_EQ(vus[i].nom, noms[i]);
+        EXPECT_EQ(vus[i].rang, static_cast<int64_t>(i + 1));
+        EXPECT_EQ(vus[i].valeur, 42);
+    }
+    vus.clear();
+    EXPECT_EQ(Int(L"_zipListeFichier_old", {S(a), S("collect")}), 3);
+    ASSERT_EQ(vus.size(), 3u);
+    EXPECT_EQ(vus[2].valeur, 0);
+    // Stopped by the procedure's answer: true to its first call, then false (the member that got
+    // the false answer counts).
+    const auto r = Call(L"_zipListeFichier_old", {S(a), S("after:1")});
+    EXPECT_EQ(r.value.integer, 2);
+    ASSERT_EQ(r.calls.size(), 2u);
+    EXPECT_EQ(r.calls[1].args[0].text, L"dir/");
+    // An empty archive: no call; failures: -1 without a call.
+    ASSERT_EQ(Int(L"_zipCree_old", {S(d / "vide.zip")}), 0);
+    vus.clear();
+    EXPECT_EQ(Int(L"_zipListeFichier_old", {S(d / "vide.zip"), S("collect")}), 0);
+    EXPECT_EQ(Int(L"_zipListeFichier_old", {S(d / "missing.zip"), S("collect")}), -1);
+    Ecrit(d / "junk.zip", Donnees(0, 3000, 4));
+    EXPECT_EQ(Int(L"_zipListeFichier_old", {S(d / "junk.zip"), S("collect")}), -1);
+    EXPECT_EQ(Int(L"_zipListeFichier_old", {S(a), S("no such procedure")}), -1);
+    EXPECT_TRUE(vus.empty());
+}
+
 TEST_F(ZipFunctions, HostileAndMissingArchives) {
     Dossier d;
     // A member that climbs out of the destination: refused (code 9), nothing written outside.

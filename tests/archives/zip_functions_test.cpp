@@ -2,6 +2,10 @@
 // make are read by Python's zipfile and by unzip; archives made by zip (one of them protected by
 // a password) are read by our functions; Compresse mode -2 goes through the component too.
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 
 #include "../support/host_test.h"
 #include "archives_test_util.h"
@@ -160,6 +164,61 @@ TEST_F(ZipFunctions, ListingThroughAProcedure) {
     EXPECT_EQ(Int(L"_zipListeFichier_old", {S(d / "junk.zip"), S("collect")}), -1);
     EXPECT_EQ(Int(L"_zipListeFichier_old", {S(a), S("no such procedure")}), -1);
     EXPECT_TRUE(vus.empty());
+}
+
+// Descriptors of this process open on `chemin`.
+int DescripteursSur(const std::string& chemin) {
+    int n = 0;
+    for (const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code ec;
+        if (std::filesystem::read_symlink(e.path(), ec) == chemin) ++n;
+    }
+    return n;
+}
+
+// Reads keep an archive open between calls only when its file is old enough, and never give
+// what it held before another program changed it in place, replaced it, or before our own
+// changes.
+TEST_F(ZipFunctions, ReadsReuseAnArchiveOnlyWhileItIsTheSameFile) {
+    Dossier d;
+    Ecrit(d / "m1.txt", Donnees(3, 500, 1));
+    Ecrit(d / "m2.txt", Donnees(3, 500, 2));
+    const std::string a = d / "a.zip", b = d / "b.zip";
+    ASSERT_EQ(Int(L"_zipAjouteFichier_old", {S(a), S(d / "m1.txt")}), 0);
+    ASSERT_EQ(Int(L"_zipAjouteFichier_old", {S(a), S(d / "m2.txt")}), 0);
+    std::filesystem::rename(d / "m1.txt", d / "n1.txt");
+    std::filesystem::rename(d / "m2.txt", d / "n2.txt");
+    ASSERT_EQ(Int(L"_zipAjouteFichier_old", {S(b), S(d / "n1.txt")}), 0);
+    ASSERT_EQ(Int(L"_zipAjouteFichier_old", {S(b), S(d / "n2.txt")}), 0);
+    // A fresh archive is read, not kept.
+    EXPECT_EQ(Text(L"_zipListeFichier_old", {S(a)}), L"m1.txt\r\nm2.txt");
+    EXPECT_EQ(DescripteursSur(a), 0);
+    ::sleep(3);
+    EXPECT_EQ(Text(L"_zipListeFichier_old", {S(a)}), L"m1.txt\r\nm2.txt");
+    EXPECT_EQ(DescripteursSur(a), 1);  // kept
+    EXPECT_EQ(Int(L"_zipTailleFichier_old", {S(a), S("m2.txt")}), 500);
+
+    // Rewritten in place by another program, same size: the new content is read.
+    const auto octetsB = Lit(b);
+    ASSERT_EQ(Lit(a).size(), octetsB.size());
+    {
+        std::fstream f(a, std::ios::in | std::ios::out | std::ios::binary);
+        f.write(reinterpret_cast<const char*>(octetsB.data()),
+                static_cast<std::streamsize>(octetsB.size()));
+    }
+    EXPECT_EQ(Text(L"_zipListeFichier_old", {S(a)}), L"n1.txt\r\nn2.txt");
+    // Changed through our own functions: seen at once.
+    ::sleep(3);
+    EXPECT_EQ(Int(L"_zipNbFichier_old", {S(a)}), 2);
+    EXPECT_EQ(DescripteursSur(a), 1);
+    EXPECT_EQ(Int(L"_zipRenommeFichier_old", {S(a), S("n1.txt"), S("r1.txt")}), 0);
+    EXPECT_EQ(Text(L"_zipListeFichier_old", {S(a)}), L"r1.txt\r\nn2.txt");
+    // Replaced by another file under the same name.
+    std::filesystem::rename(b, a);
+    EXPECT_EQ(Text(L"_zipListeFichier_old", {S(a)}), L"n1.txt\r\nn2.txt");
+    std::filesystem::remove(a);
+    EXPECT_EQ(Int(L"_zipNbFichier_old", {S(a)}), -1);
+    EXPECT_EQ(DescripteursSur(a), 0);
 }
 
 TEST_F(ZipFunctions, HostileAndMissingArchives) {

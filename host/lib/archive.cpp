@@ -386,8 +386,13 @@ int SlotExtrait(void*, const wchar_t* archive, const wchar_t* membre, const wcha
     for (;;) {
         const zip_int64_t n = zip_fread(zf, tampon, sizeof tampon);
         if (n < 0) {
+            // A wrong password passes the one-byte check of the traditional encryption once in
+            // 256 tries; the data then fails to inflate or to match its CRC: still a wrong
+            // password, not a damaged archive.
             const int e = zip_error_code_zip(zip_file_get_error(zf));
-            status = (e == ZIP_ER_WRONGPASSWD || e == ZIP_ER_CRC) && !mdp.empty()
+            const bool bChiffre =
+                (st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE;
+            status = !mdp.empty() && (e == ZIP_ER_WRONGPASSWD || e == ZIP_ER_CRC || bChiffre)
                          ? rz::kMotDePasse
                          : rz::kArchiveIllisible;
             break;

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 
 #include "../support/host_test.h"
 #include "archives_test_util.h"
@@ -164,6 +165,28 @@ TEST_F(ZipFunctions, ListingThroughAProcedure) {
     EXPECT_EQ(Int(L"_zipListeFichier_old", {S(d / "junk.zip"), S("collect")}), -1);
     EXPECT_EQ(Int(L"_zipListeFichier_old", {S(a), S("no such procedure")}), -1);
     EXPECT_TRUE(vus.empty());
+}
+
+// The traditional encryption checks a password against one byte: about one wrong password in 256
+// passes that check, and the member's data then fails.  Every wrong one must still answer 7 and
+// write nothing.
+TEST_F(ZipFunctions, EveryWrongPasswordAnswersSeven) {
+    Dossier d;
+    Ecrit(d / "p.txt", Donnees(3, 3000, 5));
+    const std::string a = d / "p.zip";
+    Call(L"_zipMotDePasse_old", {S(a), S("right")});
+    ASSERT_EQ(Int(L"_zipAjouteFichier_old", {S(a), S(d / "p.txt")}), 0);
+    std::filesystem::create_directory(d / "out");
+    std::map<int64_t, int> codes;
+    for (int i = 0; i < 1000; ++i) {
+        Call(L"_zipMotDePasse_old", {S(a), S("wrong" + std::to_string(i))});
+        ++codes[Int(L"_zipExtraitFichier_old", {S(a), S("p.txt"), S(d / "out")})];
+    }
+    EXPECT_EQ(codes, (std::map<int64_t, int>{{7, 1000}}));
+    EXPECT_FALSE(Existe(d / "out/p.txt"));
+    EXPECT_TRUE(std::filesystem::is_empty(d / "out"));
+    Call(L"_zipMotDePasse_old", {S(a), S("right")});
+    EXPECT_EQ(Int(L"_zipExtraitFichier_old", {S(a), S("p.txt"), S(d / "out")}), 0);
 }
 
 // Descriptors of this process open on `chemin`.

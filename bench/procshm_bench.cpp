@@ -2,6 +2,10 @@
 //  1. launch rate: ExeLance("/bin/true", 1, 1) (start, wait for the end) 1,000 times through
 //     the substitute host and the real library, beside Python's subprocess.run(["/bin/true"])
 //     1,000 times in the same run; median of 3 rounds each, and the ratio (above 1: faster);
+//     beside them the floor: posix_spawn + waitpid of /bin/true from this program, with
+//     nothing around it (no launcher can beat it by much: the time goes into the kernel
+//     creating, loading and ending the process); and the launcher's own processor time per
+//     launch (getrusage of the launching process, children excluded);
 //  2. notification round trip: a writer writes 8 bytes to a zone and waits (fMemAttend's
 //     bAttendFinNotif) until the reader process's notification procedure has run; latency of
 //     each of 10,000 round trips, median and 99th percentile.
@@ -9,6 +13,8 @@
 // The machine is shared: read medians and ratios, not single figures.
 #include <poll.h>
 #include <signal.h>
+#include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -23,6 +29,8 @@
 #include "system/shared_memory.h"
 #include "yvhost/host.h"
 
+extern char** environ;
+
 namespace {
 
 using Horloge = std::chrono::steady_clock;
@@ -32,11 +40,17 @@ double Mediane(std::vector<double> v) {
     return v.empty() ? 0 : v[v.size() / 2];
 }
 
-// Launches per second of Python's subprocess.run, or 0 when python3 cannot be run.
-double TauxPython(int n) {
-    const std::string script = "import subprocess,time\nt=time.perf_counter()\nfor _ in range(" +
-                               std::to_string(n) +
-                               "): subprocess.run(['/bin/true'])\nprint(time.perf_counter()-t)\n";
+// Launches per second of Python's subprocess.run, or 0 when python3 cannot be run; the
+// launching process's own processor time per launch in *pCpuUs (the children's not counted).
+double TauxPython(int n, double* pCpuUs) {
+    const std::string script =
+        "import resource,subprocess,time\n"
+        "def cpu():\n"
+        "    r = resource.getrusage(resource.RUSAGE_SELF)\n"
+        "    return r.ru_utime + r.ru_stime\n"
+        "c=cpu()\nt=time.perf_counter()\nfor _ in range(" +
+        std::to_string(n) +
+        "): subprocess.run(['/bin/true'])\nprint(time.perf_counter()-t, cpu()-c)\n";
     int tube[2];
     if (pipe(tube) != 0) return 0;
     const pid_t pid = fork();
@@ -52,8 +66,32 @@ double TauxPython(int n) {
     close(tube[0]);
     int nStatut = 0;
     waitpid(pid, &nStatut, 0);
-    const double s = nLus > 0 ? std::atof(texte) : 0;
-    return s > 0 ? n / s : 0;
+    double s = 0, cpu = 0;
+    if (nLus <= 0 || std::sscanf(texte, "%lf %lf", &s, &cpu) != 2 || s <= 0) return 0;
+    if (pCpuUs) *pCpuUs = cpu * 1e6 / n;
+    return n / s;
+}
+
+// This process's own processor time, in seconds.
+double TempsProcesseur() {
+    struct rusage r;
+    getrusage(RUSAGE_SELF, &r);
+    return static_cast<double>(r.ru_utime.tv_sec + r.ru_stime.tv_sec) +
+           static_cast<double>(r.ru_utime.tv_usec + r.ru_stime.tv_usec) / 1e6;
+}
+
+// Launches per second of a bare posix_spawn + waitpid.
+double TauxBrut(int n) {
+    char programme[] = "/bin/true";
+    char* argv[] = {programme, nullptr};
+    const auto t0 = Horloge::now();
+    for (int i = 0; i < n; ++i) {
+        pid_t pid;
+        if (posix_spawn(&pid, programme, nullptr, nullptr, argv, environ) != 0) return 0;
+        int nStatut;
+        waitpid(pid, &nStatut, 0);
+    }
+    return n / std::chrono::duration<double>(Horloge::now() - t0).count();
 }
 
 // The reader: opens the zone, asks for notifications, says so on `pret`, ends when `fin` closes.
@@ -129,8 +167,12 @@ int main(int argc, char** argv) {
     // Everything that waits for its own children runs before the library is loaded: once
     // loaded, its SIGCHLD handler collects the host's children too.
     AllerRetour(nAllersRetours);
-    std::vector<double> python;
-    for (int r = 0; r < 3; ++r) python.push_back(TauxPython(nLancements));
+    std::vector<double> python, brut;
+    double cpuPython = 0;
+    for (int r = 0; r < 3; ++r) {
+        python.push_back(TauxPython(nLancements, &cpuPython));
+        brut.push_back(TauxBrut(nLancements));
+    }
 
     yvhost::Host host;
     std::string erreur;
@@ -141,7 +183,9 @@ int main(int argc, char** argv) {
     const std::vector<yvhost::Value> args{yvhost::Value::FromText(L"/bin/true"),
                                           yvhost::Value::FromInt(1), yvhost::Value::FromInt(1)};
     std::vector<double> nous;
+    double cpuNous = 0;
     for (int r = 0; r < 3; ++r) {
+        const double c0 = TempsProcesseur();
         const auto t0 = Horloge::now();
         for (int i = 0; i < nLancements; ++i) {
             if (host.Call(L"ExeLance", args).value.integer != 1) {
@@ -150,12 +194,20 @@ int main(int argc, char** argv) {
             }
         }
         nous.push_back(nLancements / std::chrono::duration<double>(Horloge::now() - t0).count());
+        cpuNous = (TempsProcesseur() - c0) * 1e6 / nLancements;
     }
     host.Unload();
-    const double a = Mediane(nous), b = Mediane(python);
+    const double a = Mediane(nous), b = Mediane(python), c = Mediane(brut);
     std::printf(
         "launch and wait for /bin/true, %d times, median of 3: ExeLance %.0f/s, "
-        "Python subprocess.run %.0f/s, ratio %.2f\n",
-        nLancements, a, b, b > 0 ? a / b : 0.0);
+        "Python subprocess.run %.0f/s, ratio %.2f; bare posix_spawn+waitpid %.0f/s "
+        "(ExeLance %.2f of it, Python %.2f)\n",
+        nLancements, a, b, b > 0 ? a / b : 0.0, c, c > 0 ? a / c : 0.0, c > 0 ? b / c : 0.0);
+    // The launcher's own cost, which the load of a shared machine hardly changes: processor
+    // time of the launching process per launch (last round each).
+    std::printf(
+        "launcher's own processor time per launch: ExeLance %.0f us, Python subprocess.run "
+        "%.0f us, ratio %.2f\n",
+        cpuNous, cpuPython, cpuNous > 0 ? cpuPython / cpuNous : 0.0);
     return 0;
 }

@@ -10,8 +10,14 @@
 // 64-bit little-endian integer, then a zlib stream (RFC 1950).  Decompression refuses anything
 // else, so the library can offer it any buffer and fall back to its own container.
 //
-// Zip operations (component slots 9 to 18): every call opens the archive, works, and closes it
-// (libzip writes the archive at that moment), so each change is on disk when the call returns.
+// Zip operations (component slots 9 to 18): every call that changes the archive opens it, works,
+// and closes it (libzip writes the archive at that moment), so each change is on disk when the
+// call returns.  Calls that only read keep the last archive they opened (one, for the process),
+// so that a sequence of reads (a count, then each entry) does not read the central directory
+// again each time.  It is used again only while the file is the same: same device, inode, size,
+// modification and change times; and only when those times were already more than two seconds
+// old when it was opened, since a change within the same tick of the file system's clock would
+// leave the times as they were.  Any change made through this component drops it first.
 // Names inside the archive are UTF-8; names of other encodings are read as libzip guesses them
 // (CP437 otherwise).  Password-protected members use the traditional PKWARE encryption, the one
 // every unzip tool reads; it is weak and serves compatibility, not secrecy.
@@ -25,6 +31,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -203,8 +210,97 @@ class Zip {
     int m_status;
 };
 
+// The archive kept open for reads, and the lock that serialises every use of it.
+struct Gardee {
+    std::mutex verrou;
+    std::string chemin;
+    struct stat64 st {};
+    zip_t* za = nullptr;
+    void Oublie() {
+        if (za) zip_discard(za);
+        za = nullptr;
+        chemin.clear();
+    }
+    ~Gardee() { Oublie(); }
+};
+Gardee& GArchive() {
+    static Gardee g;
+    return g;
+}
+
+bool MemeFichier(const struct stat64& a, const struct stat64& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
+           a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
+           a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+}
+
+// Times older than two seconds: a later change of the file shows in them.
+bool bAncien(const struct stat64& st) {
+    struct timespec maintenant;
+    clock_gettime(CLOCK_REALTIME, &maintenant);
+    const time_t t = st.st_mtim.tv_sec > st.st_ctim.tv_sec ? st.st_mtim.tv_sec : st.st_ctim.tv_sec;
+    return t + 2 < maintenant.tv_sec;
+}
+
+// A read-only use of an archive: the kept one when it is still the same file, else a fresh
+// opening, kept afterwards when the file qualifies.  Holds the lock for its whole life.
+class Lecture {
+  public:
+    explicit Lecture(const wchar_t* archive) : m_g(GArchive()), m_verrou(m_g.verrou) {
+        const std::string chemin = archive ? Utf8(archive) : std::string();
+        struct stat64 avant;
+        if (chemin.empty() || ::stat64(chemin.c_str(), &avant) != 0) {
+            if (m_g.chemin == chemin) m_g.Oublie();  // gone: its space is given back now
+            m_status = rz::kArchiveAbsente;
+            return;
+        }
+        if (m_g.za && m_g.chemin == chemin && MemeFichier(m_g.st, avant)) {
+            m_za = m_g.za;
+            m_status = rz::kOk;
+            return;
+        }
+        m_g.Oublie();
+        int err = 0;
+        m_za = zip_open(chemin.c_str(), ZIP_RDONLY, &err);
+        m_status = m_za                                          ? rz::kOk
+                   : (err == ZIP_ER_NOENT || err == ZIP_ER_OPEN) ? rz::kArchiveAbsente
+                                                                 : rz::kArchiveIllisible;
+        struct stat64 apres;
+        if (m_za && bAncien(avant) && ::stat64(chemin.c_str(), &apres) == 0 &&
+            MemeFichier(avant, apres)) {
+            m_g.za = m_za;
+            m_g.chemin = chemin;
+            m_g.st = avant;
+        }
+    }
+    ~Lecture() {
+        if (m_za && m_za != m_g.za) zip_discard(m_za);
+    }
+    Lecture(const Lecture&) = delete;
+    Lecture& operator=(const Lecture&) = delete;
+    zip_t* get() const { return m_za; }
+    int status() const { return m_status; }
+    zip_int64_t Index(const wchar_t* membre) const {
+        if (!membre || !*membre) return -1;
+        return zip_name_locate(m_za, Utf8(membre).c_str(), ZIP_FL_ENC_GUESS);
+    }
+
+  private:
+    Gardee& m_g;
+    std::lock_guard<std::mutex> m_verrou;
+    zip_t* m_za = nullptr;
+    int m_status = rz::kArchiveAbsente;
+};
+
+// Before a change: the kept archive is let go (its descriptor closed, its state dropped).
+void OublieArchive() {
+    std::lock_guard<std::mutex> l(GArchive().verrou);
+    GArchive().Oublie();
+}
+
 // An empty archive: the end-of-central-directory record alone.
 int SlotCree(void*, const wchar_t* archive) {
+    OublieArchive();
     if (!archive || !*archive) return rz::kArgument;
     static const uint8_t kVide[22] = {'P', 'K', 5, 6};
     const std::string chemin = Utf8(archive);
@@ -222,6 +318,7 @@ int SlotVerifie(void*, const wchar_t* archive) {
 int SlotAjoute(void*, const wchar_t* archive, const wchar_t* fichier, const wchar_t* nom,
                int32_t niveau, const wchar_t* motDePasse) {
     if (!nom || !*nom) return rz::kArgument;
+    OublieArchive();
     Zip z(archive, ZIP_CREATE);
     if (!z.get()) return z.status();
     const std::string n = Utf8(nom);
@@ -257,7 +354,7 @@ int SlotAjoute(void*, const wchar_t* archive, const wchar_t* fichier, const wcha
 
 int SlotExtrait(void*, const wchar_t* archive, const wchar_t* membre, const wchar_t* destination,
                 const wchar_t* motDePasse) {
-    Zip z(archive, ZIP_RDONLY);
+    Lecture z(archive);
     if (!z.get()) return z.status();
     const zip_int64_t i = z.Index(membre);
     if (i < 0) return rz::kMembreAbsent;
@@ -289,8 +386,13 @@ int SlotExtrait(void*, const wchar_t* archive, const wchar_t* membre, const wcha
     for (;;) {
         const zip_int64_t n = zip_fread(zf, tampon, sizeof tampon);
         if (n < 0) {
+            // A wrong password passes the one-byte check of the traditional encryption once in
+            // 256 tries; the data then fails to inflate or to match its CRC: still a wrong
+            // password, not a damaged archive.
             const int e = zip_error_code_zip(zip_file_get_error(zf));
-            status = (e == ZIP_ER_WRONGPASSWD || e == ZIP_ER_CRC) && !mdp.empty()
+            const bool bChiffre =
+                (st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE;
+            status = !mdp.empty() && (e == ZIP_ER_WRONGPASSWD || e == ZIP_ER_CRC || bChiffre)
                          ? rz::kMotDePasse
                          : rz::kArchiveIllisible;
             break;
@@ -317,7 +419,7 @@ int SlotExtrait(void*, const wchar_t* archive, const wchar_t* membre, const wcha
 }
 
 int SlotNbEntrees(void*, const wchar_t* archive, int32_t* n) {
-    Zip z(archive, ZIP_RDONLY);
+    Lecture z(archive);
     if (!z.get()) return z.status();
     const zip_int64_t k = zip_get_num_entries(z.get(), 0);
     if (n) *n = static_cast<int32_t>(k < 0 ? 0 : k > INT32_MAX ? INT32_MAX : k);
@@ -326,7 +428,7 @@ int SlotNbEntrees(void*, const wchar_t* archive, int32_t* n) {
 
 int SlotEntree(void*, const wchar_t* archive, int32_t index, rz::ZipEntree* out) {
     if (!out) return rz::kArgument;
-    Zip z(archive, ZIP_RDONLY);
+    Lecture z(archive);
     if (!z.get()) return z.status();
     zip_stat_t st;
     zip_stat_init(&st);
@@ -344,7 +446,7 @@ int SlotEntree(void*, const wchar_t* archive, int32_t index, rz::ZipEntree* out)
 
 int SlotCommentaire(void*, const wchar_t* archive, const wchar_t* membre, const wchar_t** texte) {
     if (!texte) return rz::kArgument;
-    Zip z(archive, ZIP_RDONLY);
+    Lecture z(archive);
     if (!z.get()) return z.status();
     const char* c = nullptr;
     zip_uint32_t n = 0;
@@ -363,6 +465,7 @@ int SlotCommentaire(void*, const wchar_t* archive, const wchar_t* membre, const 
 
 int SlotChangeCommentaire(void*, const wchar_t* archive, const wchar_t* membre,
                           const wchar_t* texte) {
+    OublieArchive();
     Zip z(archive, 0);
     if (!z.get()) return z.status();
     const std::string t = Utf8(texte);
@@ -381,6 +484,7 @@ int SlotChangeCommentaire(void*, const wchar_t* archive, const wchar_t* membre,
 }
 
 int SlotRenomme(void*, const wchar_t* archive, const wchar_t* ancien, const wchar_t* nouveau) {
+    OublieArchive();
     Zip z(archive, 0);
     if (!z.get()) return z.status();
     const zip_int64_t i = z.Index(ancien);
@@ -394,6 +498,7 @@ int SlotRenomme(void*, const wchar_t* archive, const wchar_t* ancien, const wcha
 }
 
 int SlotSupprime(void*, const wchar_t* archive, const wchar_t* membre) {
+    OublieArchive();
     Zip z(archive, 0);
     if (!z.get()) return z.status();
     const zip_int64_t i = z.Index(membre);

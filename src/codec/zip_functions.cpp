@@ -25,6 +25,7 @@
 
 #include "codec/zip_noms.h"
 #include "datetime/calendar.h"
+#include "files/dir_binding.h"
 #include "frame/composante.h"
 #include "abi/information.h"
 #include "frame/kit.h"
@@ -278,6 +279,42 @@ CXYString<wchar_t> CComposanteStandard::_zipListeFichier_old(const wchar_t* pszA
     std::wstring liste;
     for (const auto& n : noms) liste += (liste.empty() ? L"" : L"\r\n") + n;
     return yv::kit::Chaine(liste);
+}
+
+namespace {
+// Hands each member's name, its 1-based rank and the caller's value to the procedure, in the
+// archive's order, until it answers false (or 0).  The number of members handed out; -1 when
+// the archive cannot be read or the procedure cannot be found or run.
+int32_t ListeParProcedure(CComposanteStandard& c, void*& pi, const wchar_t* pszArchive,
+                          void* pProcedure, int32_t nValeur) {
+    const yv::files::CProcedureAppelant procedure(c, pProcedure);
+    if (!procedure.bTrouvee()) return -1;
+    std::vector<std::wstring> noms;
+    const Zip z(pi, pszArchive);
+    if (z.NbEntrees() < 0) return -1;
+    z.Entrees(noms);
+    int32_t n = 0;
+    for (const std::wstring& nom : noms) {
+        const wchar_t* pszNom = nom.c_str();  // type 110: the address of a text pointer
+        const int32_t nRang = n + 1;
+        int64_t nReponse = 0;
+        const int nType =
+            procedure.nAppelle({{&pszNom, 110}, {&nRang, 8}, {&nValeur, 8}}, nReponse);
+        if (nType < 0) return -1;
+        ++n;
+        if ((nType == 1 || nType == 8) && nReponse == 0) break;
+    }
+    return n;
+}
+}  // namespace
+
+int32_t CComposanteStandard::_zipListeFichier_old(const wchar_t* pszArchive, void* pProcedure) {
+    return ListeParProcedure(*this, m_piRadoDor, pszArchive, pProcedure, 0);
+}
+
+int32_t CComposanteStandard::_zipListeFichier_old(const wchar_t* pszArchive, void* pProcedure,
+                                                  int32_t nValeur) {
+    return ListeParProcedure(*this, m_piRadoDor, pszArchive, pProcedure, nValeur);
 }
 
 int32_t CComposanteStandard::_zipNbFichier_old(const wchar_t* pszArchive) {

@@ -17,6 +17,7 @@
 #include "frame/module.h"
 #include "runtime/any.h"
 #include "runtime/codepage.h"
+#include "system/shared_memory.h"
 
 using namespace yv::files;
 namespace err = yv::files::erreurs;
@@ -219,10 +220,14 @@ bool bOctetsValeur(const CComposanteStandard& compo, const CAny& v, SOctetsValeu
 // ------------------------------------------------------------------------------ module
 
 bool CComposanteStandard::_FIC_bInitModule() {
-    return CTableFichiers::Instance().bInitModule();
+    return yv::shm::CYVSharedMemory::s_bInitYVSharedMemory() &&
+           CTableFichiers::Instance().bInitModule();
 }
 
 void CComposanteStandard::_FIC_FinModule() {
+    // The zones' notification thread stops first: no procedure of the caller runs while the
+    // zones close.
+    yv::shm::CYVSharedMemory::s_TermYVSharedMemory();
     CTableFichiers::Instance().FinModule();
 }
 

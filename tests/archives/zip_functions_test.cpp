@@ -2,6 +2,11 @@
 // make are read by Python's zipfile and by unzip; archives made by zip (one of them protected by
 // a password) are read by our functions; Compresse mode -2 goes through the component too.
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
 
 #include "../support/host_test.h"
 #include "archives_test_util.h"
@@ -111,6 +116,132 @@ TEST_F(ZipFunctions, ArchivesMadeByZipIncludingAPassword) {
     }
     Call(L"_zipFerme_old", {S(d / "ours.zip")});
     EXPECT_EQ(Int(L"_zipExtraitFichier_old", {S(d / "ours.zip"), S("p.txt"), S(d / "out")}), 7);
+}
+
+TEST_F(ZipFunctions, ListingThroughAProcedure) {
+    Dossier d;
+    Ecrit(d / "a.txt", Donnees(3, 100, 1));
+    std::filesystem::create_directories(d / "dir");
+    Ecrit(d / "dir/b \u00e9.bin", Donnees(0, 200, 2));
+    const std::string a = d / "l.zip";
+    ASSERT_EQ(Int(L"_zipAjouteFichier_old", {S(a), S(d / "a.txt")}), 0);
+    ASSERT_EQ(Int(L"_zipAjouteRepertoire_old", {S(a), S(d / "dir")}), 0);
+    struct Vu {
+        std::wstring nom;
+        int64_t rang, valeur;
+    };
+    std::vector<Vu> vus;
+    m_host.DefineProcedure(L"collect", [&](std::span<const Value> v) {
+        EXPECT_EQ(v.size(), 3u);
+        if (v.size() < 3) return Value::FromBool(false);
+        vus.push_back({v[0].text, v[1].integer, v[2].integer});
+        return Value::FromBool(true);
+    });
+    // Every member in the archive's order, with its rank and the caller's value (0 by default).
+    EXPECT_EQ(Int(L"_zipListeFichier_old", {S(a), S("collect"), I(42)}), 3);
+    ASSERT_EQ(vus.size(), 3u);
+    const std::vector<std::wstring> noms{L"a.txt", L"dir/", L"dir/b \u00e9.bin"};
+    for (size_t i = 0; i < vus.size(); ++i) {
+        EXPECT_EQ(vus[i].nom, noms[i]);
+        EXPECT_EQ(vus[i].rang, static_cast<int64_t>(i + 1));
+        EXPECT_EQ(vus[i].valeur, 42);
+    }
+    vus.clear();
+    EXPECT_EQ(Int(L"_zipListeFichier_old", {S(a), S("collect")}), 3);
+    ASSERT_EQ(vus.size(), 3u);
+    EXPECT_EQ(vus[2].valeur, 0);
+    // Stopped by the procedure's answer: true to its first call, then false (the member that got
+    // the false answer counts).
+    const auto r = Call(L"_zipListeFichier_old", {S(a), S("after:1")});
+    EXPECT_EQ(r.value.integer, 2);
+    ASSERT_EQ(r.calls.size(), 2u);
+    EXPECT_EQ(r.calls[1].args[0].text, L"dir/");
+    // An empty archive: no call; failures: -1 without a call.
+    ASSERT_EQ(Int(L"_zipCree_old", {S(d / "vide.zip")}), 0);
+    vus.clear();
+    EXPECT_EQ(Int(L"_zipListeFichier_old", {S(d / "vide.zip"), S("collect")}), 0);
+    EXPECT_EQ(Int(L"_zipListeFichier_old", {S(d / "missing.zip"), S("collect")}), -1);
+    Ecrit(d / "junk.zip", Donnees(0, 3000, 4));
+    EXPECT_EQ(Int(L"_zipListeFichier_old", {S(d / "junk.zip"), S("collect")}), -1);
+    EXPECT_EQ(Int(L"_zipListeFichier_old", {S(a), S("no such procedure")}), -1);
+    EXPECT_TRUE(vus.empty());
+}
+
+// The traditional encryption checks a password against one byte: about one wrong password in 256
+// passes that check, and the member's data then fails.  Every wrong one must still answer 7 and
+// write nothing.
+TEST_F(ZipFunctions, EveryWrongPasswordAnswersSeven) {
+    Dossier d;
+    Ecrit(d / "p.txt", Donnees(3, 3000, 5));
+    const std::string a = d / "p.zip";
+    Call(L"_zipMotDePasse_old", {S(a), S("right")});
+    ASSERT_EQ(Int(L"_zipAjouteFichier_old", {S(a), S(d / "p.txt")}), 0);
+    std::filesystem::create_directory(d / "out");
+    std::map<int64_t, int> codes;
+    for (int i = 0; i < 1000; ++i) {
+        Call(L"_zipMotDePasse_old", {S(a), S("wrong" + std::to_string(i))});
+        ++codes[Int(L"_zipExtraitFichier_old", {S(a), S("p.txt"), S(d / "out")})];
+    }
+    EXPECT_EQ(codes, (std::map<int64_t, int>{{7, 1000}}));
+    EXPECT_FALSE(Existe(d / "out/p.txt"));
+    EXPECT_TRUE(std::filesystem::is_empty(d / "out"));
+    Call(L"_zipMotDePasse_old", {S(a), S("right")});
+    EXPECT_EQ(Int(L"_zipExtraitFichier_old", {S(a), S("p.txt"), S(d / "out")}), 0);
+}
+
+// Descriptors of this process open on `chemin`.
+int DescripteursSur(const std::string& chemin) {
+    int n = 0;
+    for (const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code ec;
+        if (std::filesystem::read_symlink(e.path(), ec) == chemin) ++n;
+    }
+    return n;
+}
+
+// Reads keep an archive open between calls only when its file is old enough, and never give
+// what it held before another program changed it in place, replaced it, or before our own
+// changes.
+TEST_F(ZipFunctions, ReadsReuseAnArchiveOnlyWhileItIsTheSameFile) {
+    Dossier d;
+    Ecrit(d / "m1.txt", Donnees(3, 500, 1));
+    Ecrit(d / "m2.txt", Donnees(3, 500, 2));
+    const std::string a = d / "a.zip", b = d / "b.zip";
+    ASSERT_EQ(Int(L"_zipAjouteFichier_old", {S(a), S(d / "m1.txt")}), 0);
+    ASSERT_EQ(Int(L"_zipAjouteFichier_old", {S(a), S(d / "m2.txt")}), 0);
+    std::filesystem::rename(d / "m1.txt", d / "n1.txt");
+    std::filesystem::rename(d / "m2.txt", d / "n2.txt");
+    ASSERT_EQ(Int(L"_zipAjouteFichier_old", {S(b), S(d / "n1.txt")}), 0);
+    ASSERT_EQ(Int(L"_zipAjouteFichier_old", {S(b), S(d / "n2.txt")}), 0);
+    // A fresh archive is read, not kept.
+    EXPECT_EQ(Text(L"_zipListeFichier_old", {S(a)}), L"m1.txt\r\nm2.txt");
+    EXPECT_EQ(DescripteursSur(a), 0);
+    ::sleep(3);
+    EXPECT_EQ(Text(L"_zipListeFichier_old", {S(a)}), L"m1.txt\r\nm2.txt");
+    EXPECT_EQ(DescripteursSur(a), 1);  // kept
+    EXPECT_EQ(Int(L"_zipTailleFichier_old", {S(a), S("m2.txt")}), 500);
+
+    // Rewritten in place by another program, same size: the new content is read.
+    const auto octetsB = Lit(b);
+    ASSERT_EQ(Lit(a).size(), octetsB.size());
+    {
+        std::fstream f(a, std::ios::in | std::ios::out | std::ios::binary);
+        f.write(reinterpret_cast<const char*>(octetsB.data()),
+                static_cast<std::streamsize>(octetsB.size()));
+    }
+    EXPECT_EQ(Text(L"_zipListeFichier_old", {S(a)}), L"n1.txt\r\nn2.txt");
+    // Changed through our own functions: seen at once.
+    ::sleep(3);
+    EXPECT_EQ(Int(L"_zipNbFichier_old", {S(a)}), 2);
+    EXPECT_EQ(DescripteursSur(a), 1);
+    EXPECT_EQ(Int(L"_zipRenommeFichier_old", {S(a), S("n1.txt"), S("r1.txt")}), 0);
+    EXPECT_EQ(Text(L"_zipListeFichier_old", {S(a)}), L"r1.txt\r\nn2.txt");
+    // Replaced by another file under the same name.
+    std::filesystem::rename(b, a);
+    EXPECT_EQ(Text(L"_zipListeFichier_old", {S(a)}), L"n1.txt\r\nn2.txt");
+    std::filesystem::remove(a);
+    EXPECT_EQ(Int(L"_zipNbFichier_old", {S(a)}), -1);
+    EXPECT_EQ(DescripteursSur(a), 0);
 }
 
 TEST_F(ZipFunctions, HostileAndMissingArchives) {

@@ -176,11 +176,10 @@ TEST(fMem, ANotifiedYvRecordsEachWrite) {
         lecteur.Envoie("[\"fMemOuvre\", \"" + z +
                        "\", 64, 0, 2, \"inconnue\"]");  // no such procedure
         EXPECT_NE(lecteur.Ligne().find("\"code\":81510"), std::string::npos);
-        // yv ends without fFerme: the library closes the zone for it (its exit status is not
-        // checked: the table of open files is not emptied at the end yet, which a leak checker
-        // reports)
+        // yv ends without fFerme: the end of the file module closes the zone for it, and
+        // nothing is left for a leak checker to report
         const int nStatut = lecteur.Fin();
-        EXPECT_TRUE(WIFEXITED(nStatut)) << nStatut;
+        EXPECT_TRUE(WIFEXITED(nStatut) && WEXITSTATUS(nStatut) == 0) << nStatut;
         EXPECT_TRUE(m.Inscrits().empty());
     }
     EXPECT_FALSE(CYVSharedMemory::s_bExiste(Fichiers::Large(z)));

@@ -253,7 +253,8 @@ struct CallResult {
 // ---------------------------------------------------------------------------------- host
 struct HostSettings {
     int stringMode = 0;  // answered by VM slot 238 (1 and 2: the caller's strings are 8-bit)
-    std::string language = "fr";  // "fr" or "en"
+    std::string language = "fr";     // "fr" or "en"
+    bool accessDiagnostics = false;  // answered by VM slot 218 (access-time warnings wanted)
 };
 
 class Host {

@@ -20,6 +20,7 @@
 #include "yvhost/host.h"
 #include "yvhost/json.h"
 #include "yvhost/language.h"
+#include "yvhost/project.h"
 #include "yvhost/text.h"
 
 using yvhost::CallResult;
@@ -85,6 +86,12 @@ const char kHelp[] =
     "                     variables (prints nothing); [\"@Name\"] reads one.\n"
     "                     From a pipe each line is answered as soon as it is read.\n"
     "  --var NAME=VALUE   write component variable NAME before the call (repeatable)\n"
+    "  --project NAME     the program's project name, which names its saved parameters\n"
+    "                     file (default: YV_PROJECT, else yv)\n"
+    "  --project-item12 NAME, --project-item13 NAME\n"
+    "                     the two project directories the parameters file is filed under\n"
+    "                     ($XDG_DATA_HOME/data/ITEM13/ITEM12/NAME.ini; default:\n"
+    "                     YV_PROJECT_ITEM12, YV_PROJECT_ITEM13, else none)\n"
     "  --list [KIND]      list functions (name, syntax count, \xE2\x80\xA0 when unavailable),\n"
     "                     constants (name, value) or variables (name, type, number)\n"
     "  --syntax NAME      show the syntaxes of NAME\n"
@@ -698,6 +705,10 @@ int main(int argc, char** argv) {
             variables.emplace_back(assignment.substr(0, eq), assignment.substr(eq + 1));
         } else if (o == "--syntax") {
             if (!value(&syntaxOf)) return Usage("--syntax takes a function name");
+        } else if (const int item = yvhost::Project::OptionItem(o); item >= 0) {
+            std::string name;
+            if (!value(&name)) return Usage(o + " takes a name");
+            yvhost::Project::SetItem(item, yvhost::Utf8ToWide(name));
         } else if (o.size() > 1 && o[0] == '-') {
             return Usage("unknown option " + o + " (see --help)");
         } else {

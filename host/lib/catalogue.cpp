@@ -116,9 +116,12 @@ bool ReadCatalogue(InfoFn info, Catalogue* out, std::string* error) {
     }
     // Syntax numbers count across the entries that share a name.
     std::unordered_map<std::wstring, unsigned> next;
-    for (Function& fn : out->functions) {
+    out->byName.clear();
+    for (size_t i = 0; i < out->functions.size(); ++i) {
+        Function& fn = out->functions[i];
         unsigned& n = next[fn.name];
         for (Syntax& sx : fn.syntaxes) sx.number = n++;
+        out->byName[fn.name].push_back(i);
     }
 
     const auto* constantes = reinterpret_cast<const cat::STConstante*>(info(kInfoConstantes, 0));
@@ -205,6 +208,13 @@ const wchar_t* NameOfEntry(const void* entry) {
 
 std::vector<const Function*> Catalogue::Find(std::wstring_view name) const {
     std::vector<const Function*> out;
+    // Called at every call: a lookup, not a scan of the 500 entries.
+    if (!byName.empty()) {
+        const auto it = byName.find(std::wstring(name));
+        if (it != byName.end())
+            for (size_t i : it->second) out.push_back(&functions[i]);
+        return out;
+    }
     for (const Function& f : functions)
         if (f.name == name) out.push_back(&f);
     return out;

@@ -366,17 +366,19 @@ CallResult Host::Call(std::wstring_view name, std::span<const Value> args, int s
         return r;
     }
     // Variables passed by reference give their values; the call may assign them (slot 147).
-    std::vector<Value> resolved(args.begin(), args.end());
+    // The arguments are copied only when one of them is a variable.
+    std::vector<Value> resolved;
     CallState state;
     state.host = &m;
     state.stringMode = m.settings.stringMode;
-    for (size_t i = 0; i < resolved.size(); ++i)
-        if (resolved[i].kind == Value::Kind::Variable) {
+    for (size_t i = 0; i < args.size(); ++i)
+        if (args[i].kind == Value::Kind::Variable) {
+            if (resolved.empty()) resolved.assign(args.begin(), args.end());
             state.references.resize(resolved.size());
             state.references[i] = resolved[i].text;
             resolved[i] = GetVariable(resolved[i].text);
         }
-    args = resolved;
+    if (!resolved.empty()) args = resolved;
     const Syntax* syntax = m.ChooseSyntax(name, args, syntaxNumber, &r);
     if (!syntax) return r;
     Impl::ConvertedArgs converted;

@@ -1,13 +1,15 @@
 // The project of the running program, as the substitute host describes it: its name and the two
 // directory names the saved parameters are filed under (items 12 and 13).  Tests set them with
-// yvhost::Project; otherwise they come from the environment variables YV_PROJECT (default "yv"),
-// YV_PROJECT_ITEM12 and YV_PROJECT_ITEM13 (default empty), which is how `yv` is given them.
+// yvhost::Project, `yv` with its options --project, --project-item12 and --project-item13;
+// a value nobody set comes from the environment variables YV_PROJECT (default "yv"),
+// YV_PROJECT_ITEM12 and YV_PROJECT_ITEM13 (default empty).
 // The library reads them through the exported yvhost_ProjetElement (src/datautil/hote_services.h).
 #include <cstdint>
 #include <cstdlib>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "yvhost/project.h"
 
@@ -52,6 +54,30 @@ void Project::Reset() {
     E().nom.reset();
     E().element12.reset();
     E().element13.reset();
+}
+
+bool Project::SetItem(int item, std::wstring value) {
+    std::lock_guard l(E().m);
+    switch (item) {
+        case 0:
+            E().nom = std::move(value);
+            return true;
+        case 12:
+            E().element12 = std::move(value);
+            return true;
+        case 13:
+            E().element13 = std::move(value);
+            return true;
+        default:
+            return false;
+    }
+}
+
+int Project::OptionItem(std::string_view option) {
+    if (option == "--project") return 0;
+    if (option == "--project-item12") return 12;
+    if (option == "--project-item13") return 13;
+    return -1;
 }
 
 std::wstring Project::Item(int item) {

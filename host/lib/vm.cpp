@@ -13,7 +13,7 @@
 //   274 (handle, index, value, type)  stores one reading of it (121/24/25 wide dynamic strings,
 //                               26 date-time record; 1, 8, 9, 12, 10, 27 too)
 //   193 (error object)          a warning: recorded, the call does not fail for it
-//   218 ()                      access-time diagnostics wanted: 0
+//   218 ()                      access-time diagnostics wanted: HostSettings::accessDiagnostics
 //   238 ()                      string mode of the calling code
 //   278 ()                      language information of the host language (STInfoLangue)
 //   147 (index, value, type)    assigns the host variable passed by reference as argument
@@ -173,6 +173,10 @@ void* SlotTableau(void* self, const wchar_t* name) {
     return FindTable(StateOf(self)->host, name);
 }
 
+int SlotDiagAcces(void*) {
+    return CurrentSettings().accessDiagnostics ? 1 : 0;
+}
+
 const void* SlotInfoLangue(void*) {
     return LanguageInfo(CurrentSettings().language);
 }
@@ -188,7 +192,7 @@ void* const* VmTable() {
         t.Set(api::vm::kSlotArgSupp, &SlotArgSupp);
         t.Set(api::vm::kSlotResultat, &SlotResultat);
         t.Set(api::vm::kSlotAvertissement, &SlotAvertissement);
-        t.Set(api::vm::kSlotDiagAcces, &SlotZero);
+        t.Set(api::vm::kSlotDiagAcces, &SlotDiagAcces);
         t.Set(api::vm::kSlotModeChaine, &SlotModeChaine);
         t.Set(api::vm::kSlotValeurMultiple, &SlotValeurMultiple);
         t.Set(api::vm::kSlotLectureMultiple, &SlotLectureMultiple);

@@ -21,6 +21,9 @@ inline constexpr Message<const wchar_t*> kEcritureIni{80294};  // file name
 inline constexpr Message<int32_t> kModeParametre{80700,
                                                  31950};  // mode (80700's text is the numbers')
 inline constexpr Message<> kParametreVide{80800};
+// Warnings of the access-time diagnostics (reported, the call does not fail).
+inline constexpr Message<const wchar_t*, int32_t> kAccesReseauLent{81700};  // file, milliseconds
+inline constexpr Message<const wchar_t*, int32_t> kParametresVolumineux{81702};  // file, 32 (KB)
 // Table export.
 inline constexpr Message<const wchar_t*> kPasUneTable{80232};  // the table's name
 inline constexpr Message<int32_t> kOptionsExport{80233};

@@ -7,11 +7,17 @@
 //
 // The saved parameters of the process live in one file chosen by InitParametre, by default the
 // project's file under the data directory.
+//
+// When the calling program asks for access-time diagnostics, INILit and INIEcrit on a file of a
+// network share report warning 81700 (file, milliseconds the access took), and InitParametre
+// choosing a file above 32 KB reports warning 81702.
 #include <errno.h>
 
+#include <chrono>
 #include <cstdio>
 #include <string>
 
+#include "datautil/acces_fichier.h"
 #include "datautil/hote_services.h"
 #include "datautil/ini_core.h"
 #include "datautil/parametres_core.h"
@@ -33,6 +39,29 @@ std::string FichierIni(const wchar_t* pszFichier) {
     if (!*pszFichier) return yv::ini::FichierConfiguration(home);
     return yv::ini::NomProfil(pszFichier, home);
 }
+
+// Times an access to an INI file for the access-time diagnostics: on a network share, the
+// warning 81700 with the elapsed milliseconds when the scope ends.
+class ChronoAcces {
+  public:
+    ChronoAcces(CComposanteStandard& compo, const std::string& fichier)
+        : m_compo(compo), m_fichier(fichier), m_bDiag(yv::kit::bDiagnosticsAcces(compo)) {}
+    ~ChronoAcces() {
+        if (!m_bDiag || !yv::acces::bSurReseau(m_fichier)) return;
+        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+            std::chrono::steady_clock::now() - m_debut);
+        yv::kit::Avertit(m_compo, yv::datautil::erreurs::kAccesReseauLent,
+                         yv::ini::DeUtf8(m_fichier).c_str(), static_cast<int32_t>(ms.count()));
+    }
+    ChronoAcces(const ChronoAcces&) = delete;
+    ChronoAcces& operator=(const ChronoAcces&) = delete;
+
+  private:
+    CComposanteStandard& m_compo;
+    const std::string& m_fichier;
+    const bool m_bDiag;
+    const std::chrono::steady_clock::time_point m_debut = std::chrono::steady_clock::now();
+};
 
 // One parameter file per component: a new component starts from its project's default file.
 yv::parametres::Persistance& Persistance(const void* pComposante) {
@@ -75,18 +104,25 @@ std::wstring Texte(const CAny& v) {
 CXYString<wchar_t> CComposanteStandard::INILit(const wchar_t* pszSection, const wchar_t* pszCle,
                                                const wchar_t* pszDefaut,
                                                const wchar_t* pszFichier) {
-    std::wstring v =
-        yv::ini::LitValeur(FichierIni(pszFichier), Nul(pszSection), Nul(pszCle), pszDefaut);
+    const std::string fichier = FichierIni(pszFichier);
+    std::wstring v;
+    {
+        ChronoAcces chrono(*this, fichier);
+        v = yv::ini::LitValeur(fichier, Nul(pszSection), Nul(pszCle), pszDefaut);
+    }
     if (v.size() > kMaxLecture) v.resize(kMaxLecture);
     return CXYString<wchar_t>(v.c_str(), static_cast<int>(v.size()));
 }
 
 bool CComposanteStandard::INIEcrit(const wchar_t* pszSection, const wchar_t* pszCle,
                                    const wchar_t* pszValeur, const wchar_t* pszFichier) {
-    std::string fichier = FichierIni(pszFichier);
-    if (yv::ini::Ecrit(fichier, Nul(pszSection), Nul(pszCle), Nul(pszValeur)) ==
-        yv::ini::Statut::Ok)
-        return true;
+    const std::string fichier = FichierIni(pszFichier);
+    yv::ini::Statut e;
+    {
+        ChronoAcces chrono(*this, fichier);
+        e = yv::ini::Ecrit(fichier, Nul(pszSection), Nul(pszCle), Nul(pszValeur));
+    }
+    if (e == yv::ini::Statut::Ok) return true;
     yv::kit::Leve(*this, yv::datautil::erreurs::kEcritureIni, yv::ini::DeUtf8(fichier).c_str());
     return false;
 }
@@ -104,7 +140,12 @@ CXYString<wchar_t> CComposanteStandard::InitParametre(int32_t nMode, const wchar
         yv::kit::Leve(*this, yv::datautil::erreurs::kModeParametre, nMode);
         return precedent;
     }
-    Persistance(this).ChoisitFichier(pszFichier);
+    yv::parametres::Persistance& p = Persistance(this);
+    p.ChoisitFichier(pszFichier);
+    constexpr int64_t kTailleConseillee = 32768;
+    if (yv::kit::bDiagnosticsAcces(*this) && yv::acces::nTaille(p.Fichier()) > kTailleConseillee)
+        yv::kit::Avertit(*this, yv::datautil::erreurs::kParametresVolumineux,
+                         yv::ini::DeUtf8(p.Fichier()).c_str(), int32_t{32});
     return precedent;
 }
 

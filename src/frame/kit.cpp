@@ -41,7 +41,8 @@ std::string Texte8(const STManipAUB& v, uint32_t nCodePage) {
 }
 
 std::wstring TexteLarge(const STManipAUB& v, uint32_t nCodePage) {
-    if (v.bEstUnicode()) return std::wstring(v.pszGetStringW(), static_cast<std::size_t>(v.nGetLongueur()));
+    if (v.bEstUnicode())
+        return std::wstring(v.pszGetStringW(), static_cast<std::size_t>(v.nGetLongueur()));
     const ByteView o = Octets(v);
     if (o.empty()) return {};
     const auto* p = reinterpret_cast<const char*>(o.data());
@@ -115,6 +116,25 @@ void LeveCode(CJXLibrary& compo, uint32_t nCode, uint32_t nMessage, ...) {
     else
         e->SetUserErrorOtherMessageList(&gstMyModuleInfo8, nCode, nMessage, args);
     va_end(args);
+}
+
+void AvertitCode(CJXLibrary& compo, uint32_t nCode, uint32_t nMessage, ...) {
+    const host::STJXAppel* p = compo.pstGetAppel();
+    if (!p) return;
+    CXError e(&gstMyModuleInfo8);
+    va_list args;
+    va_start(args, nMessage);
+    if (nMessage == 0)
+        e.SetUserErrorList(&gstMyModuleInfo8, nCode, args);
+    else
+        e.SetUserErrorOtherMessageList(&gstMyModuleInfo8, nCode, nMessage, args);
+    va_end(args);
+    host::vm::Avertissement(p, &e);
+}
+
+bool bDiagnosticsAcces(const CJXLibrary& compo) noexcept {
+    const host::STJXAppel* p = compo.pstGetAppel();
+    return p && host::vm::bDiagAcces(p);
 }
 
 void LeveSysteme(CJXLibrary& compo, const Message<>& m, int nErrno) {

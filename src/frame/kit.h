@@ -5,7 +5,8 @@
 //   - result builders (Chaine, ChaineAscii, ChaineA, Buffer);
 //   - the language of the call (LangueAppel, InfoLangueAppel);
 //   - optional arguments read from the host (NbArgSupp, ArgSupp);
-//   - raising errors, type-checked: a Message<Args...> names an error code (and, rarely, a
+//   - raising errors (and reporting warnings), type-checked: a Message<Args...> names an error code
+//   (and, rarely, a
 //     message number other than code - 50000) together with the types of the parameters its
 //     text takes; Leve(compo, message, args...) only compiles with arguments of those types.
 //     A subsystem maps its cores' status enums to messages in one Statuts<> table kept in
@@ -101,6 +102,18 @@ template <ParamMessage... Args>
 void Leve(CJXLibrary& compo, const Message<Args...>& m, std::type_identity_t<Args>... args) {
     LeveCode(compo, m.nCode, m.nMessage, args...);
 }
+
+// A warning reported through the host (VM slot 193): the call goes on and does not fail for it.
+// Outside a call nothing is reported.
+void AvertitCode(CJXLibrary& compo, uint32_t nCode, uint32_t nMessage, ...);
+
+template <ParamMessage... Args>
+void Avertit(CJXLibrary& compo, const Message<Args...>& m, std::type_identity_t<Args>... args) {
+    AvertitCode(compo, m.nCode, m.nMessage, args...);
+}
+
+// True when the calling program asks for access-time diagnostics (VM slot 218).
+bool bDiagnosticsAcces(const CJXLibrary& compo) noexcept;
 
 // A refused system call: the error code with the system error number and its text attached.
 void LeveSysteme(CJXLibrary& compo, const Message<>& m, int nErrno);

@@ -6,7 +6,6 @@
 #include "numbers/numbers_binding.h"
 
 using yv::num::ErreurNombre;
-using yv::kit::Leve;
 namespace err = yv::num::erreurs;
 
 int32_t CComposanteStandard::RVB(int32_t nRouge, int32_t nVert, int32_t nBleu) {
@@ -17,11 +16,8 @@ int32_t CComposanteStandard::RVB(const wchar_t* pszRouge, const wchar_t* pszVert
                                  const wchar_t* pszBleu) {
     int32_t nCouleur = 0;
     std::wstring sFautif;
-    if (yv::num::RVB(pszRouge, pszVert, pszBleu, nCouleur, sFautif) != ErreurNombre::Aucune) {
-        Leve(*this, err::kHexaInvalide, sFautif.c_str());
-        return 0;
-    }
-    return nCouleur;
+    const ErreurNombre e = yv::num::RVB(pszRouge, pszVert, pszBleu, nCouleur, sFautif);
+    return err::bLeve(*this, e, {.psz = sFautif.c_str()}) ? 0 : nCouleur;
 }
 
 int32_t CComposanteStandard::RVBRouge(int32_t nCouleur) {
@@ -37,20 +33,10 @@ int32_t CComposanteStandard::RVBBleu(int32_t nCouleur) {
 int32_t CComposanteStandard::TSL(int32_t nTeinte, int32_t nSaturation, int32_t nLuminosite) {
     int32_t nCouleur = 0;
     const ErreurNombre e = yv::num::TSL(nTeinte, nSaturation, nLuminosite, nCouleur);
-    switch (e) {
-        case ErreurNombre::Aucune:
-            return nCouleur;
-        case ErreurNombre::TeinteInvalide:
-            Leve(*this, err::kTeinteInvalide, uint32_t(nTeinte));
-            break;
-        case ErreurNombre::SaturationInvalide:
-            Leve(*this, err::kSaturationInvalide, uint32_t(nSaturation));
-            break;
-        default:
-            Leve(*this, err::kLuminositeInvalide, uint32_t(nLuminosite));
-            break;
-    }
-    return 0;
+    const int32_t nFautif = e == ErreurNombre::TeinteInvalide       ? nTeinte
+                            : e == ErreurNombre::SaturationInvalide ? nSaturation
+                                                                    : nLuminosite;
+    return err::bLeve(*this, e, {.n = nFautif}) ? 0 : nCouleur;
 }
 
 int32_t CComposanteStandard::CouleurTeinte(int32_t nCouleur) {
@@ -69,11 +55,8 @@ CXYString<wchar_t> CComposanteStandard::RVBVersHTML(int32_t nCouleur) {
 
 int32_t CComposanteStandard::HTMLVersRVB(const wchar_t* pszTexte) {
     int32_t nCouleur = 0;
-    if (yv::num::HTMLVersRVB(pszTexte, nCouleur) != ErreurNombre::Aucune) {
-        Leve(*this, err::kCouleurInvalide, pszTexte);
-        return 0;
-    }
-    return nCouleur;
+    const ErreurNombre e = yv::num::HTMLVersRVB(pszTexte, nCouleur);
+    return err::bLeve(*this, e, {.psz = pszTexte}) ? 0 : nCouleur;
 }
 
 CXYString<wchar_t> CComposanteStandard::DecimalVersSexagesimal(double dAngle) {

@@ -18,7 +18,6 @@
 using yv::CMoney;
 using yv::num::CTauxDeChange;
 using yv::num::ErreurNombre;
-using yv::kit::Leve;
 namespace err = yv::num::erreurs;
 
 namespace {
@@ -33,7 +32,7 @@ CTauxDeChange* pclTableDevises(CComposanteStandard& compo) {
     auto pfn = reinterpret_cast<PFNGetTauxDeChange>(dlsym(hHote, "OBJ_pclGetTauxDeChange"));
     CTauxDeChange* pclTable = pfn ? pfn() : nullptr;
     if (!pclTable) {
-        Leve(compo, err::kTableDevisesAbsente);
+        err::bLeve(compo, ErreurNombre::TableDevisesAbsente);
         return nullptr;
     }
     compo.SetTauxDeChange(pclTable);
@@ -44,7 +43,7 @@ CTauxDeChange* pclTableDevises(CComposanteStandard& compo) {
 // difference is written to *pDifference when asked for.
 CMoney Resultat(CComposanteStandard& compo, const yv::num::ConversionDevise& r, int32_t nDevise,
                 CMoney* pDifference) {
-    if (r.eErreur != ErreurNombre::Aucune) Leve(compo, err::kDeviseInvalide, nDevise);
+    err::bLeve(compo, r.eErreur, {.n = nDevise});
     if (!r.bValide) return CMoney{};
     if (pDifference) *pDifference = r.stDifference;
     return r.stMontant;
@@ -65,16 +64,14 @@ int32_t DeviseFautive(const CTauxDeChange& t, int32_t nDe, int32_t nVers) {
 double CComposanteStandard::eTauxDeChange(int32_t nDevise) {
     CTauxDeChange* t = pclTableDevises(*this);
     double dTaux = -1.0;
-    if (t && yv::num::eTauxDeChange(*t, nDevise, dTaux) != ErreurNombre::Aucune)
-        Leve(*this, err::kDeviseInvalide, nDevise);
+    if (t) err::bLeve(*this, yv::num::eTauxDeChange(*t, nDevise, dTaux), {.n = nDevise});
     return dTaux;
 }
 
 CXYString<wchar_t> CComposanteStandard::eNomDevise(int32_t nDevise) {
     CTauxDeChange* t = pclTableDevises(*this);
     std::wstring nom;
-    if (t && yv::num::eNomDevise(*t, nDevise, nom) != ErreurNombre::Aucune)
-        Leve(*this, err::kDeviseInvalide, nDevise);
+    if (t) err::bLeve(*this, yv::num::eNomDevise(*t, nDevise, nom), {.n = nDevise});
     return yv::num::Chaine(nom);
 }
 
@@ -91,16 +88,7 @@ int32_t CComposanteStandard::eDeviseAffParDefaut(int32_t nDevise) {
 void CComposanteStandard::eInitDevise(int32_t nDevise, const wchar_t* pszNom, const CMoney& taux) {
     CTauxDeChange* t = pclTableDevises(*this);
     if (!t) return;
-    switch (yv::num::eInitDevise(*t, nDevise, pszNom, taux)) {
-        case ErreurNombre::Aucune:
-            break;
-        case ErreurNombre::TauxTropGrand:
-            Leve(*this, err::kTauxTropGrand, err::kTauxMaxEntier);
-            break;
-        default:
-            Leve(*this, err::kDeviseInvalide, nDevise);
-            break;
-    }
+    err::bLeve(*this, yv::num::eInitDevise(*t, nDevise, pszNom, taux), {.n = nDevise});
 }
 
 CMoney CComposanteStandard::eDifferenceArrondi() {

@@ -13,23 +13,19 @@ using yv::num::ErreurNombre;
 CXYString<wchar_t> CComposanteStandard::NumeriqueVersChaine(const CAny& valeur,
                                                             const wchar_t* pszFormat) {
     std::wstring texte;
-    if (yv::num::NumeriqueVersChaine(yv::num::LitValeurNumerique(valeur), pszFormat,
-                                     yv::num::ReglagesAppel(pstGetAppel()),
-                                     texte) != ErreurNombre::Aucune) {
-        yv::kit::Leve(*this, yv::num::erreurs::kFormatInvalide, pszFormat);
-        return {};
-    }
+    const ErreurNombre e =
+        yv::num::NumeriqueVersChaine(yv::num::LitValeurNumerique(valeur), pszFormat,
+                                     yv::num::ReglagesAppel(pstGetAppel()), texte);
+    if (yv::num::erreurs::bLeve(*this, e, {.psz = pszFormat})) return {};
     return yv::num::Chaine(texte);
 }
 
 CXYString<wchar_t> CComposanteStandard::TailleVersChaine(int64_t nTaille, int32_t nUnite) {
     std::wstring texte;
-    if (yv::num::TailleVersChaine(nTaille, nUnite, yv::num::ReglagesAppel(pstGetAppel()),
-                                  yv::num::UnitesTailleAppel(pstGetAppel()),
-                                  texte) != ErreurNombre::Aucune) {
-        yv::kit::Leve(*this, yv::num::erreurs::kUniteTailleInvalide, nUnite);
-        return {};
-    }
+    const ErreurNombre e =
+        yv::num::TailleVersChaine(nTaille, nUnite, yv::num::ReglagesAppel(pstGetAppel()),
+                                  yv::num::UnitesTailleAppel(pstGetAppel()), texte);
+    if (yv::num::erreurs::bLeve(*this, e, {.n = nUnite})) return {};
     return yv::num::Chaine(texte);
 }
 

@@ -9,51 +9,24 @@
 #include "numbers/numbers_binding.h"
 
 using yv::num::ErreurNombre;
-using yv::kit::Leve;
 namespace err = yv::num::erreurs;
 
-namespace {
-
 using yv::kit::Octets;
-
-// Raises the message of a failed buffer read (the offset, the size or the end of the buffer).
-void SignaleLecture(CComposanteStandard& compo, ErreurNombre e, int32_t nTaille) {
-    switch (e) {
-        case ErreurNombre::PositionNegative:
-            return Leve(compo, err::kPositionNegative);
-        case ErreurNombre::PositionHorsBuffer:
-            return Leve(compo, err::kPositionHorsBuffer);
-        default:
-            return Leve(compo, err::kTailleInvalide, nTaille);
-    }
-}
-
-}  // namespace
 
 CXYString<wchar_t> CComposanteStandard::BufferVersHexa(const STManipAUB& donnees, int32_t nUnite,
                                                        int32_t nLigne) {
     std::wstring texte;
-    if (yv::num::BufferVersHexa(Octets(donnees), nUnite, nLigne, texte) != ErreurNombre::Aucune) {
-        Leve(*this, err::kTailleInvalide, nUnite & ~yv::num::HEXA_DUMP);
-        return {};
-    }
+    const ErreurNombre e = yv::num::BufferVersHexa(Octets(donnees), nUnite, nLigne, texte);
+    if (err::bLeve(*this, e, {.n = nUnite & ~yv::num::HEXA_DUMP})) return {};
     return yv::num::Chaine(texte);
 }
 
 CJXBIN CComposanteStandard::HexaVersBuffer(const wchar_t* pszTexte, int32_t nUnite) {
     std::vector<std::byte> octets;
     std::wstring sMorceau;
-    switch (yv::num::HexaVersBuffer(pszTexte, nUnite, octets, sMorceau)) {
-        case ErreurNombre::Aucune:
-            return yv::kit::Buffer(octets);
-        case ErreurNombre::HexaInvalide:
-            Leve(*this, err::kHexaInvalide, sMorceau.c_str());
-            break;
-        default:
-            Leve(*this, err::kTailleInvalide, nUnite);
-            break;
-    }
-    return {};
+    const ErreurNombre e = yv::num::HexaVersBuffer(pszTexte, nUnite, octets, sMorceau);
+    if (err::bLeve(*this, e, {.n = nUnite, .psz = sMorceau.c_str()})) return {};
+    return yv::kit::Buffer(octets);
 }
 
 int32_t CComposanteStandard::HexaVersEntier(const wchar_t* pszTexte) {
@@ -63,16 +36,14 @@ int32_t CComposanteStandard::HexaVersEntier(const wchar_t* pszTexte) {
 // The text is the pattern of an integer of nTaille bytes (1, 2, 4 or 8), zero-extended.
 int64_t CComposanteStandard::HexaVersEntier(const wchar_t* pszTexte, int32_t nTaille) {
     if (nTaille != 1 && nTaille != 2 && nTaille != 4 && nTaille != 8) {
-        Leve(*this, err::kTailleInvalide, nTaille);
+        err::bLeve(*this, ErreurNombre::TailleUniteInvalide, {.n = nTaille});
         return 0;
     }
     uint64_t nValeur = 0;
-    if (yv::num::HexaVersEntier(pszTexte, nValeur) != ErreurNombre::Aucune ||
-        (nTaille < 8 && nValeur >> (8 * nTaille) != 0)) {
-        Leve(*this, err::kHexaInvalide, pszTexte);
-        return 0;
-    }
-    return static_cast<int64_t>(nValeur);
+    ErreurNombre e = yv::num::HexaVersEntier(pszTexte, nValeur);
+    if (e == ErreurNombre::Aucune && nTaille < 8 && nValeur >> (8 * nTaille) != 0)
+        e = ErreurNombre::HexaInvalide;  // more digits than the size holds
+    return err::bLeve(*this, e, {.psz = pszTexte}) ? 0 : static_cast<int64_t>(nValeur);
 }
 
 CXYString<wchar_t> CComposanteStandard::EntierVersHexa(int32_t nValeur) {
@@ -88,7 +59,7 @@ int64_t CComposanteStandard::BufferVersEntier(const STManipAUB& donnees, int64_t
                                               int32_t nTaille) {
     uint64_t nValeur = 0;
     const ErreurNombre e = yv::num::BufferVersEntier(Octets(donnees), nPosition, nTaille, nValeur);
-    if (e != ErreurNombre::Aucune) SignaleLecture(*this, e, nTaille);
+    err::bLeve(*this, e, {.n = nTaille});
     return static_cast<int64_t>(nValeur);
 }
 
@@ -96,6 +67,6 @@ double CComposanteStandard::BufferVersReel(const STManipAUB& donnees, int64_t nP
                                            int32_t nTaille) {
     double dValeur = 0;
     const ErreurNombre e = yv::num::BufferVersReel(Octets(donnees), nPosition, nTaille, dValeur);
-    if (e != ErreurNombre::Aucune) SignaleLecture(*this, e, nTaille);
+    err::bLeve(*this, e, {.n = nTaille});
     return dValeur;
 }

@@ -8,8 +8,10 @@
 #include <vector>
 
 #include "../support/host_test.h"
+#include "../support/yv_process.h"
 #include "run_program.h"
 #include "yvhost/project.h"
+#include "yvhost/text.h"
 
 namespace {
 
@@ -148,6 +150,81 @@ TEST_F(DataE2E, GeneratorsAndTheirErrors) {
     EXPECT_EQ(C(L"GenereMotDePasse", {Value::FromInt(12)}).value.text.size(), 12u);
     EXPECT_EQ(C(L"GenereMotDePasse", {Value::FromInt(0)}).value.text, L"");
     EXPECT_EQ(C(L"Phonetique", {S(L"Pharmacie")}).value.text, L"FARMASI");
+}
+
+// Access-time warnings go to the host only when it asks for them (VM slot 218), and never fail
+// the call: 81702 for a parameters file above 32 KB chosen by InitParametre.  The scratch
+// directory is on a local disk, so INILit and INIEcrit report no 81700 there.
+TEST_F(DataE2E, AccessWarningsOnlyWhenTheHostAsks) {
+    std::ofstream(m_dir / "gros.ini") << "[S]\nk = " << std::string(40000, 'x') << "\n";
+    std::ofstream(m_dir / "petit.ini") << "[S]\nk = v\n";
+    const std::wstring gros = yvhost::Utf8ToWide(m_dir / "gros.ini");
+    const std::wstring petit = yvhost::Utf8ToWide(m_dir / "petit.ini");
+    struct Cas {
+        bool bDiagnostics;
+        const wchar_t* f;
+        V args;
+        size_t nAvertissements;
+    };
+    const Cas cas[] = {
+        {false, L"InitParametre", {Value::FromInt(3), S(gros)}, 0},
+        {true, L"InitParametre", {Value::FromInt(3), S(gros)}, 1},
+        {true, L"InitParametre", {Value::FromInt(3), S(petit)}, 0},
+        {true, L"INILit", {S(L"S"), S(L"k"), S(L""), S(petit)}, 0},
+        {true, L"INIEcrit", {S(L"S"), S(L"k"), S(L"w"), S(petit)}, 0},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(yvhost::WideToUtf8(c.f) + (c.bDiagnostics ? " asked" : " not asked"));
+        m_host.settings().accessDiagnostics = c.bDiagnostics;
+        auto r = C(c.f, c.args);
+        EXPECT_EQ(r.level, 1) << "a warning does not fail the call";
+        ASSERT_EQ(r.warnings.size(), c.nAvertissements);
+        for (const yvhost::Warning& w : r.warnings) {
+            EXPECT_EQ(w.code, 81702u);
+            EXPECT_NE(w.message.find(gros), std::wstring::npos) << yvhost::WideToUtf8(w.message);
+            EXPECT_NE(w.message.find(L" 32 "), std::wstring::npos) << yvhost::WideToUtf8(w.message);
+        }
+    }
+    m_host.settings().accessDiagnostics = false;
+    EXPECT_EQ(C(L"INILit", {S(L"S"), S(L"k"), S(L""), S(petit)}).value.text, L"w");
+}
+
+// yv names the project from its options; an option not given falls back to the environment.
+TEST(ProjetYv, OptionsNameTheParametersFile) {
+    yvtest::ScratchDir dir;
+    const std::vector<std::string> env = {"XDG_DATA_HOME=" + dir.path, "YV_PROJECT=DeEnv",
+                                          "YV_PROJECT_ITEM12=Env12", "YV_PROJECT_ITEM13=Env13"};
+    struct Cas {
+        std::vector<std::string> options;
+        std::string fichier;  // below $XDG_DATA_HOME/data/
+    };
+    const Cas cas[] = {
+        {{}, "Env13/Env12/DeEnv.ini"},
+        {{"--project", "Appli"}, "Env13/Env12/Appli.ini"},
+        {{"--project", "Appli", "--project-item13", "Société", "--project-item12", "Poste"},
+         "Société/Poste/Appli.ini"},
+        {{"--project-item12", "", "--project-item13", ""}, "DeEnv.ini"},
+    };
+    for (const Cas& c : cas) {
+        std::vector<std::string> args = c.options;
+        args.push_back("InitParametre");
+        const yvtest::YvSortie s = yvtest::LanceYv(args, "", env);
+        EXPECT_EQ(s.nStatut, 0) << s.err;
+        EXPECT_EQ(s.out, "3\t" + dir.path + "/data/" + c.fichier + "\n") << s.err;
+    }
+    // A parameter saved under the options' project is read back from that project only.
+    std::vector<std::string> projet = {"--project", "Appli", "--project-item13", "Soc"};
+    auto avec = [&](std::vector<std::string> args) {
+        args.insert(args.begin(), projet.begin(), projet.end());
+        return args;
+    };
+    EXPECT_EQ(yvtest::LanceYv(avec({"SauveParametre", "Fenetre.Largeur", "640"}), "", env).nStatut,
+              0);
+    EXPECT_EQ(yvtest::LanceYv(avec({"ChargeParametre", "Fenetre.Largeur"}), "", env).out, "640\n");
+    EXPECT_EQ(yvtest::LanceYv({"ChargeParametre", "Fenetre.Largeur", "-"}, "", env).out, "-\n");
+
+    EXPECT_EQ(yvtest::LanceYv({"--project"}, "", env).nStatut, 2);
+    EXPECT_NE(yvtest::LanceYv({"--help"}).out.find("--project-item12"), std::string::npos);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <sstream>
 #include <string>
 
+#include "datautil/acces_fichier.h"
 #include "datautil/ini_core.h"
 #include "datautil/parametres_core.h"
 #include "run_program.h"
@@ -83,6 +84,27 @@ TEST_F(Parametres, FileValuesAndSections) {
     EXPECT_EQ(p.Fichier(), m_dir.path + "/data/Societe/autre.ini");
     p.ChoisitFichier(L"/tmp/x.ini");
     EXPECT_EQ(p.Fichier(), "/tmp/x.ini");
+}
+
+// Network shares are told by their file system type; a local file, or a file still to be
+// created in a local directory, is not on one.
+TEST_F(Parametres, NetworkSharesAndSizesForTheAccessDiagnostics) {
+    const struct {
+        uint64_t nType;
+        bool bReseau;
+    } types[] = {
+        {0x6969, true},      {0xFF534D42, true}, {0xFE534D42, true},  {0x517B, true},
+        {0x01021997, true},  {0xEF53, false},    {0x01021994, false},  // ext4, tmpfs
+        {0x65735546, false},                                           // FUSE
+        {0, false},
+    };
+    for (const auto& t : types) EXPECT_EQ(yv::acces::bTypeReseau(t.nType), t.bReseau) << t.nType;
+    std::ofstream(m_dir / "f.ini") << std::string(40000, 'x');
+    EXPECT_FALSE(yv::acces::bSurReseau(m_dir / "f.ini"));
+    EXPECT_FALSE(yv::acces::bSurReseau(m_dir / "pas_encore.ini"));
+    EXPECT_FALSE(yv::acces::bSurReseau("/nonexistent/dir/x.ini"));
+    EXPECT_EQ(yv::acces::nTaille(m_dir / "f.ini"), 40000);
+    EXPECT_EQ(yv::acces::nTaille(m_dir / "absent.ini"), -1);
 }
 
 }  // namespace

@@ -52,9 +52,9 @@ TEST(CXError, UserErrorsFollowTheDefinitionTable) {
         {80001, 3, 0, false},  // no message number in the table
         {80202, 2, 0, true},   // ordinary user error
         {80144, 3, 0, true},
-        {80022, 3, 1, false},  // detail identifier from the table (message shared, absent)
-        {80160, 1, 0, false},  // informative level
-        {81700, 0x10002, 0, false},
+        {80022, 3, 1, false},        // detail identifier from the table (message shared, absent)
+        {80160, 1, 0, false},        // informative level
+        {81701, 0x10002, 0, false},  // warning level (81700 and 81702 have texts with parameters)
         {81839, 3, 81839, false},
     };
     for (const Cas& c : cas) {

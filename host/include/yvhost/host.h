@@ -28,6 +28,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace yvhost {
@@ -191,6 +192,8 @@ struct Catalogue {
     std::vector<std::wstring> names;  // names[n - 1] is the name of name number n
     // Every entry with this name (several functions may share one).
     std::vector<const Function*> Find(std::wstring_view name) const;
+    // Positions in `functions` of each name's entries, in order (filled with the functions).
+    std::unordered_map<std::wstring, std::vector<size_t>> byName;
 };
 
 // Words for a type code ("integer", "Unicode string", ...).
@@ -253,7 +256,8 @@ struct CallResult {
 // ---------------------------------------------------------------------------------- host
 struct HostSettings {
     int stringMode = 0;  // answered by VM slot 238 (1 and 2: the caller's strings are 8-bit)
-    std::string language = "fr";  // "fr" or "en"
+    std::string language = "fr";     // "fr" or "en"
+    bool accessDiagnostics = false;  // answered by VM slot 218 (access-time warnings wanted)
 };
 
 class Host {

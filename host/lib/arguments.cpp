@@ -266,6 +266,30 @@ uint16_t ManipKind(const Value& v, int stringMode, int* score) {
     }
 }
 
+// A currency from a real, through its text with six decimals (null when out of range).
+std::optional<std::string> MoneyFromReal(double d) {
+    if (!std::isfinite(d)) return std::nullopt;
+    char buf[512];  // "%.6f" of the largest double: 309 digits and 7 more
+    std::snprintf(buf, sizeof buf, "%.6f", d);
+    return ParseMoney(buf);
+}
+
+// Number text as a user types it: a number when it has a digit and reads as an integer (decimal
+// or 0x) or a real (1e3, 2.5E-1).
+std::optional<double> NumberText(const std::string& t) {
+    if (t.find_first_of("0123456789") == std::string::npos) return std::nullopt;
+    if (const auto n = ParseInteger(t, 64)) return static_cast<double>(*n);
+    return ParseReal(t);
+}
+
+// Currency from decimal text, or from any other number text within the currency range.
+std::optional<std::string> MoneyFromText(const std::string& t) {
+    if (auto m = ParseMoney(t)) return m;
+    if (const auto n = ParseInteger(t, 64)) return ParseMoney(std::to_string(*n));
+    if (const auto d = NumberText(t)) return MoneyFromReal(*d);
+    return std::nullopt;
+}
+
 // Text arguments fit these records only as a conversion (score 1), so that a syntax taking a
 // string wins over one taking a record when both could read the text.
 std::optional<std::string> AsMoney(const Value& v, int* score) {
@@ -280,20 +304,37 @@ std::optional<std::string> AsMoney(const Value& v, int* score) {
         case K::Text:
         case K::String:
             *score = 1;
-            return ParseMoney(Narrow(v.text));
+            return MoneyFromText(Narrow(v.text));
         case K::Int:
             *score = 1;
             return ParseMoney(std::to_string(v.integer));
-        case K::Real: {
+        case K::Real:
             *score = 1;
-            if (!std::isfinite(v.real)) return std::nullopt;
-            char buf[512];
-            std::snprintf(buf, sizeof buf, "%.6f", v.real);
-            return ParseMoney(buf);
-        }
+            return MoneyFromReal(v.real);
         default:
             return std::nullopt;
     }
+}
+
+// A number outside the currency range still names a currency syntax (score 0, below any
+// syntax that takes it as it is), whose conversion then says what is wrong.
+bool IsNumber(const Value& v) {
+    switch (v.kind) {
+        case K::Int:
+        case K::Real:
+            return true;
+        case K::Text:
+        case K::String:
+            return NumberText(Narrow(v.text)).has_value();
+        default:
+            return false;
+    }
+}
+
+int AcceptMoney(const Value& v) {
+    int score = -1;
+    if (AsMoney(v, &score)) return score;
+    return IsNumber(v) ? 0 : -1;
 }
 
 std::optional<DateTimeRecord> AsDateTime(const Value& v, int* score) {
@@ -596,6 +637,10 @@ bool BuildManip(uint8_t, const Value& v, int stringMode, ConvertedArg* out, std:
 bool BuildMoney(uint8_t, const Value& v, int, ConvertedArg* out, std::string* error) {
     int score = -1;
     const auto m = AsMoney(v, &score);
+    if (!m && IsNumber(v))
+        return Fail(error,
+                    "outside the range of a currency value (about -6.04e17 to 6.04e17, six "
+                    "decimals)");
     if (!m) return Fail(error, "not a currency value");
     std::memcpy(out->record, m->data(), 10);
     out->SetPointer(out->record);
@@ -726,7 +771,7 @@ const ParamForm kParamBuffer{AcceptWith<std::string, AsBufferNoRead>, BuildBuffe
 const ParamForm kParamWideBlock{AcceptWith<std::wstring, AsWide>, BuildWide<true>};
 const ParamForm kParamWidePointer{AcceptWith<std::wstring, AsWide>, BuildWide<false>};
 const ParamForm kParamManip{AcceptManip, BuildManip};
-const ParamForm kParamMoney{AcceptWith<std::string, AsMoney>, BuildMoney};
+const ParamForm kParamMoney{AcceptMoney, BuildMoney};
 const ParamForm kParamDateTime{AcceptWith<DateTimeRecord, AsDateTime>, BuildDateTime};
 const ParamForm kParamDuration{AcceptWith<int64_t, AsDuration>, BuildDuration};
 const ParamForm kParamVariant{AcceptVariant, BuildVariant};

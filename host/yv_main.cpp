@@ -86,13 +86,14 @@ const char kHelp[] =
     "                     notification thread) and prints {\"calls\": [...]}.\n"
     "                     {\"variables\": {\"ServiceDescription\": \"...\"}} writes component\n"
     "                     variables (prints nothing); [\"@Name\"] reads one.\n"
-    "                     From a pipe each line is answered as soon as it is read.\n"
+    "                     Answers go out before yv waits for more input, so a caller\n"
+    "                     sending one line at a time gets each answer at once.\n"
     "  --var NAME=VALUE   write component variable NAME before the call (repeatable)\n"
     "  --list [KIND]      list functions (name, syntax count, \xE2\x80\xA0 when unavailable),\n"
     "                     constants (name, value) or variables (name, type, number)\n"
     "  --syntax NAME      show the syntaxes of NAME\n"
     "  --help             this text\n"
-    "  --version          the version of yv and of the library it was built with\n"
+    "  --version          the version (that of the library yv was built with)\n"
     "\n"
     "Exit status: 0 done, 1 the function reported an error (\"error CODE: MESSAGE\" on\n"
     "stderr), 2 usage error.  YV_LIBRARY overrides the library path.\n";
@@ -386,8 +387,13 @@ void AppendValue(std::string* out, const Value& v) {
 
 // {"result": <resultJson>, "type": CODE, "error": null | {...}[, "warnings": [...]]}
 std::string JsonAnswer(const CallResult& r, const std::string& resultJson, int type) {
-    std::string out = "{\"result\":" + resultJson;
-    out += ",\"type\":" + std::to_string(type) + ",\"error\":";
+    std::string out;
+    out.reserve(resultJson.size() + 48);
+    out += "{\"result\":";
+    out += resultJson;
+    out += ",\"type\":";
+    out += std::to_string(type);
+    out += ",\"error\":";
     if (r.Failed()) {
         out += "{\"code\":" + std::to_string(r.code) + ",\"level\":" + std::to_string(r.level) +
                ",\"message\":";
@@ -417,7 +423,8 @@ std::string JsonAnswer(const CallResult& r, const std::string& resultJson, int t
         }
         out += "]";
     }
-    return out + "}";
+    out += '}';
+    return out;
 }
 
 std::string JsonResult(const CallResult& r) {
@@ -637,7 +644,7 @@ std::string WaitCalls(yvhost::Host& host, const yvhost::json::Value& ms) {
     return "{\"calls\":" + CallsJson(host.TakeProcedureCalls(static_cast<int>(ms.integer))) + "}";
 }
 
-std::string BatchLine(yvhost::Host& host, const std::string& line) {
+std::string BatchLine(yvhost::Host& host, std::string_view line) {
     using K = yvhost::json::Value::Kind;
     yvhost::json::Value j;
     std::string error;
@@ -660,6 +667,7 @@ std::string BatchLine(yvhost::Host& host, const std::string& line) {
     if (j.array->front().string.find(L'.') != std::wstring::npos)
         return PropertyLine(host, *j.array);
     std::vector<Value> args;
+    args.reserve(j.array->size() - 1);
     for (size_t i = 1; i < j.array->size(); ++i) {
         Value v;
         if (!ToArg((*j.array)[i], &v, &error, &host))
@@ -734,7 +742,7 @@ int RunBatch(yvhost::Host& host, const std::string& file) {
     while (out.Error() == 0 && in.Next(&line, [&] { out.Flush(); })) {
         const size_t first = line.find_first_not_of(" \t");
         if (first == std::string::npos || line[first] == '#') continue;
-        const std::string answer = BatchLine(host, std::string(line));
+        const std::string answer = BatchLine(host, line);
         if (answer.empty()) continue;  // a settings line
         out.Put(answer);
         out.Put("\n");

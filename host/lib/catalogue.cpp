@@ -215,7 +215,7 @@ void Catalogue::IndexFunctions() {
 std::vector<const Function*> Catalogue::Find(std::wstring_view name) const {
     std::vector<const Function*> out;
     if (indexed == functions.size() && indexed != 0) {
-        const auto it = byName.find(std::wstring(name));
+        const auto it = byName.find(name);
         if (it != byName.end())
             for (uint32_t i : it->second) out.push_back(&functions[i]);
         return out;

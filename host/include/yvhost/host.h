@@ -194,7 +194,14 @@ struct Catalogue {
     // once IndexFunctions has seen the current function table.
     std::vector<const Function*> Find(std::wstring_view name) const;
     void IndexFunctions();
-    std::unordered_map<std::wstring, std::vector<uint32_t>> byName;  // positions in functions
+    struct NameHash {
+        using is_transparent = void;
+        size_t operator()(std::wstring_view s) const noexcept {
+            return std::hash<std::wstring_view>{}(s);
+        }
+    };
+    // Positions in `functions` by name (looked up without copying the name).
+    std::unordered_map<std::wstring, std::vector<uint32_t>, NameHash, std::equal_to<>> byName;
     size_t indexed = 0;  // size of `functions` when it was indexed
 };
 
@@ -268,6 +275,22 @@ struct HostSettings {
     bool holdResultBlocks = false;
 };
 
+// A call prepared once and run many times, for a host that calls one function in a loop: the
+// syntax is chosen and the arguments converted once, and each Run only runs the handler and
+// reads its result and error object (as Host::Call does; arguments by reference and procedure
+// calls are not part of it).  It belongs to the Host that made it and must go before it unloads.
+class PreparedCall {
+  public:
+    ~PreparedCall();
+    const CallResult& Run();
+
+  private:
+    friend class Host;
+    PreparedCall() = default;
+    struct State;
+    std::unique_ptr<State> m_state;
+};
+
 class Host {
   public:
     Host();
@@ -293,6 +316,10 @@ class Host {
 
     // `syntaxNumber` < 0: choose by the arguments.
     CallResult Call(std::wstring_view name, std::span<const Value> args, int syntaxNumber = -1);
+    // The call prepared for repeated runs; null with the reason in `failure` (as Call gives it)
+    // when no syntax fits, an argument does not convert or is a variable by reference.
+    std::unique_ptr<PreparedCall> Prepare(std::wstring_view name, std::span<const Value> args,
+                                          int syntaxNumber, CallResult* failure);
 
     // Objects of the catalogue's class.  A handle names an object this host holds (from 1); it
     // stays valid until ReleaseObject or Unload.  NewObject runs the class constructor;

@@ -695,7 +695,7 @@ class LineReader {
     template <typename BeforeRead>
     bool Next(std::string_view* line, BeforeRead&& beforeRead) {
         for (;;) {
-            const size_t eol = m_data.find('\n', m_start);
+            const size_t eol = m_data.find('\n', std::max(m_start, m_scanned));
             if (eol != std::string::npos || (m_end && m_start < m_data.size())) {
                 const size_t stop = eol == std::string::npos ? m_data.size() : eol;
                 *line = std::string_view(m_data).substr(m_start, stop - m_start);
@@ -706,6 +706,7 @@ class LineReader {
             if (m_end) return false;
             m_data.erase(0, m_start);
             m_start = 0;
+            m_scanned = m_data.size();  // a long line is searched once, not at every read
             beforeRead();
             const size_t have = m_data.size();
             m_data.resize(have + kPiece);
@@ -724,6 +725,7 @@ class LineReader {
     int m_fd;
     std::string m_data;
     size_t m_start = 0;
+    size_t m_scanned = 0;  // no line end before this position (from m_start)
     bool m_end = false;
     int m_error = 0;
 };

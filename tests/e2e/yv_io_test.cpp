@@ -218,6 +218,21 @@ TEST_F(YvIo, LargeBatchInOrder) {
     check(fromStdin.out);
 }
 
+// A line far longer than the pieces the batch reads, between short ones, arrives whole.
+TEST_F(YvIo, BatchLongLine) {
+    const std::string bytes = NoisyBytes(3 << 20, 11);
+    const auto direct = Yv({"sCalculeCrc32", "@" + File("bytes", bytes)});
+    ASSERT_EQ(direct.nStatut, 0) << direct.err;
+    const std::string crc = direct.out.substr(0, direct.out.size() - 1);
+    const std::string batch = "[\"EstPair\", 2]\n[\"sCalculeCrc32\", {\"hex\": \"" + Hex(bytes) +
+                              "\"}]\n[\"EstPair\", 3]";  // the last line without its end
+    const auto r = Yv({"--json", "--batch", File("batch", batch)});
+    EXPECT_EQ(r.nStatut, 0) << r.err;
+    EXPECT_EQ(r.out,
+              "{\"result\":true,\"type\":1,\"error\":null}\n{\"result\":" + crc +
+                  ",\"type\":8,\"error\":null}\n{\"result\":false,\"type\":1,\"error\":null}\n");
+}
+
 // A caller that waits for each answer before sending the next line gets it.
 TEST_F(YvIo, BatchAnswersEachLineOfAPipe) {
     yvtest::YvEnDirect yv;

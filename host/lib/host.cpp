@@ -343,16 +343,18 @@ const Syntax* Host::Impl::ChooseSyntax(std::wstring_view name, std::span<const V
 bool Host::Impl::ConvertArguments(const Syntax& syntax, std::span<const Value> args, int stringMode,
                                   ConvertedArgs* out, CallResult* r) const {
     const size_t declared = syntax.params.size();
+    out->storage = std::make_unique<ConvertedArg[]>(declared);
+    out->argv.reserve(declared + 1);
     for (size_t i = 0; i < declared; ++i) {
-        auto arg = std::make_unique<ConvertedArg>();
+        ConvertedArg* arg = &out->storage[i];
         std::string why;
-        if (!ConvertArg(syntax.params[i].code, args[i], stringMode, arg.get(), &why)) {
-            r->status = CallResult::Status::BadArgument;
+        if (!ConvertArg(syntax.params[i].code, args[i], stringMode, arg, &why)) {
+            r->status =
+                arg->unreadable ? CallResult::Status::Unreadable : CallResult::Status::BadArgument;
             r->usage = "argument " + std::to_string(i + 1) + ": " + why;
             return false;
         }
         out->argv.push_back(arg->Pointer());
-        out->storage.push_back(std::move(arg));
     }
     out->argv.push_back(nullptr);  // never read: keeps data() valid for a syntax without parameters
     return true;
@@ -366,7 +368,6 @@ CallResult Host::Call(std::wstring_view name, std::span<const Value> args, int s
         return r;
     }
     // Variables passed by reference give their values; the call may assign them (slot 147).
-    // The arguments are copied only when one of them is a variable.
     std::vector<Value> resolved;
     CallState state;
     state.host = &m;
@@ -393,6 +394,63 @@ CallResult Host::Call(std::wstring_view name, std::span<const Value> args, int s
     return r;
 }
 
+struct PreparedCall::State {
+    Host::Impl* host = nullptr;
+    std::vector<Value> args;
+    size_t declared = 0;
+    Host::Impl::ConvertedArgs converted;
+    ::yv::cat::PFNHandler handler = nullptr;
+    CallResult result;
+};
+
+PreparedCall::~PreparedCall() = default;
+
+const CallResult& PreparedCall::Run() {
+    State& s = *m_state;
+    CallState state;
+    state.host = s.host;
+    state.stringMode = s.host->settings.stringMode;
+    if (s.args.size() > s.declared) state.extras = std::span(s.args).subspan(s.declared);
+    CallResult& r = s.result;
+    r.level = 1;
+    r.code = 0;
+    r.message.clear();
+    r.debug.clear();
+    r.block.reset();
+    s.host->RunHandler(s.handler, s.converted.argv.data(), state, &r);
+    return r;
+}
+
+std::unique_ptr<PreparedCall> Host::Prepare(std::wstring_view name, std::span<const Value> args,
+                                            int syntaxNumber, CallResult* failure) {
+    Impl& m = *m_impl;
+    *failure = CallResult{};
+    if (!m.component) {
+        failure->usage = "the library is not loaded";
+        return nullptr;
+    }
+    for (const Value& a : args)
+        if (a.kind == Value::Kind::Variable) {
+            failure->status = CallResult::Status::BadArgument;
+            failure->usage = "a prepared call takes no variable by reference";
+            return nullptr;
+        }
+    const Syntax* syntax = m.ChooseSyntax(name, args, syntaxNumber, failure);
+    if (!syntax) return nullptr;
+    std::unique_ptr<PreparedCall> call(new PreparedCall);
+    call->m_state = std::make_unique<PreparedCall::State>();
+    PreparedCall::State& s = *call->m_state;
+    s.host = &m;
+    s.args.assign(args.begin(), args.end());
+    s.declared = syntax->params.size();
+    if (!m.ConvertArguments(*syntax, s.args, m.settings.stringMode, &s.converted, failure))
+        return nullptr;
+    s.handler = static_cast<const ::yv::cat::STSyntaxe*>(syntax->record)->pfnHandler;
+    s.result.function = failure->function;
+    s.result.syntax = failure->syntax;
+    return call;
+}
+
 void Host::Impl::RunHandler(::yv::cat::PFNHandler handler, void** argv, CallState& state,
                             CallResult* r) {
     VmObject vm{VmTable(), &state};
@@ -416,7 +474,10 @@ void Host::Impl::RunHandler(::yv::cat::PFNHandler handler, void** argv, CallStat
     r->value = std::move(state.value);
     r->readings = std::move(state.readings);
     r->warnings = std::move(state.warnings);
-    ReleaseBlock(state.heldBlock);
+    if (state.keepBlock && state.heldBlock)
+        r->block = std::shared_ptr<void>(state.heldBlock, ReleaseBlock);
+    else
+        ReleaseBlock(state.heldBlock);
     state.heldBlock = nullptr;
 }
 

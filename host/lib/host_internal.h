@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <condition_variable>
 #include <deque>
+#include <list>
 #include <mutex>
 #include <string_view>
 #include <map>
@@ -63,10 +64,11 @@ struct CallState {
     uint8_t type = 0;
     Value value;
     void* heldBlock = nullptr;  // reference taken on a dynamic block result
+    bool keepBlock = false;     // the result is read from heldBlock, not from value's content
     std::vector<Warning> warnings;
     // Multiple-value results made with VM slot 273 (the handle is the vector's address) and
     // the readings of the one handed over with type code 140.
-    std::deque<std::vector<Value>> multiples;
+    std::list<std::vector<Value>> multiples;  // (a list allocates nothing while empty)
     std::vector<Value> readings;
 };
 struct VmObject {
@@ -164,7 +166,7 @@ struct Host::Impl {
     // A call in three steps: choose the syntax (by number, or by how well the arguments fit),
     // convert the arguments to the parameters' host forms, run the handler.
     struct ConvertedArgs {
-        std::vector<std::unique_ptr<ConvertedArg>> storage;
+        std::unique_ptr<ConvertedArg[]> storage;
         std::vector<void*> argv;
     };
 

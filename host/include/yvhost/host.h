@@ -190,10 +190,19 @@ struct Catalogue {
     std::vector<std::string> typeRefs;
     std::vector<ClassInfo> classes;
     std::vector<std::wstring> names;  // names[n - 1] is the name of name number n
-    // Every entry with this name (several functions may share one).
+    // Every entry with this name (several functions may share one), through the index by name
+    // once IndexFunctions has seen the current function table.
     std::vector<const Function*> Find(std::wstring_view name) const;
-    // Positions in `functions` of each name's entries, in order (filled with the functions).
-    std::unordered_map<std::wstring, std::vector<size_t>> byName;
+    void IndexFunctions();
+    struct NameHash {
+        using is_transparent = void;
+        size_t operator()(std::wstring_view s) const noexcept {
+            return std::hash<std::wstring_view>{}(s);
+        }
+    };
+    // Positions in `functions` by name (looked up without copying the name).
+    std::unordered_map<std::wstring, std::vector<uint32_t>, NameHash, std::equal_to<>> byName;
+    size_t indexed = 0;  // size of `functions` when it was indexed
 };
 
 // Words for a type code ("integer", "Unicode string", ...).
@@ -227,6 +236,7 @@ struct CallResult {
         Unavailable,  // the chosen syntax has no handler on this platform
         BadArgument,  // an argument cannot be converted (unreadable file, bad text...)
         NotLoaded,
+        Unreadable,  // a file named by an argument (@path) cannot be read
     };
     Status status = Status::NotLoaded;
     std::string usage;  // what went wrong, for every status but Ok
@@ -238,6 +248,10 @@ struct CallResult {
     uint8_t type = 0;             // result type code given to slot 149 (0: none)
     Value value;                  // type 140: the first reading
     std::vector<Value> readings;  // type 140: every reading of the multiple-value result
+    // With HostSettings::holdResultBlocks, a string or buffer result (also one inside a
+    // variant) stays in its dynamic block, held here; `value` then only gives its kind (String:
+    // wide characters, Ansi or Buffer: bytes) and its text and bytes stay empty.
+    std::shared_ptr<void> block;
 
     int32_t level = 1;  // error object after the call: 1 no error
     uint32_t code = 0;
@@ -258,6 +272,24 @@ struct HostSettings {
     int stringMode = 0;  // answered by VM slot 238 (1 and 2: the caller's strings are 8-bit)
     std::string language = "fr";     // "fr" or "en"
     bool accessDiagnostics = false;  // answered by VM slot 218 (access-time warnings wanted)
+    // String and buffer results are held in their block (CallResult::block), not copied.
+    bool holdResultBlocks = false;
+};
+
+// A call prepared once and run many times, for a host that calls one function in a loop: the
+// syntax is chosen and the arguments converted once, and each Run only runs the handler and
+// reads its result and error object (as Host::Call does; arguments by reference and procedure
+// calls are not part of it).  It belongs to the Host that made it and must go before it unloads.
+class PreparedCall {
+  public:
+    ~PreparedCall();
+    const CallResult& Run();
+
+  private:
+    friend class Host;
+    PreparedCall() = default;
+    struct State;
+    std::unique_ptr<State> m_state;
 };
 
 class Host {
@@ -285,6 +317,10 @@ class Host {
 
     // `syntaxNumber` < 0: choose by the arguments.
     CallResult Call(std::wstring_view name, std::span<const Value> args, int syntaxNumber = -1);
+    // The call prepared for repeated runs; null with the reason in `failure` (as Call gives it)
+    // when no syntax fits, an argument does not convert or is a variable by reference.
+    std::unique_ptr<PreparedCall> Prepare(std::wstring_view name, std::span<const Value> args,
+                                          int syntaxNumber, CallResult* failure);
 
     // Objects of the catalogue's class.  A handle names an object this host holds (from 1); it
     // stays valid until ReleaseObject or Unload.  NewObject runs the class constructor;

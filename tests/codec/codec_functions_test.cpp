@@ -138,7 +138,7 @@ TEST_F(CodecThroughHost, CrypteErrorsReachTheProgram) {
 
 TEST_F(CodecThroughHost, TextEncodings) {
     const CallResult uu = Call(L"UUEncode", {B("abc")});
-    EXPECT_EQ(uu.value.text, L"begin 0666 uu\r\n#86)C\r\n\r\n`\r\nend\r\n");
+    EXPECT_EQ(uu.value.text, L"begin 0666 uu\r\n#86)C\r\n`\r\nend\r\n");
     EXPECT_EQ(Buffer(L"UUDecode", {Value::FromString(uu.value.text)}), "abc");
     const std::string binaire = Donnees(1000, 3);
     const CallResult uu2 = Call(L"UUEncode", {B(binaire)});

@@ -1,6 +1,7 @@
 // Text encodings, URL encoding and checksums.
 #include <gtest/gtest.h>
 #include <dlfcn.h>
+#include <cstdio>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -193,13 +194,24 @@ TEST(Crc32, MatchesZlibOnEveryLengthAndAlignment) {
     if (!z) GTEST_SKIP() << "libz.so.1 not found";
     const Octets d = Genere(0, 70000, 5);
     const auto* p = reinterpret_cast<const unsigned char*>(d.data());
+    // Every path this CPU has; the lengths cross each path's step (16, 64 and 256 bytes).
+    const Crc32Voie voies[] = {Crc32Voie::Tables, Crc32Voie::Clmul, Crc32Voie::Vpclmul};
     for (size_t off = 0; off < 16; ++off)
-        for (size_t n : {0, 1, 7, 15, 16, 63, 64, 65, 127, 128, 200, 1023, 4096, 65537}) {
+        for (size_t n : {0,   1,   7,   15,  16,  63,  64,  65,   127,  128,  200,  255,
+                         256, 257, 271, 319, 320, 511, 512, 1023, 1088, 4096, 65537}) {
             const uint32_t attendu = uint32_t(z(0, p + off, unsigned(n)));
-            ASSERT_EQ(Crc32(ByteView(d).subspan(off, n)), attendu) << off << " " << n;
-            ASSERT_EQ(Crc32Tables(ByteView(d).subspan(off, n)), attendu) << off << " " << n;
+            const ByteView v = ByteView(d).subspan(off, n);
+            ASSERT_EQ(Crc32(v), attendu) << off << " " << n;
+            ASSERT_EQ(Crc32Tables(v), attendu) << off << " " << n;
+            for (Crc32Voie voie : voies)
+                ASSERT_EQ(Crc32Par(voie, v, 0x5A5A5A5A),
+                          uint32_t(z(0x5A5A5A5A, p + off, unsigned(n))))
+                    << int(voie) << " " << off << " " << n;
         }
     EXPECT_EQ(Crc32(d, 0xDEADBEEF), uint32_t(z(0xDEADBEEF, p, unsigned(d.size()))));
+    for (Crc32Voie voie : voies)
+        if (!bCrc32Voie(voie))
+            std::printf("[ note     ] CRC-32 path %d absent on this CPU\n", int(voie));
 }
 
 TEST(Crc16, XmodemValuesThroughTheShiftRegisterForm) {

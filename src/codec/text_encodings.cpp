@@ -38,6 +38,8 @@
 #include <array>
 #include <cstring>
 
+#include "codec/grand_bloc.h"
+
 namespace yv::codec {
 
 namespace {
@@ -91,7 +93,9 @@ std::string EncodeBase64(ByteView in, bool bRemplissage, int nGroupesParLigne) {
     const size_t g = nGroupesParLigne > 0 ? size_t(nGroupesParLigne) : 0;
     size_t taille = complets * 4 + (reste ? reste + 1 : 0) + (g ? complets / g * 2 : 0);
     if (bRemplissage && reste) taille += 3 - reste;
-    std::string s(taille, '\0');
+    std::string s;
+    ReserveGrand(s, taille);
+    s.resize(taille);
     char* o = s.data();
     size_t faits = 0;
     while (faits < complets) {
@@ -125,6 +129,7 @@ std::string EncodeBase64(ByteView in, bool bRemplissage, int nGroupesParLigne) {
 void DecodeBase64(std::string_view texte, bool bRemplissage, Octets& out) {
     const auto& t = bRemplissage ? kDecode64 : kDecodeNRX;
     const size_t base = out.size();
+    ReserveGrand(out, texte.size() / 4 * 3 + 3);
     out.resize(base + texte.size() / 4 * 3 + 3);
     uint8_t* const debut = u8(out) + base;
     uint8_t* o = debut;
@@ -169,7 +174,9 @@ std::string EncodeUUStandard(ByteView in) {
     const size_t pleines = n / kLigne, derniere = n % kLigne;
     size_t taille = kEntete.size() + pleines * (1 + kLigne / 3 * 4 + 2) + kFin.size();
     if (derniere) taille += 1 + derniere / 3 * 4 + (derniere % 3 ? derniere % 3 + 1 : 0) + 2;
-    std::string s(taille, '\0');
+    std::string s;
+    ReserveGrand(s, taille);
+    s.resize(taille);
     char* o = s.data();
     std::memcpy(o, kEntete.data(), kEntete.size());
     o += kEntete.size();
@@ -226,6 +233,7 @@ bool bLigneEnd(std::string_view reste) {
 void DecodeUUStandard(std::string_view texte, Octets& out) {
     const size_t n = texte.size();
     const size_t base = out.size();
+    ReserveGrand(out, n / 4 * 3 + 64);
     out.resize(base + n / 4 * 3 + 64);
     uint8_t* o = u8(out) + base;
     const uint8_t* t = reinterpret_cast<const uint8_t*>(texte.data());

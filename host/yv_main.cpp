@@ -6,17 +6,19 @@
 //   yv --syntax NAME
 // Exit status: 0 done, 1 the call left an error (level 2 or more), 2 usage error (unknown
 // function, no syntax fits, not available on this platform, bad option or argument).
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iostream>
 #include <string>
 #include <vector>
 
 #include "abi/host_api.h"
+#include "yvhost/blocks.h"
 #include "yvhost/host.h"
 #include "yvhost/json.h"
 #include "yvhost/language.h"
@@ -34,6 +36,7 @@ const char kHelp[] =
     "       yv [OPTIONS] --json --batch FILE|-\n"
     "       yv --list [functions|constants|variables]\n"
     "       yv --syntax NAME\n"
+    "       yv --help | --version\n"
     "\n"
     "Calls a function of yv210std.so and prints its result.\n"
     "Arguments are converted to the parameter types of the chosen syntax: integers in decimal\n"
@@ -89,6 +92,7 @@ const char kHelp[] =
     "                     constants (name, value) or variables (name, type, number)\n"
     "  --syntax NAME      show the syntaxes of NAME\n"
     "  --help             this text\n"
+    "  --version          the version of yv and of the library it was built with\n"
     "\n"
     "Exit status: 0 done, 1 the function reported an error (\"error CODE: MESSAGE\" on\n"
     "stderr), 2 usage error.  YV_LIBRARY overrides the library path.\n";
@@ -143,6 +147,92 @@ std::string ResultText(const CallResult& r, bool raw) {
     return ValueText(r.value, r.type, raw);
 }
 
+// ----------------------------------------------------------------------------- output
+// Buffered writes to a descriptor, large pieces straight from their source; the first failure
+// is kept and stops further writes.
+class Output {
+  public:
+    explicit Output(int fd) : m_fd(fd) {}
+    void Put(std::string_view data) {
+        if (data.size() >= kBuffer) {
+            Flush();
+            WriteAll(data);
+        } else {
+            if (m_buffer.size() + data.size() > kBuffer) Flush();
+            m_buffer.append(data);
+        }
+    }
+    void Flush() {
+        WriteAll(m_buffer);
+        m_buffer.clear();
+    }
+    // 0 when every byte was written, else the errno of the failure.
+    int Error() const { return m_error; }
+
+  private:
+    static constexpr size_t kBuffer = 1 << 20;
+    void WriteAll(std::string_view data) {
+        while (!data.empty() && m_error == 0) {
+            const ssize_t n = ::write(m_fd, data.data(), std::min<size_t>(data.size(), 1 << 30));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) {
+                m_error = n < 0 ? errno : EIO;
+                break;
+            }
+            data.remove_prefix(static_cast<size_t>(n));
+        }
+    }
+    int m_fd;
+    int m_error = 0;
+    std::string m_buffer;
+};
+
+// Windows-1252 bytes as UTF-8: runs of ASCII as they are.
+void PutAnsiAsUtf8(Output& out, std::string_view bytes) {
+    while (!bytes.empty()) {
+        size_t ascii = 0;
+        while (ascii < bytes.size() && static_cast<unsigned char>(bytes[ascii]) < 0x80) ++ascii;
+        out.Put(bytes.substr(0, ascii));
+        bytes.remove_prefix(ascii);
+        if (bytes.empty()) break;
+        out.Put(yvhost::WideToUtf8(yvhost::Cp1252ToWide(bytes.substr(0, 1))));
+        bytes.remove_prefix(1);
+    }
+}
+
+// A result held in its block (see HostSettings::holdResultBlocks), converted piece by piece.
+void PutHeldResult(Output& out, const CallResult& r, bool raw) {
+    const auto* h = yvhost::HeaderOf(static_cast<const void*>(r.block.get()));
+    const size_t length = std::min(h->nLength, h->nCapacity);
+    const std::string_view bytes(static_cast<const char*>(r.block.get()), length);
+    constexpr size_t kPiece = 64 * 1024;
+    for (size_t at = 0; at < length; at += kPiece) {
+        const std::string_view piece = bytes.substr(at, kPiece);
+        switch (r.value.kind) {
+            case Value::Kind::String:
+                break;  // below, by whole characters
+            case Value::Kind::Ansi:
+                if (raw)
+                    out.Put(piece);
+                else
+                    PutAnsiAsUtf8(out, piece);
+                break;
+            default:
+                if (raw)
+                    out.Put(piece);
+                else
+                    out.Put(yvhost::ToHex(piece));
+                break;
+        }
+    }
+    if (r.value.kind == Value::Kind::String) {
+        const std::wstring_view text(static_cast<const wchar_t*>(r.block.get()),
+                                     length / sizeof(wchar_t));
+        for (size_t at = 0; at < text.size(); at += kPiece)
+            out.Put(yvhost::WideToUtf8(text.substr(at, kPiece)));
+    }
+}
+
 // Each recorded procedure call as a JSON array of its parameters.
 std::string CallsJson(const std::vector<yvhost::ProcedureCall>& calls);
 
@@ -164,6 +254,16 @@ bool CommandLineArg(yvhost::Host& host, const std::string& a, Value* out, std::s
 }
 
 // ------------------------------------------------------------------------- one call
+// A result that could not be written in full: exit status 1, and a partial regular file
+// (`file`, when `created`) is removed, so that no half result looks like a whole one.
+int WriteFailure(const std::string& file, int error, bool created) {
+    struct stat st {};
+    if (created && ::stat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode)) ::unlink(file.c_str());
+    std::fprintf(stderr, "yv: cannot write %s: %s\n", file.empty() ? "the result" : file.c_str(),
+                 std::strerror(error));
+    return kExitError;
+}
+
 int RunOne(yvhost::Host& host, const std::string& name, const std::vector<std::string>& args,
            int syntaxNumber, const std::string& outFile) {
     std::vector<Value> values;
@@ -177,18 +277,27 @@ int RunOne(yvhost::Host& host, const std::string& name, const std::vector<std::s
     const CallResult r = name.size() > 1 && name[0] == '@'
                              ? host.ReadVariable(yvhost::Utf8ToWide(name.substr(1)))
                              : host.Call(yvhost::Utf8ToWide(name), values, syntaxNumber);
+    if (r.status == CallResult::Status::Unreadable) {  // not a usage error: the input failed
+        std::fprintf(stderr, "yv: %s\n", r.usage.c_str());
+        return kExitError;
+    }
     if (!r.Ok()) return Usage(r.usage);
     if (r.hasResult && r.type != 0) {
-        if (!outFile.empty()) {
-            std::ofstream out(outFile, std::ios::binary | std::ios::trunc);
-            const std::string data = ResultText(r, true);
-            out.write(data.data(), static_cast<std::streamsize>(data.size()));
-            if (!out) return Usage("cannot write " + outFile);
-        } else {
-            const std::string text = ResultText(r, false);
-            std::fwrite(text.data(), 1, text.size(), stdout);
-            std::fputc('\n', stdout);
-        }
+        const bool raw = !outFile.empty();
+        const int fd = raw ? ::open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666)
+                           : STDOUT_FILENO;
+        if (fd < 0) return WriteFailure(outFile, errno, false);
+        std::fflush(stdout);
+        Output out(fd);
+        if (r.block)
+            PutHeldResult(out, r, raw);
+        else
+            out.Put(ResultText(r, raw));
+        if (!raw) out.Put("\n");
+        out.Flush();
+        int error = out.Error();
+        if (raw && ::close(fd) != 0 && error == 0) error = errno;
+        if (error != 0) return WriteFailure(raw ? outFile : std::string(), error, raw);
     }
     // Then the variables passed by reference and the recorded procedure calls.
     for (const auto& [var, value] : r.variables)
@@ -567,29 +676,76 @@ std::string BatchLine(yvhost::Host& host, const std::string& line) {
     return r.Ok() ? JsonResult(r) : JsonUsage(r.usage);
 }
 
-int RunBatch(yvhost::Host& host, const std::string& file) {
-    std::ifstream in;
-    std::istream* src = &std::cin;
-    if (file != "-") {
-        in.open(file, std::ios::binary);
-        if (!in) return Usage("cannot read " + file);
-        src = &in;
+// Lines of a descriptor, read in large pieces.  `beforeRead` runs before every read that may
+// wait for the writer, so that a caller driving the batch through a pipe has every answer to
+// the lines it sent before the batch waits for more.
+class LineReader {
+  public:
+    explicit LineReader(int fd) : m_fd(fd) {}
+    // The next line without its end ('\n' or "\r\n"); false at the end of the input (or on a
+    // read error, then Error() is its errno).
+    template <typename BeforeRead>
+    bool Next(std::string_view* line, BeforeRead&& beforeRead) {
+        for (;;) {
+            const size_t eol = m_data.find('\n', m_start);
+            if (eol != std::string::npos || (m_end && m_start < m_data.size())) {
+                const size_t stop = eol == std::string::npos ? m_data.size() : eol;
+                *line = std::string_view(m_data).substr(m_start, stop - m_start);
+                if (!line->empty() && line->back() == '\r') line->remove_suffix(1);
+                m_start = eol == std::string::npos ? m_data.size() : eol + 1;
+                return true;
+            }
+            if (m_end) return false;
+            m_data.erase(0, m_start);
+            m_start = 0;
+            beforeRead();
+            const size_t have = m_data.size();
+            m_data.resize(have + kPiece);
+            ssize_t n;
+            do n = ::read(m_fd, m_data.data() + have, kPiece);
+            while (n < 0 && errno == EINTR);
+            m_data.resize(have + static_cast<size_t>(n > 0 ? n : 0));
+            if (n < 0) m_error = errno;
+            if (n <= 0) m_end = true;
+        }
     }
-    // From a pipe or a terminal each answer goes out as soon as its line is read, so that a
-    // caller can drive the batch step by step; a regular file is answered in one stream.
-    struct stat st {};
-    const bool regular = file != "-" ? true : fstat(STDIN_FILENO, &st) == 0 && S_ISREG(st.st_mode);
-    std::string line;
-    while (std::getline(*src, line)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
+    int Error() const { return m_error; }
+
+  private:
+    static constexpr size_t kPiece = 256 * 1024;
+    int m_fd;
+    std::string m_data;
+    size_t m_start = 0;
+    bool m_end = false;
+    int m_error = 0;
+};
+
+int RunBatch(yvhost::Host& host, const std::string& file) {
+    int fd = STDIN_FILENO;
+    if (file != "-") {
+        fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return Usage("cannot read " + file + ": " + std::strerror(errno));
+    }
+    // Answers are buffered, and all go out before the batch waits for input: one write for many
+    // lines when they come in bulk, each answer at once when a caller sends one line at a time.
+    Output out(STDOUT_FILENO);
+    LineReader in(fd);
+    std::string_view line;
+    while (out.Error() == 0 && in.Next(&line, [&] { out.Flush(); })) {
         const size_t first = line.find_first_not_of(" \t");
         if (first == std::string::npos || line[first] == '#') continue;
-        const std::string out = BatchLine(host, line);
-        if (out.empty()) continue;  // a settings line
-        std::fwrite(out.data(), 1, out.size(), stdout);
-        std::fputc('\n', stdout);
-        if (!regular) std::fflush(stdout);
+        const std::string answer = BatchLine(host, std::string(line));
+        if (answer.empty()) continue;  // a settings line
+        out.Put(answer);
+        out.Put("\n");
     }
+    out.Flush();
+    if (fd != STDIN_FILENO) ::close(fd);
+    if (in.Error() != 0) {
+        std::fprintf(stderr, "yv: cannot read %s: %s\n", file.c_str(), std::strerror(in.Error()));
+        return kExitError;
+    }
+    if (out.Error() != 0) return WriteFailure(std::string(), out.Error(), false);
     return kExitOk;
 }
 
@@ -650,6 +806,10 @@ int ShowSyntax(const yvhost::Host& host, const std::string& name) {
 
 int main(int argc, char** argv) {
     std::vector<std::string> a(argv + 1, argv + argc);
+    if (a.empty()) {  // nothing asked: how to ask
+        std::fputs(kHelp, stderr);
+        return kExitUsage;
+    }
     int syntaxNumber = -1;
     std::string outFile, batch, list, syntaxOf, lang = "fr";
     bool json = false, ansi = false, doList = false;
@@ -667,6 +827,9 @@ int main(int argc, char** argv) {
             break;
         } else if (o == "--help" || o == "-h") {
             std::fputs(kHelp, stdout);
+            return kExitOk;
+        } else if (o == "--version") {
+            std::fputs("yv " YV_VERSION "\n", stdout);
             return kExitOk;
         } else if (o == "--syntax-number") {
             std::string n;
@@ -733,9 +896,14 @@ int main(int argc, char** argv) {
         status = ShowSyntax(host, syntaxOf);
     else if (!batch.empty())
         status = RunBatch(host, batch);
-    else
+    else {
+        host.settings().holdResultBlocks = true;  // results are written from their blocks
         status = RunOne(host, rest.front(), {rest.begin() + 1, rest.end()}, syntaxNumber, outFile);
-    std::fflush(stdout);
+    }
+    if ((std::fflush(stdout) != 0 || std::ferror(stdout)) && status != kExitUsage) {
+        std::fprintf(stderr, "yv: cannot write the result: %s\n", std::strerror(errno));
+        status = kExitError;
+    }
     host.Unload();
     return status;
 }

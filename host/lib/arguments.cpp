@@ -5,8 +5,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <optional>
 
 #include "abi/host_api.h"
@@ -181,8 +179,8 @@ std::optional<std::string> AsAnsi(const Value& v, int* score) {
     }
 }
 
-// Bytes of a buffer argument.  The file of an "@path" argument is read only when `read` is set.
-std::optional<std::string> AsBytes(const Value& v, int* score, bool read, std::string* error) {
+// Bytes of a buffer argument (an "@path" argument reads as empty here: see BytesBlock).
+std::optional<std::string> AsBytes(const Value& v, int* score) {
     switch (v.kind) {
         case K::Null:
             *score = 1;
@@ -198,22 +196,9 @@ std::optional<std::string> AsBytes(const Value& v, int* score, bool read, std::s
                 *score = 2;
                 return ParseHex(Narrow(v.text.substr(4)));
             }
-            if (IsFileRef(v)) {
+            if (IsFileRef(v)) {  // the file itself is read by BytesBlock
                 *score = 2;
-                if (!read) return std::string();
-                const std::string path = Narrow(v.text.substr(1));
-                std::ifstream in(path, std::ios::binary);
-                if (!in) {
-                    if (error) *error = "cannot read " + path;
-                    return std::nullopt;
-                }
-                std::string data((std::istreambuf_iterator<char>(in)),
-                                 std::istreambuf_iterator<char>());
-                if (in.bad()) {
-                    if (error) *error = "cannot read " + path;
-                    return std::nullopt;
-                }
-                return data;
+                return std::string();
             }
             *score = 0;  // plain text as its UTF-8 bytes: the last resort
             return Narrow(v.text);
@@ -221,6 +206,33 @@ std::optional<std::string> AsBytes(const Value& v, int* score, bool read, std::s
         default:
             return std::nullopt;
     }
+}
+
+// A new block with the bytes of a buffer argument: the file of an "@path" argument is read
+// straight into it.  `*empty` tells an empty value; null with a reason when it cannot be made
+// (`*unreadable` then says whether a named file could not be read).
+void* BytesBlock(const Value& v, bool* empty, std::string* error, bool* unreadable) {
+    if (IsFileRef(v)) {
+        std::string why;
+        void* p = NewFileBlock(Narrow(v.text.substr(1)), &why);
+        if (!p) {
+            if (error && error->empty()) *error = why;
+            if (unreadable) *unreadable = true;
+            return nullptr;
+        }
+        *empty = HeaderOf(p)->nLength == 0;
+        return p;
+    }
+    int score = -1;
+    const auto bytes = AsBytes(v, &score);
+    if (!bytes) {
+        if (error && error->empty()) *error = "not a buffer";
+        return nullptr;
+    }
+    *empty = bytes->empty();
+    void* p = NewByteBlock(*bytes);
+    if (!p && error && error->empty()) *error = "out of memory";
+    return p;
 }
 
 // Kind of a string-or-buffer argument: 16 wide, 19 8-bit, 28 buffer; 0 when it does not fit.
@@ -254,6 +266,30 @@ uint16_t ManipKind(const Value& v, int stringMode, int* score) {
     }
 }
 
+// A currency from a real, through its text with six decimals (null when out of range).
+std::optional<std::string> MoneyFromReal(double d) {
+    if (!std::isfinite(d)) return std::nullopt;
+    char buf[512];  // "%.6f" of the largest double: 309 digits and 7 more
+    std::snprintf(buf, sizeof buf, "%.6f", d);
+    return ParseMoney(buf);
+}
+
+// Number text as a user types it: a number when it has a digit and reads as an integer (decimal
+// or 0x) or a real (1e3, 2.5E-1).
+std::optional<double> NumberText(const std::string& t) {
+    if (t.find_first_of("0123456789") == std::string::npos) return std::nullopt;
+    if (const auto n = ParseInteger(t, 64)) return static_cast<double>(*n);
+    return ParseReal(t);
+}
+
+// Currency from decimal text, or from any other number text within the currency range.
+std::optional<std::string> MoneyFromText(const std::string& t) {
+    if (auto m = ParseMoney(t)) return m;
+    if (const auto n = ParseInteger(t, 64)) return ParseMoney(std::to_string(*n));
+    if (const auto d = NumberText(t)) return MoneyFromReal(*d);
+    return std::nullopt;
+}
+
 // Text arguments fit these records only as a conversion (score 1), so that a syntax taking a
 // string wins over one taking a record when both could read the text.
 std::optional<std::string> AsMoney(const Value& v, int* score) {
@@ -268,20 +304,37 @@ std::optional<std::string> AsMoney(const Value& v, int* score) {
         case K::Text:
         case K::String:
             *score = 1;
-            return ParseMoney(Narrow(v.text));
+            return MoneyFromText(Narrow(v.text));
         case K::Int:
             *score = 1;
             return ParseMoney(std::to_string(v.integer));
-        case K::Real: {
+        case K::Real:
             *score = 1;
-            if (!std::isfinite(v.real)) return std::nullopt;
-            char buf[512];
-            std::snprintf(buf, sizeof buf, "%.6f", v.real);
-            return ParseMoney(buf);
-        }
+            return MoneyFromReal(v.real);
         default:
             return std::nullopt;
     }
+}
+
+// A number outside the currency range still names a currency syntax (score 0, below any
+// syntax that takes it as it is), whose conversion then says what is wrong.
+bool IsNumber(const Value& v) {
+    switch (v.kind) {
+        case K::Int:
+        case K::Real:
+            return true;
+        case K::Text:
+        case K::String:
+            return NumberText(Narrow(v.text)).has_value();
+        default:
+            return false;
+    }
+}
+
+int AcceptMoney(const Value& v) {
+    int score = -1;
+    if (AsMoney(v, &score)) return score;
+    return IsNumber(v) ? 0 : -1;
 }
 
 std::optional<DateTimeRecord> AsDateTime(const Value& v, int* score) {
@@ -329,7 +382,7 @@ struct VariantPlan {
     int64_t integer = 0;
     double real = 0;
     std::wstring text;  // 16, 24, 25
-    std::string bytes;  // 19, 28 (the file is read only when asked), 10 currency bytes
+    std::string bytes;  // 19, 28 (hex: and @path bytes are made by BytesBlock), 10 currency
     DateTimeRecord record{};
 };
 
@@ -339,7 +392,7 @@ bool HasDigit(std::wstring_view t) {
     return false;
 }
 
-std::optional<VariantPlan> PlanVariant(const Value& v, bool read, std::string* error) {
+std::optional<VariantPlan> PlanVariant(const Value& v, std::string* error) {
     VariantPlan p;
     auto integer = [&](int64_t n) {
         p.type = n >= INT32_MIN && n <= INT32_MAX ? api::kTypeInt : api::kTypeInt64;
@@ -373,15 +426,13 @@ std::optional<VariantPlan> PlanVariant(const Value& v, bool read, std::string* e
             return p;
         case K::Text: {
             const std::string t = Narrow(v.text);
-            if (IsHexRef(v) || IsFileRef(v)) {
+            if (IsHexRef(v) || IsFileRef(v)) {  // the bytes are made by BytesBlock
                 int score = 0;
-                auto b = AsBytes(v, &score, read, error);
-                if (!b) {
+                if (!AsBytes(v, &score)) {
                     if (error && error->empty()) *error = "not a hexadecimal buffer";
                     return std::nullopt;
                 }
                 p.type = api::kTypeBuffer;
-                p.bytes = std::move(*b);
                 return p;
             }
             if (const auto n = ParseInteger(t, 64)) return integer(*n);
@@ -466,7 +517,7 @@ std::optional<int64_t> AsInt64(const Value& v, int* score) {
     return AsInteger(v, 64, score);
 }
 std::optional<std::string> AsBufferNoRead(const Value& v, int* score) {
-    return AsBytes(v, score, false, nullptr);
+    return AsBytes(v, score);
 }
 
 bool Fail(std::string* error, const std::string& why) {
@@ -531,11 +582,11 @@ bool BuildAnsi(uint8_t, const Value& v, int, ConvertedArg* out, std::string* err
 }
 
 bool BuildBuffer(uint8_t, const Value& v, int, ConvertedArg* out, std::string* error) {
-    int score = -1;
-    const auto b = AsBytes(v, &score, true, error);
-    if (!b) return Fail(error, "not a buffer");
+    bool empty = false;
+    void* p = BytesBlock(v, &empty, error, &out->unreadable);
+    if (!p) return false;
     out->SetPointer(&out->ptr);
-    return GiveBlock(out, NewByteBlock(*b), b->empty(), error);
+    return GiveBlock(out, p, empty, error);
 }
 
 // A string given by dynamic block is null when empty; one given by pointer never is (the empty
@@ -562,10 +613,8 @@ bool BuildManip(uint8_t, const Value& v, int stringMode, ConvertedArg* out, std:
     void* p = nullptr;
     bool empty = false;
     if (kind == api::kTypeBuffer) {
-        const auto bytes = AsBytes(v, &score, true, error);
-        if (!bytes) return Fail(error, "not a buffer");
-        p = NewByteBlock(*bytes);
-        empty = bytes->empty();
+        p = BytesBlock(v, &empty, error, &out->unreadable);
+        if (!p) return false;
     } else if (kind == api::kTypeStringA) {
         const auto bytes = AsAnsi(v, &score);
         if (!bytes) return Fail(error, "not representable as an 8-bit (Windows-1252) string");
@@ -588,6 +637,10 @@ bool BuildManip(uint8_t, const Value& v, int stringMode, ConvertedArg* out, std:
 bool BuildMoney(uint8_t, const Value& v, int, ConvertedArg* out, std::string* error) {
     int score = -1;
     const auto m = AsMoney(v, &score);
+    if (!m && IsNumber(v))
+        return Fail(error,
+                    "outside the range of a currency value (about -6.04e17 to 6.04e17, six "
+                    "decimals)");
     if (!m) return Fail(error, "not a currency value");
     std::memcpy(out->record, m->data(), 10);
     out->SetPointer(out->record);
@@ -626,12 +679,12 @@ bool BuildDuration(uint8_t, const Value& v, int, ConvertedArg* out, std::string*
 // A variant takes anything, as the last resort: a syntax whose parameter has the argument's own
 // type (or converts it) is preferred.
 int AcceptVariant(const Value& v) {
-    return PlanVariant(v, false, nullptr) ? 0 : -1;
+    return PlanVariant(v, nullptr) ? 0 : -1;
 }
 
 bool BuildVariant(uint8_t, const Value& v, int, ConvertedArg* out, std::string* error) {
     std::string why;
-    auto plan = PlanVariant(v, true, &why);
+    auto plan = PlanVariant(v, &why);
     if (!plan) return Fail(error, why);
     api::STAnyHote& any = out->any;
     any = {};
@@ -665,10 +718,15 @@ bool BuildVariant(uint8_t, const Value& v, int, ConvertedArg* out, std::string* 
         case api::kTypeBuffer: {
             // The value lends the host's reference for the call (null when empty).
             const bool wide = plan->type == kAnyWide;
-            const bool empty = wide ? plan->text.empty() : plan->bytes.empty();
-            if (!GiveBlock(out, wide ? NewWideBlock(plan->text) : NewByteBlock(plan->bytes), empty,
-                           error))
-                return false;
+            bool empty = wide ? plan->text.empty() : plan->bytes.empty();
+            void* p = nullptr;
+            if (v.kind == K::Text && plan->type == api::kTypeBuffer) {  // hex: or @path
+                p = BytesBlock(v, &empty, error, &out->unreadable);
+                if (!p) return false;
+            } else {
+                p = wide ? NewWideBlock(plan->text) : NewByteBlock(plan->bytes);
+            }
+            if (!GiveBlock(out, p, empty, error)) return false;
             std::memcpy(any.abyValeur, &out->ptr, sizeof out->ptr);
             return true;
         }
@@ -713,7 +771,7 @@ const ParamForm kParamBuffer{AcceptWith<std::string, AsBufferNoRead>, BuildBuffe
 const ParamForm kParamWideBlock{AcceptWith<std::wstring, AsWide>, BuildWide<true>};
 const ParamForm kParamWidePointer{AcceptWith<std::wstring, AsWide>, BuildWide<false>};
 const ParamForm kParamManip{AcceptManip, BuildManip};
-const ParamForm kParamMoney{AcceptWith<std::string, AsMoney>, BuildMoney};
+const ParamForm kParamMoney{AcceptMoney, BuildMoney};
 const ParamForm kParamDateTime{AcceptWith<DateTimeRecord, AsDateTime>, BuildDateTime};
 const ParamForm kParamDuration{AcceptWith<int64_t, AsDuration>, BuildDuration};
 const ParamForm kParamVariant{AcceptVariant, BuildVariant};
@@ -790,9 +848,16 @@ int ExtraBlock(const Value& v, uint8_t code, void* out) {
     int score = -1;
     void* p = nullptr;
     bool empty = false;
-    if (code == api::kTypeStringA || code == api::kTypeBuffer) {
-        const auto b =
-            code == api::kTypeStringA ? AsAnsi(v, &score) : AsBytes(v, &score, true, nullptr);
+    if (code == api::kTypeBuffer) {
+        if (!IsFileRef(v) && !AsBytes(v, &score)) return 105;
+        p = BytesBlock(v, &empty, nullptr, nullptr);
+        if (!p) return IsFileRef(v) ? 105 : 108;
+        if (empty) {
+            ReleaseBlock(p);
+            p = nullptr;
+        }
+    } else if (code == api::kTypeStringA) {
+        const auto b = AsAnsi(v, &score);
         if (!b) return 105;
         empty = b->empty();
         if (!empty) p = NewByteBlock(*b);

@@ -1,9 +1,15 @@
 // The host's string allocator and the dynamic-block helpers (see yvhost/blocks.h).
 #include "yvhost/blocks.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
 #include <mutex>
 #include <unordered_set>
 
@@ -134,6 +140,81 @@ void* NewByteBlock(std::string_view bytes) {
     std::memcpy(p, bytes.data(), bytes.size());
     std::memset(static_cast<char*>(p) + bytes.size(), 0, kTerminatorRoom);
     HeaderOf(p)->nLength = static_cast<uint32_t>(bytes.size());
+    return p;
+}
+
+namespace {
+
+// read() that retries after a signal; at most 1 GiB per call.
+ssize_t ReadSome(int fd, void* to, size_t size) {
+    constexpr size_t kMaxChunk = size_t{1} << 30;
+    for (;;) {
+        const ssize_t n = ::read(fd, to, size < kMaxChunk ? size : kMaxChunk);
+        if (n >= 0 || errno != EINTR) return n;
+    }
+}
+
+}  // namespace
+
+void* NewFileBlock(const std::string& path, std::string* error) {
+    auto fail = [&](const std::string& why) {
+        *error = "cannot read " + path + ": " + why;
+        return nullptr;
+    };
+    // O_LARGEFILE and stat64: sizes beyond 2 GiB are seen on 32-bit builds too.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_LARGEFILE);
+    if (fd < 0) return fail(std::strerror(errno));
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat64 st {};
+    if (::fstat64(fd, &st) != 0) return fail(std::strerror(errno));
+    if (S_ISDIR(st.st_mode)) return fail(std::strerror(EISDIR));
+    const bool regular = S_ISREG(st.st_mode);
+    const uint64_t size = regular && st.st_size > 0 ? static_cast<uint64_t>(st.st_size) : 0;
+    if (size > kMaxBlockCapacity)
+        return fail("the file has " + std::to_string(size) + " bytes, a buffer holds at most " +
+                    std::to_string(kMaxBlockCapacity));
+    uint32_t capacity = regular ? static_cast<uint32_t>(size) : 64 * 1024;
+    char* p = static_cast<char*>(AllocBlock(capacity));
+    if (!p) return fail("out of memory");
+    uint32_t length = 0;
+    for (;;) {
+        if (length == capacity) {
+            // Full: done unless the file grew (or is a stream) and has more.
+            char extra;
+            const ssize_t n = ReadSome(fd, &extra, 1);
+            if (n == 0) break;
+            if (n < 0 || capacity == kMaxBlockCapacity) {
+                const int err = errno;
+                FreeBlock(p);
+                return fail(n < 0 ? std::strerror(err) : "more bytes than a buffer holds");
+            }
+            const uint32_t grown = capacity < kMaxBlockCapacity / 2
+                                       ? std::max<uint32_t>(capacity * 2, 64 * 1024)
+                                       : kMaxBlockCapacity;
+            char* bigger = static_cast<char*>(ReallocBlock(p, grown));
+            if (!bigger) {
+                FreeBlock(p);
+                return fail("out of memory");
+            }
+            p = bigger;
+            capacity = grown;
+            p[length++] = extra;
+            continue;
+        }
+        const ssize_t n = ReadSome(fd, p + length, capacity - length);
+        if (n < 0) {
+            const int err = errno;
+            FreeBlock(p);
+            return fail(std::strerror(err));
+        }
+        if (n == 0) break;
+        length += static_cast<uint32_t>(n);
+    }
+    std::memset(p + length, 0, kTerminatorRoom);  // room: capacity + kTerminatorRoom
+    HeaderOf(p)->nLength = length;
     return p;
 }
 

@@ -120,6 +120,7 @@ bool ReadCatalogue(InfoFn info, Catalogue* out, std::string* error) {
         unsigned& n = next[fn.name];
         for (Syntax& sx : fn.syntaxes) sx.number = n++;
     }
+    out->IndexFunctions();
 
     const auto* constantes = reinterpret_cast<const cat::STConstante*>(info(kInfoConstantes, 0));
     if (nbConstantes > 0 && !constantes) return fail("no constant table");
@@ -203,9 +204,23 @@ const wchar_t* NameOfEntry(const void* entry) {
     return it == g_names.end() ? nullptr : it->second->c_str();
 }
 
+void Catalogue::IndexFunctions() {
+    byName.clear();
+    byName.reserve(functions.size());
+    for (size_t i = 0; i < functions.size(); ++i)
+        byName[functions[i].name].push_back(static_cast<uint32_t>(i));
+    indexed = functions.size();
+}
+
 std::vector<const Function*> Catalogue::Find(std::wstring_view name) const {
     std::vector<const Function*> out;
-    for (const Function& f : functions)
+    if (indexed == functions.size() && indexed != 0) {
+        const auto it = byName.find(std::wstring(name));
+        if (it != byName.end())
+            for (uint32_t i : it->second) out.push_back(&functions[i]);
+        return out;
+    }
+    for (const Function& f : functions)  // a catalogue changed since it was indexed
         if (f.name == name) out.push_back(&f);
     return out;
 }

@@ -336,7 +336,8 @@ bool Host::Impl::ConvertArguments(const Syntax& syntax, std::span<const Value> a
         auto arg = std::make_unique<ConvertedArg>();
         std::string why;
         if (!ConvertArg(syntax.params[i].code, args[i], stringMode, arg.get(), &why)) {
-            r->status = CallResult::Status::BadArgument;
+            r->status =
+                arg->unreadable ? CallResult::Status::Unreadable : CallResult::Status::BadArgument;
             r->usage = "argument " + std::to_string(i + 1) + ": " + why;
             return false;
         }
@@ -403,7 +404,10 @@ void Host::Impl::RunHandler(::yv::cat::PFNHandler handler, void** argv, CallStat
     r->value = std::move(state.value);
     r->readings = std::move(state.readings);
     r->warnings = std::move(state.warnings);
-    ReleaseBlock(state.heldBlock);
+    if (state.keepBlock && state.heldBlock)
+        r->block = std::shared_ptr<void>(state.heldBlock, ReleaseBlock);
+    else
+        ReleaseBlock(state.heldBlock);
     state.heldBlock = nullptr;
 }
 

@@ -63,6 +63,7 @@ struct CallState {
     uint8_t type = 0;
     Value value;
     void* heldBlock = nullptr;  // reference taken on a dynamic block result
+    bool keepBlock = false;     // the result is read from heldBlock, not from value's content
     std::vector<Warning> warnings;
     // Multiple-value results made with VM slot 273 (the handle is the vector's address) and
     // the readings of the one handed over with type code 140.

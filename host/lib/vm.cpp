@@ -102,6 +102,50 @@ std::vector<Value>* MultipleOf(CallState* st, void* handle) {
     Fault("a multiple-value handle this call did not make");
 }
 
+// A string or buffer result, also one inside a variant, kept in its block: `v` gets only the
+// kind.  False for any other result (and for a block the allocator did not hand out, which the
+// decoder then reports).
+bool HoldInPlace(CallState* st, const void* value, int type, Value* v) {
+    if (type < 0 || type > 255) return false;
+    uint8_t code = static_cast<uint8_t>(type);
+    void* p = nullptr;
+    if (type == api::kTypeVariant) {
+        api::STAnyHote any;
+        std::memcpy(&any, value, sizeof any);
+        code = static_cast<uint8_t>(any.nType & 0xFF);
+        p = PointerAt(any.abyValeur);
+        v->hostType = code;
+        switch (code) {
+            case 16:  // the variant's wide dynamic strings
+            case 148:
+            case 149:
+                v->kind = Value::Kind::String;
+                break;
+            case api::kTypeStringA:
+                v->kind = Value::Kind::Ansi;
+                break;
+            case api::kTypeBuffer:
+                v->kind = Value::Kind::Buffer;
+                break;
+            default:
+                return false;
+        }
+    } else {
+        const TypeTraits& t = TraitsOf(code);
+        if (t.decode == DecodeWideBlock)
+            v->kind = Value::Kind::String;
+        else if (t.decode == DecodeByteBlock)
+            v->kind = code == api::kTypeStringA ? Value::Kind::Ansi : Value::Kind::Buffer;
+        else
+            return false;
+        p = PointerAt(value);
+    }
+    if (p && !IsLiveBlock(p)) return false;
+    if (p) HoldBlock(st, p);
+    st->keepBlock = true;
+    return true;
+}
+
 void SlotResultat(void* self, void* handle, const void* value, int type) {
     CallState* st = StateOf(self);
     if (handle != st) Fault("VM slot 149 called with a foreign result handle");
@@ -110,8 +154,12 @@ void SlotResultat(void* self, void* handle, const void* value, int type) {
     ReleaseBlock(st->heldBlock);
     st->heldBlock = nullptr;
     st->readings.clear();
+    st->keepBlock = false;
     Value v;
-    if (type == api::kTypeNow) {  // a multiple-value result: the value is a handle from slot 273
+    if (st->host->settings.holdResultBlocks && HoldInPlace(st, value, type, &v)) {
+        // held: the caller reads the block itself
+    } else if (type ==
+               api::kTypeNow) {  // a multiple-value result: the value is a handle from slot 273
         st->readings = *MultipleOf(st, PointerAt(value));
         if (!st->readings.empty()) v = st->readings.front();
     } else {

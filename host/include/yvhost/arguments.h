@@ -74,6 +74,7 @@ class ConvertedArg {
     alignas(8) unsigned char record[16] = {};  // currency, date-time and duration records
     yv::host::STAnyHote any{};                 // variant parameter (31)
     uint8_t code = 0;
+    bool unreadable = false;  // the conversion failed on a file that could not be read
 
   private:
     void* m_pointer = nullptr;

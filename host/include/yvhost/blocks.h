@@ -53,6 +53,10 @@ void ReleaseBlock(void* payload);
 // Blocks holding a copy of the given content, count 1, terminated with a 32-bit zero.
 void* NewWideBlock(std::wstring_view text);
 void* NewByteBlock(std::string_view bytes);
+// A block holding the bytes of the file at `path` (length set, terminated).  A regular file is
+// read with one allocation of its size; a pipe or device grows the block as it reads.  Null with
+// a reason in `error` when the file cannot be opened or read, or does not fit a block.
+void* NewFileBlock(const std::string& path, std::string* error);
 
 // Content of a block (null reads as empty).  Wide lengths are bytes / 4.
 std::wstring ReadWideBlock(const void* payload);

@@ -28,6 +28,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace yvhost {
@@ -189,8 +190,12 @@ struct Catalogue {
     std::vector<std::string> typeRefs;
     std::vector<ClassInfo> classes;
     std::vector<std::wstring> names;  // names[n - 1] is the name of name number n
-    // Every entry with this name (several functions may share one).
+    // Every entry with this name (several functions may share one), through the index by name
+    // once IndexFunctions has seen the current function table.
     std::vector<const Function*> Find(std::wstring_view name) const;
+    void IndexFunctions();
+    std::unordered_map<std::wstring, std::vector<uint32_t>> byName;  // positions in functions
+    size_t indexed = 0;  // size of `functions` when it was indexed
 };
 
 // Words for a type code ("integer", "Unicode string", ...).
@@ -224,6 +229,7 @@ struct CallResult {
         Unavailable,  // the chosen syntax has no handler on this platform
         BadArgument,  // an argument cannot be converted (unreadable file, bad text...)
         NotLoaded,
+        Unreadable,  // a file named by an argument (@path) cannot be read
     };
     Status status = Status::NotLoaded;
     std::string usage;  // what went wrong, for every status but Ok
@@ -235,6 +241,10 @@ struct CallResult {
     uint8_t type = 0;             // result type code given to slot 149 (0: none)
     Value value;                  // type 140: the first reading
     std::vector<Value> readings;  // type 140: every reading of the multiple-value result
+    // With HostSettings::holdResultBlocks, a string or buffer result (also one inside a
+    // variant) stays in its dynamic block, held here; `value` then only gives its kind (String:
+    // wide characters, Ansi or Buffer: bytes) and its text and bytes stay empty.
+    std::shared_ptr<void> block;
 
     int32_t level = 1;  // error object after the call: 1 no error
     uint32_t code = 0;
@@ -254,6 +264,8 @@ struct CallResult {
 struct HostSettings {
     int stringMode = 0;  // answered by VM slot 238 (1 and 2: the caller's strings are 8-bit)
     std::string language = "fr";  // "fr" or "en"
+    // String and buffer results are held in their block (CallResult::block), not copied.
+    bool holdResultBlocks = false;
 };
 
 class Host {

@@ -1,0 +1,270 @@
+// How `yv` moves data: files named by @path, results written to -o FILE or stdout (whole or
+// not at all), large batches in order, and the numbers a user types.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "../support/yv_process.h"
+
+namespace {
+
+std::string Slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+std::string Hex(const std::string& bytes) {
+    static const char kDigits[] = "0123456789abcdef";
+    std::string out;
+    for (unsigned char c : bytes) out += {kDigits[c >> 4], kDigits[c & 15]};
+    return out;
+}
+
+// Bytes with every value, in an order that compresses poorly.
+std::string NoisyBytes(size_t n, unsigned seed) {
+    std::mt19937 gen(seed);
+    std::string s(n, '\0');
+    for (char& c : s) c = static_cast<char>(gen() & 0xFF);
+    return s;
+}
+
+class YvIo : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/yv-io-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        m_dir = tmpl;
+    }
+    void TearDown() override {
+        for (const std::string& f : m_files) std::remove(f.c_str());
+        rmdir(m_dir.c_str());
+    }
+    std::string File(const std::string& name, const std::string& content) {
+        const std::string path = Path(name);
+        std::ofstream(path, std::ios::binary) << content;
+        return path;
+    }
+    std::string Path(const std::string& name) {
+        m_files.push_back(m_dir + "/" + name);
+        return m_files.back();
+    }
+    static yvtest::YvSortie Yv(const std::vector<std::string>& args,
+                               const std::string& input = "") {
+        return yvtest::LanceYv(args, input);
+    }
+    std::string m_dir;
+    std::vector<std::string> m_files;
+};
+
+// "123456789" has the well-known CRC-32 0xCBF43926 (printed as a signed 32-bit integer).
+TEST_F(YvIo, FileArguments) {
+    const std::string digits = File("digits", "123456789");
+    const std::string empty = File("empty", "");
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string out, errPrefix;
+    } cases[] = {
+        {{"sCalculeCrc32", "@" + digits}, 0, "-873187034\n", ""},
+        {{"sCalculeCrc32", "hex:313233343536373839"}, 0, "-873187034\n", ""},
+        {{"sCalculeCrc32", "@" + empty}, 0, "0\n", ""},
+        // An unreadable input is the call's failure (1), not a usage error.
+        {{"sCalculeCrc32", "@" + m_dir + "/missing"}, 1, "", "yv: argument 1: cannot read "},
+        {{"sCalculeCrc32", "@" + m_dir}, 1, "", "yv: argument 1: cannot read "},
+    };
+    for (const auto& c : cases) {
+        const auto r = Yv(c.args);
+        EXPECT_EQ(r.nStatut, c.status) << c.args[1] << ": " << r.err;
+        EXPECT_EQ(r.out, c.out) << c.args[1];
+        EXPECT_EQ(r.err.substr(0, c.errPrefix.size()), c.errPrefix) << c.args[1];
+    }
+}
+
+// Results larger than the pieces they are written in: raw bytes to -o, the same result as hex
+// or UTF-8 text on stdout, and back through the decoder to the original bytes.
+TEST_F(YvIo, LargeResultsRoundTrip) {
+    const std::string original = NoisyBytes((1 << 20) + 3, 7);
+    const std::string input = File("input", original);
+    const std::string encoded = Path("encoded"), decoded = Path("decoded"), packed = Path("packed");
+
+    auto r = Yv({"--ansi", "-o", encoded, "Crypte", "@" + input, "", "0", "2"});
+    ASSERT_EQ(r.nStatut, 0) << r.err;
+    EXPECT_EQ(r.out, "");
+    const std::string base64 = Slurp(encoded);
+    EXPECT_GE(base64.size(), original.size() * 4 / 3);
+    // The same text as a Unicode string result on stdout.
+    r = Yv({"Crypte", "@" + input, "", "0", "2"});
+    ASSERT_EQ(r.nStatut, 0) << r.err;
+    EXPECT_TRUE(r.out == base64 + "\n") << r.out.size() << " vs " << base64.size();
+    r = Yv({"--ansi", "-o", decoded, "Decrypte", "@" + encoded, "", "0", "2"});
+    ASSERT_EQ(r.nStatut, 0) << r.err;
+    EXPECT_TRUE(Slurp(decoded) == original);
+
+    // A buffer result: raw with -o, lower-case hex on stdout.
+    r = Yv({"-o", packed, "Compresse", "@" + input});
+    ASSERT_EQ(r.nStatut, 0) << r.err;
+    const std::string raw = Slurp(packed);
+    ASSERT_FALSE(raw.empty());
+    r = Yv({"Compresse", "@" + input});
+    ASSERT_EQ(r.nStatut, 0) << r.err;
+    EXPECT_TRUE(r.out == Hex(raw) + "\n");
+}
+
+// Runs yv with its standard output on `stdoutPath` (no shell); the exit status and stderr.
+yvtest::YvSortie YvWithStdout(const std::string& stdoutPath, std::vector<std::string> args,
+                              const std::string& errPath) {
+    yvtest::YvSortie s;
+    args.insert(args.begin(), YV_YV_PATH);
+    if (const char* emu = std::getenv("YV_EMULATOR"); emu && *emu) {
+        std::istringstream words(emu);
+        std::vector<std::string> e{std::istream_iterator<std::string>(words), {}};
+        args.insert(args.begin(), e.begin(), e.end());
+    }
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addopen(&fa, 1, stdoutPath.c_str(), O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&fa, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    pid_t pid = -1;
+    const int rc = posix_spawnp(&pid, argv[0], &fa, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&fa);
+    int ws = 0;
+    if (rc == 0 && waitpid(pid, &ws, 0) == pid && WIFEXITED(ws)) s.nStatut = WEXITSTATUS(ws);
+    s.err = Slurp(errPath);
+    return s;
+}
+
+// A result that cannot be written whole is a failure (1), never a success.
+TEST_F(YvIo, WriteFailures) {
+    const std::string input = File("input", NoisyBytes(300000, 3));
+    const std::string err = Path("err");
+    struct Case {
+        std::vector<std::string> args;
+        std::string errPrefix;
+    } cases[] = {
+        {{"-o", "/dev/full", "SysVersionWindows", "3"}, "yv: cannot write /dev/full: "},
+        {{"-o", "/dev/full", "Compresse", "@" + input}, "yv: cannot write /dev/full: "},
+        {{"-o", m_dir + "/no/such/dir", "EstPair", "4"}, "yv: cannot write " + m_dir},
+    };
+    for (const auto& c : cases) {
+        const auto r = Yv(c.args);
+        EXPECT_EQ(r.nStatut, 1) << c.args[1] << " " << c.args[2] << ": " << r.err;
+        EXPECT_EQ(r.err.substr(0, c.errPrefix.size()), c.errPrefix) << r.err;
+    }
+    // stdout on a full device: small results (stdio) and large ones (written from the block).
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"EstPair", "4"},
+          std::vector<std::string>{"Compresse", "@" + input},
+          std::vector<std::string>{"--json", "--batch", File("batch", "[\"EstPair\", 4]\n")}}) {
+        const auto r = YvWithStdout("/dev/full", args, err);
+        EXPECT_EQ(r.nStatut, 1) << args[0] << ": " << r.err;
+        EXPECT_NE(r.err.find("No space left on device"), std::string::npos) << r.err;
+    }
+}
+
+// A file beyond what a buffer holds (2 GiB) is refused at once with its size, not read, on
+// 32-bit builds too.  The file is sparse: it takes no room on the disk.
+TEST_F(YvIo, FileLargerThanABuffer) {
+    const std::string big = Path("big");
+    const int fd = ::open(big.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_LARGEFILE, 0600);
+    ASSERT_GE(fd, 0);
+    const bool sized = ::ftruncate64(fd, (int64_t{1} << 31) + 4096) == 0;
+    ::close(fd);
+    if (!sized) GTEST_SKIP() << "this file system cannot hold a sparse 2 GiB file";
+    const auto r = Yv({"sCalculeCrc32", "@" + big});
+    EXPECT_EQ(r.nStatut, 1);
+    EXPECT_NE(r.err.find("the file has 2147487744 bytes, a buffer holds at most"),
+              std::string::npos)
+        << r.err;
+}
+
+// 100,000 calls in one batch: every answer present, in order, from a file and through a pipe
+// fed faster than it is answered.
+TEST_F(YvIo, LargeBatchInOrder) {
+    constexpr int kCalls = 100000;
+    std::string batch;
+    for (int i = 0; i < kCalls; ++i) batch += "[\"EstPair\", " + std::to_string(i) + "]\n";
+    auto check = [&](const std::string& out) {
+        size_t at = 0;
+        for (int i = 0; i < kCalls; ++i) {
+            const std::string want = i % 2 == 0 ? "{\"result\":true,\"type\":1,\"error\":null}\n"
+                                                : "{\"result\":false,\"type\":1,\"error\":null}\n";
+            if (out.compare(at, want.size(), want) != 0) {
+                ADD_FAILURE() << "answer " << i << " is wrong or missing";
+                return;
+            }
+            at += want.size();
+        }
+        EXPECT_EQ(at, out.size());
+    };
+    const auto fromFile = Yv({"--json", "--batch", File("batch", batch)});
+    EXPECT_EQ(fromFile.nStatut, 0) << fromFile.err;
+    check(fromFile.out);
+    const auto fromStdin = Yv({"--json", "--batch", "-"}, batch);
+    EXPECT_EQ(fromStdin.nStatut, 0) << fromStdin.err;
+    check(fromStdin.out);
+}
+
+// A caller that waits for each answer before sending the next line gets it.
+TEST_F(YvIo, BatchAnswersEachLineOfAPipe) {
+    yvtest::YvEnDirect yv;
+    ASSERT_TRUE(yv.Lance());
+    EXPECT_EQ(yv.Ask("[\"EstPair\", 2]"), "{\"result\":true,\"type\":1,\"error\":null}");
+    EXPECT_EQ(yv.Ask("{\"set\": {\"lang\": \"en\"}}", 300), "");  // settings answer nothing
+    EXPECT_EQ(yv.Ask("[\"EstPair\", 3]"), "{\"result\":false,\"type\":1,\"error\":null}");
+    EXPECT_EQ(yv.Termine(), 0);
+}
+
+// Numbers in any form a user types reach a currency parameter; a number outside the currency
+// range names the syntax and gets a clear reason.
+TEST_F(YvIo, NumbersAsTyped) {
+    struct Case {
+        std::string amount;
+        int status;
+        std::string out, errPrefix;
+    } cases[] = {
+        {"12.5", 0, "douze virgule cinquante\n", ""},
+        {"1e3", 0, "mille\n", ""},
+        {"1.5E2", 0, "cent cinquante\n", ""},
+        {"0x10", 0, "seize\n", ""},
+        {"-2", 0, "moins deux\n", ""},
+        {"1e300", 2, "", "yv: argument 1: outside the range of a currency value"},
+        {"-9223372036854775808", 2, "", "yv: argument 1: outside the range of a currency value"},
+        {"douze", 2, "", "yv: no syntax"},
+    };
+    for (const auto& c : cases) {
+        const auto r = Yv({"NombreEnLettres", c.amount, "", ""});
+        EXPECT_EQ(r.nStatut, c.status) << c.amount << ": " << r.err;
+        EXPECT_EQ(r.out, c.out) << c.amount;
+        EXPECT_EQ(r.err.substr(0, c.errPrefix.size()), c.errPrefix) << c.amount;
+    }
+    // The extremes of a 64-bit integer reach an integer or variant parameter as they are.
+    const auto r = Yv({"NumeriqueVersChaine", "-9223372036854775808"});
+    EXPECT_EQ(r.out, "-9223372036854775808\n") << r.err;
+}
+
+TEST_F(YvIo, VersionAndUsage) {
+    auto r = Yv({"--version"});
+    EXPECT_EQ(r.nStatut, 0);
+    EXPECT_EQ(r.out.rfind("yv ", 0), 0u) << r.out;
+    EXPECT_EQ(r.out.find_first_not_of("0123456789.", 3), r.out.size() - 1) << r.out;
+    r = Yv({});
+    EXPECT_EQ(r.nStatut, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err.rfind("usage: yv ", 0), 0u) << r.err;
+}
+
+}  // namespace

@@ -86,17 +86,19 @@ inline uint8_t* EcritGroupe(uint8_t* o, const uint32_t* v, int k) {
 
 }  // namespace
 
-std::string EncodeBase64(ByteView in, bool bRemplissage, int nGroupesParLigne) {
-    const uint8_t* p = u8(in);
-    const size_t n = in.size();
+size_t TailleBase64(size_t n, bool bRemplissage, int nGroupesParLigne) {
     const size_t complets = n / 3, reste = n % 3;
     const size_t g = nGroupesParLigne > 0 ? size_t(nGroupesParLigne) : 0;
     size_t taille = complets * 4 + (reste ? reste + 1 : 0) + (g ? complets / g * 2 : 0);
     if (bRemplissage && reste) taille += 3 - reste;
-    std::string s;
-    ReserveGrand(s, taille);
-    s.resize(taille);
-    char* o = s.data();
+    return taille;
+}
+
+void EcritBase64(ByteView in, bool bRemplissage, int nGroupesParLigne, char* o) {
+    const uint8_t* p = u8(in);
+    const size_t n = in.size();
+    const size_t complets = n / 3, reste = n % 3;
+    const size_t g = nGroupesParLigne > 0 ? size_t(nGroupesParLigne) : 0;
     size_t faits = 0;
     while (faits < complets) {
         size_t ligne = g ? std::min(g, complets - faits) : complets - faits;
@@ -123,7 +125,23 @@ std::string EncodeBase64(ByteView in, bool bRemplissage, int nGroupesParLigne) {
             if (reste == 1) *o++ = '=';
         }
     }
+}
+
+std::string EncodeBase64(ByteView in, bool bRemplissage, int nGroupesParLigne) {
+    const size_t taille = TailleBase64(in.size(), bRemplissage, nGroupesParLigne);
+    std::string s;
+    ReserveGrand(s, taille);
+    s.resize(taille);
+    EcritBase64(in, bRemplissage, nGroupesParLigne, s.data());
     return s;
+}
+
+void EncodeBase64Dans(ByteView in, bool bRemplissage, int nGroupesParLigne, Octets& out) {
+    const size_t taille = TailleBase64(in.size(), bRemplissage, nGroupesParLigne);
+    const size_t base = out.size();
+    ReserveGrand(out, taille);
+    out.resize(base + taille);
+    EcritBase64(in, bRemplissage, nGroupesParLigne, reinterpret_cast<char*>(u8(out) + base));
 }
 
 void DecodeBase64(std::string_view texte, bool bRemplissage, Octets& out) {
@@ -344,11 +362,17 @@ class CEncodeBase64NRX final : public CEncodeBase {
   public:
     std::string Encode(ByteView in, int g) const override { return EncodeBase64(in, false, g); }
     void Decode(std::string_view t, Octets& out) const override { DecodeBase64(t, false, out); }
+    void EncodeDans(ByteView in, int g, Octets& out) const override {
+        EncodeBase64Dans(in, false, g, out);
+    }
 };
 class CEncodeBase64 final : public CEncodeBase {
   public:
     std::string Encode(ByteView in, int g) const override { return EncodeBase64(in, true, g); }
     void Decode(std::string_view t, Octets& out) const override { DecodeBase64(t, true, out); }
+    void EncodeDans(ByteView in, int g, Octets& out) const override {
+        EncodeBase64Dans(in, true, g, out);
+    }
 };
 class CEncodeUUEncode final : public CEncodeBase {
   public:

@@ -97,11 +97,15 @@ for name in ("text.bin", "binary.bin"):
                 lambda: cpu([yv] + opt + ["-o", o("a.b64"), "Crypte", "@" + f, "", "0", "2"]),
                 lambda: cpu(["base64", f], o("b.b64")), n,
                 "yv %s-o A Crypte @F \"\" 0 2 / base64 F" % (mode + " " if opt else ""))
+        # In Unicode string mode the ANSI flag of the mode asks for the bytes back as a buffer
+        # (without it, whole 32-bit units come back as a Unicode string).
+        dmode = "0" if opt else "0x4000000"
         compare("Base64 dec %s %s" % (mode, name), goal,
                 lambda: cpu([yv] + opt + ["-o", o("a.raw"), "Decrypte", "@" + o("a.b64"), "",
-                                          "0", "2"]),
+                                          dmode, "2"]),
                 lambda: cpu(["base64", "-d", o("b.b64")], o("b.raw")), n,
-                "yv %s-o B Decrypte @A \"\" 0 2 / base64 -d A" % (mode + " " if opt else ""))
+                "yv %s-o B Decrypte @A \"\" %s 2 / base64 -d A"
+                % (mode + " " if opt else "", dmode))
         same(o("a.raw"), f)
     compare("UUEncode " + name, 1.0, lambda: cpu([yv, "-o", o("a.uu"), "UUEncode", "@" + f]),
             lambda: cpu(["uuencode", f, "x"], o("b.uu")), n,

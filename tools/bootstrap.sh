@@ -9,7 +9,7 @@ ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 PACKAGING_PKGS=(help2man pkgconf dpkg-dev file)
 NATIVE_PKGS=(cmake ninja-build g++ python3 libicu-dev libgtest-dev zlib1g-dev libbenchmark-dev libzip-dev)
 I386_PKGS=(g++-multilib qemu-user libgtest-dev:i386 libicu-dev:i386 libzip-dev:i386 zlib1g-dev:i386)
-PEER_PKGS=(ncompress xdelta3 coreutils lhasa jlha-utils zip unzip libxml2-utils unrtf sqlite3 libsqlite3-dev)
+PEER_PKGS=(ncompress xdelta3 coreutils sharutils lhasa jlha-utils zip unzip libxml2-utils unrtf sqlite3 libsqlite3-dev)
 
 missing_packages() {
     local p

@@ -2,6 +2,7 @@
 #include "yvhost/blocks.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -73,6 +74,13 @@ void* AllocBlock(uint32_t capacity) {
     if (capacity > kMaxBlockCapacity) return nullptr;
     auto* raw = static_cast<char*>(std::malloc(sizeof(BlockHeader) + capacity + kTerminatorRoom));
     if (!raw) return nullptr;
+    if (capacity >= (4u << 20)) {
+        // Large blocks on huge pages (a hint): fewer page faults while they are first filled.
+        constexpr uintptr_t kPage = uintptr_t{2} << 20;
+        const uintptr_t a = (reinterpret_cast<uintptr_t>(raw) + kPage - 1) & ~(kPage - 1);
+        const uintptr_t b = (reinterpret_cast<uintptr_t>(raw) + capacity) & ~(kPage - 1);
+        if (b > a) ::madvise(reinterpret_cast<void*>(a), b - a, MADV_HUGEPAGE);
+    }
     auto* h = reinterpret_cast<BlockHeader*>(raw);
     h->nFlags = 0;
     h->nCount = 1;

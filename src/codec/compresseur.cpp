@@ -2,6 +2,10 @@
 // compresseur.h).
 #include "codec/compresseur.h"
 
+#include <cstring>
+
+#include "codec/grand_bloc.h"
+
 namespace yv::codec {
 
 int64_t CCompresseurBase::vdwTailleEntree(ByteView bloc) const {
@@ -144,7 +148,7 @@ CompresseStatus Compresse(ByteView donnees, uint8_t nGenre, uint32_t nMode, Octe
         return CompresseStatus::Ok;
     }
     Octets charge;
-    charge.reserve(donnees.size() + 4);
+    ReserveGrand(charge, donnees.size() + 4);
     appendLE32(charge, uint32_t(donnees.size()));
     charge.insert(charge.end(), donnees.begin(), donnees.end());
     CZLWCodeur codeur;
@@ -159,17 +163,27 @@ CompresseStatus Decompresse(ByteView buffer, Octets& out, uint8_t* pnGenre) {
     if (nMethode >= 3) return CompresseStatus::BadMethod;
     if (pnGenre) *pnGenre = p[0];
     const ByteView code = buffer.subspan(5);
-    Octets decode;
-    ByteView charge = code;
-    if (nMethode != 0) {
-        if (Deballe(nMethode == 1 ? 1 : 2, code, decode) != BlocStatus::Ok)
-            return CompresseStatus::Corrupt;
-        charge = decode;
+    if (nMethode == 0) {
+        if (code.size() < 4) return CompresseStatus::Corrupt;
+        const uint32_t n = loadLE32(u8(code));
+        if (n > code.size() - 4) return CompresseStatus::Corrupt;
+        out.insert(out.end(), code.begin() + 4, code.begin() + 4 + n);
+        return CompresseStatus::Ok;
     }
-    if (charge.size() < 4) return CompresseStatus::Corrupt;
-    const uint32_t n = loadLE32(u8(charge));
-    if (n > charge.size() - 4) return CompresseStatus::Corrupt;
-    out.insert(out.end(), charge.begin() + 4, charge.begin() + 4 + n);
+    // Decoded in place behind what `out` holds, then the length field is taken out.
+    const size_t base = out.size();
+    if (Deballe(nMethode == 1 ? 1 : 2, code, out) != BlocStatus::Ok) {
+        out.resize(base);
+        return CompresseStatus::Corrupt;
+    }
+    const size_t nDecode = out.size() - base;
+    const uint32_t n = nDecode < 4 ? 0 : loadLE32(u8(out) + base);
+    if (nDecode < 4 || n > nDecode - 4) {
+        out.resize(base);
+        return CompresseStatus::Corrupt;
+    }
+    std::memmove(u8(out) + base, u8(out) + base + 4, n);
+    out.resize(base + n);
     return CompresseStatus::Ok;
 }
 

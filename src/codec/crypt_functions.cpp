@@ -13,6 +13,7 @@
 // an 8-bit caller).  The password becomes its code page 1252 bytes when it has them all, its
 // UTF-16 units otherwise.  UUEncode and UUDecode are Crypte and Decrypte with no cipher and the
 // standard UUEncode text.
+#include <cstdint>
 #include <string>
 
 #include "codec/crypt_pipeline.h"
@@ -66,9 +67,22 @@ yc::ByteView Entree(const STManipAUB& v, std::string& tampon) {
     return yc::asBytes(tampon);
 }
 
-std::wstring Large(const yc::Octets& texte) {
-    return std::wstring(reinterpret_cast<const unsigned char*>(texte.data()),
-                        reinterpret_cast<const unsigned char*>(texte.data()) + texte.size());
+// A wide string of n characters written in place by `ecrit(p)` (empty when it cannot be had).
+template <class Ecrit>
+CXYString<wchar_t> ChaineLarge(size_t n, Ecrit ecrit) {
+    CXYString<wchar_t> s;
+    if (n == 0 || n > size_t(INT32_MAX) || s.nSetLength(int(n)) != 0) return s;
+    ecrit(s.pszGetBuffer());
+    s.SetUtilLength(int(n));
+    return s;
+}
+
+// One wide character per byte.
+CXYString<wchar_t> Large(const yc::Octets& texte) {
+    return ChaineLarge(texte.size(), [&](wchar_t* p) {
+        const auto* o = reinterpret_cast<const unsigned char*>(texte.data());
+        for (size_t i = 0; i < texte.size(); ++i) p[i] = wchar_t(o[i]);
+    });
 }
 
 CAny Texte(const yc::Octets& o, bool bAppelAnsi) {
@@ -76,8 +90,7 @@ CAny Texte(const yc::Octets& o, bool bAppelAnsi) {
     if (bAppelAnsi) {
         a.SetDSTRA(CXYString<char>(reinterpret_cast<const char*>(o.data()), int(o.size())));
     } else {
-        const std::wstring w = Large(o);
-        a.SetDSTRW(CXYString<wchar_t>(w.data(), int(w.size())));
+        a.SetDSTRW(Large(o));
     }
     return a;
 }
@@ -90,9 +103,33 @@ CAny Buffer(const yc::Octets& o, bool bAppelAnsi) {
 }
 
 CAny Unicode(const yc::Octets& o) {
-    const std::wstring w = yc::OctetsEnUnicode(o);
     CAny a;
-    a.SetDSTRW(CXYString<wchar_t>(w.data(), int(w.size())));
+    a.SetDSTRW(ChaineLarge(o.size() / 4, [&](wchar_t* p) {
+        for (size_t i = 0; i < o.size() / 4; ++i)
+            p[i] = wchar_t(yc::loadLE32(reinterpret_cast<const uint8_t*>(o.data()) + 4 * i));
+    }));
+    return a;
+}
+
+// Base64 of bytes without cipher or compression, written straight into the result string (a
+// wide string gets its characters widened in place, from the end).
+CAny Base64Direct(yc::ByteView octets, bool bRemplissage, bool bAppelAnsi) {
+    const size_t n = yc::TailleBase64(octets.size(), bRemplissage, yc::kGroupesParLigne);
+    CAny a;
+    if (bAppelAnsi) {
+        CXYString<char> s;
+        if (n > 0 && n <= size_t(INT32_MAX) && s.nSetLength(int(n)) == 0) {
+            yc::EcritBase64(octets, bRemplissage, yc::kGroupesParLigne, s.pszGetBuffer());
+            s.SetUtilLength(int(n));
+        }
+        a.SetDSTRA(s);
+    } else {
+        a.SetDSTRW(ChaineLarge(n, [&](wchar_t* p) {
+            char* c = reinterpret_cast<char*>(p);
+            yc::EcritBase64(octets, bRemplissage, yc::kGroupesParLigne, c);
+            for (size_t i = n; i-- > 0;) p[i] = wchar_t(static_cast<unsigned char>(c[i]));
+        }));
+    }
     return a;
 }
 
@@ -101,6 +138,10 @@ CAny Unicode(const yc::Octets& o) {
 CAny CComposanteStandard::Crypte(const STManipAUB& v, const wchar_t* pszMotDePasse, int32_t nMode,
                                  int32_t nEncodage) {
     const bool bAppelAnsi = bModeAnsi();
+    const yc::ModeCrypte m = yc::DecodeModeCrypte(uint32_t(nMode));
+    if (!v.bEstUnicode() && m.nMethode == 0 && m.nCompression == 0 &&
+        (nEncodage == yc::kEncodeBase64NRX || nEncodage == yc::kEncodeBase64))
+        return Base64Direct(Octets(v), nEncodage == yc::kEncodeBase64, bAppelAnsi);
     yc::Octets tampon, out;
     const yc::CrypteValeur val = Valeur(v, bDrapeauAnsi(v, nMode, bAppelAnsi), bAppelAnsi, tampon);
     const auto st =
@@ -127,8 +168,7 @@ CXYString<wchar_t> CComposanteStandard::UUEncode(const STManipAUB& v) {
     yc::Octets tampon, out;
     const yc::CrypteValeur val = Valeur(v, bDrapeauAnsi(v, 0, bModeAnsi()), bModeAnsi(), tampon);
     yc::Crypte(val, {}, 0, yc::kEncodeUUStandard, out);
-    const std::wstring w = Large(out);
-    return CXYString<wchar_t>(w.data(), int(w.size()));
+    return Large(out);
 }
 
 CJXBIN CComposanteStandard::UUDecode(const STManipAUB& v) {

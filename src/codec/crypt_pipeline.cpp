@@ -17,28 +17,29 @@ CrypteStatus Crypte(const CrypteValeur& valeur, ByteView motDePasse, uint32_t nM
     if (m.nCompression >= 3) return CrypteStatus::BadCompression;
     if (nEncodage < 0 || nEncodage > 4) return CrypteStatus::BadEncoding;
 
+    // The bytes are copied only when a step changes them.
     Octets travail;
+    ByteView courant = valeur.donnees;
     if (m.nCompression != 0) {
         const uint8_t nGenre = valeur.bUnicode ? uint8_t(kGenreUnicode) : valeur.nGenre;
         if (Compresse(valeur.donnees, nGenre, uint32_t(m.nCompression) << 16, travail) !=
             CompresseStatus::Ok)
             return CrypteStatus::BadCompression;
-    } else {
-        travail.assign(valeur.donnees.begin(), valeur.donnees.end());
+        courant = travail;
     }
     if (m.nMethode != 0) {
         if (valeur.bUnicode && m.nCompression == 0 && motDePasse.empty())
             return CrypteStatus::EmptyPassword;
         auto crypt = pclCreeCrypt(m.nMethode, motDePasse);
         if (!crypt) return CrypteStatus::KeyFailed;
+        if (m.nCompression == 0) travail.assign(courant.begin(), courant.end());
         crypt->Crypt(u8(travail), travail.size());
+        courant = travail;
     }
-    if (nEncodage == 0) {
-        out.insert(out.end(), travail.begin(), travail.end());
-    } else {
-        const std::string texte = pclGetEncodeur(nEncodage)->Encode(travail, kGroupesParLigne);
-        appendBytes(out, texte.data(), texte.size());
-    }
+    if (nEncodage == 0)
+        out.insert(out.end(), courant.begin(), courant.end());
+    else
+        pclGetEncodeur(nEncodage)->EncodeDans(courant, kGroupesParLigne, out);
     return CrypteStatus::Ok;
 }
 
@@ -49,6 +50,11 @@ CrypteStatus Decrypte(ByteView donnees, ByteView motDePasse, uint32_t nMode, int
     if (m.nCompression >= 3) return CrypteStatus::BadCompression;
     if (nEncodage < 0 || nEncodage > 4) return CrypteStatus::BadEncoding;
 
+    // Without cipher and compression the text is decoded straight into `out`.
+    if (nEncodage != 0 && m.nMethode == 0 && m.nCompression == 0) {
+        pclGetEncodeur(nEncodage)->Decode(asText(donnees), out);
+        return CrypteStatus::Ok;
+    }
     Octets travail;
     if (nEncodage != 0)
         pclGetEncodeur(nEncodage)->Decode(asText(donnees), travail);

@@ -37,6 +37,7 @@
 
 #include "codec/compresseur.h"
 #include "codec/crc.h"
+#include "codec/grand_bloc.h"
 
 namespace yv::codec {
 
@@ -246,7 +247,7 @@ DiffStatus DiffApplique(ByteView source, ByteView delta, Octets& cible) {
         cible.clear();
         return s;
     };
-    cible.reserve(std::min<size_t>(tailleCible, 2 * (source.size() + flux.size())));
+    ReserveGrand(cible, std::min<size_t>(tailleCible, 2 * (source.size() + flux.size())));
     Lecteur f{u8(flux), flux.size()};
     for (uint32_t nSec = 0; nSec < nSections; ++nSec) {
         uint32_t tailleRec = 0, tailleEnt = 0;

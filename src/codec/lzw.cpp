@@ -32,6 +32,8 @@
 // string in the output already produced, so that a code is expanded with one memcpy.
 #include "codec/lzw.h"
 
+#include "codec/grand_bloc.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -96,6 +98,7 @@ void CZLWCodeur::Compresse(ByteView in, Octets& out) {
     const uint8_t* src = u8(in);
     const size_t base = out.size();
     // Coding stops at n + 3; one step writes at most a code, a clear code and a flush.
+    ReserveGrand(out, n + 16);
     out.resize(base + n + 16);
     BitsLSB w{u8(out) + base, kEnteteCode};
     Tables& t = *m_pTables;
@@ -192,6 +195,7 @@ BlocStatus DecompresseZLW(ByteView bloc, Octets& out) {
     const size_t total = e->dwTailleDecodee;
     // The plain length comes from outside: grow the output as codes arrive, never beyond it.
     size_t cap = std::min<size_t>(total, std::max<size_t>(size_t(e->dwTailleCodee) * 4, 4096));
+    ReserveGrand(out, cap);
     out.resize(base + cap);
     uint8_t* o = u8(out) + base;
     size_t pos = 0;
@@ -218,6 +222,7 @@ BlocStatus DecompresseZLW(ByteView bloc, Octets& out) {
         if (pos + besoin > total) return false;
         if (pos + besoin > cap) {
             cap = std::min(total, std::max(cap * 2, pos + besoin));
+            ReserveGrand(out, base + cap - out.size());
             out.resize(base + cap);
             o = u8(out) + base;
         }

@@ -12,9 +12,14 @@
 //     "begin 0666 uu" CR LF
 //     lines of up to 45 bytes: length character (n + 0x20, "M" for 45), groups of 4 characters
 //     (6-bit value + 0x20, a final partial group of 2 or 3), CR LF
-//     CR LF "`" CR LF "end" CR LF
-// Decoding skips the first 13 characters, then reads each line's length and that many bytes
-// ("`" ends; characters missing at the end of a short line count as value 0).
+//     "`" CR LF "end" CR LF
+// The "`" line follows the last data line directly: the common uudecode reads an empty line as a
+// line of data and would add bytes.  Texts written with an empty line there still decode here.
+// Decoding starts after the header line: the first line that begins with "begin" (any mode and
+// name, up to its CR or LF), or, in a text without one, after the first 13 characters.  It then
+// reads each line's length and that many bytes; a length of 0 (" " or "`") or a line "end" ends
+// the data, and characters missing at the end of a short line count as value 0.  Lines written
+// by the common uuencode tool ("begin 644 name" LF, "`" for zero values) read the same way.
 //
 // UUEncode, product form (encoder 3):
 //     "begin 0666 uu" CR LF
@@ -29,8 +34,11 @@
 // URL encoding: see text_encodings.h.
 #include "codec/text_encodings.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
+
+#include "codec/grand_bloc.h"
 
 namespace yv::codec {
 
@@ -78,15 +86,19 @@ inline uint8_t* EcritGroupe(uint8_t* o, const uint32_t* v, int k) {
 
 }  // namespace
 
-std::string EncodeBase64(ByteView in, bool bRemplissage, int nGroupesParLigne) {
-    const uint8_t* p = u8(in);
-    const size_t n = in.size();
+size_t TailleBase64(size_t n, bool bRemplissage, int nGroupesParLigne) {
     const size_t complets = n / 3, reste = n % 3;
     const size_t g = nGroupesParLigne > 0 ? size_t(nGroupesParLigne) : 0;
     size_t taille = complets * 4 + (reste ? reste + 1 : 0) + (g ? complets / g * 2 : 0);
     if (bRemplissage && reste) taille += 3 - reste;
-    std::string s(taille, '\0');
-    char* o = s.data();
+    return taille;
+}
+
+void EcritBase64(ByteView in, bool bRemplissage, int nGroupesParLigne, char* o) {
+    const uint8_t* p = u8(in);
+    const size_t n = in.size();
+    const size_t complets = n / 3, reste = n % 3;
+    const size_t g = nGroupesParLigne > 0 ? size_t(nGroupesParLigne) : 0;
     size_t faits = 0;
     while (faits < complets) {
         size_t ligne = g ? std::min(g, complets - faits) : complets - faits;
@@ -113,12 +125,29 @@ std::string EncodeBase64(ByteView in, bool bRemplissage, int nGroupesParLigne) {
             if (reste == 1) *o++ = '=';
         }
     }
+}
+
+std::string EncodeBase64(ByteView in, bool bRemplissage, int nGroupesParLigne) {
+    const size_t taille = TailleBase64(in.size(), bRemplissage, nGroupesParLigne);
+    std::string s;
+    ReserveGrand(s, taille);
+    s.resize(taille);
+    EcritBase64(in, bRemplissage, nGroupesParLigne, s.data());
     return s;
+}
+
+void EncodeBase64Dans(ByteView in, bool bRemplissage, int nGroupesParLigne, Octets& out) {
+    const size_t taille = TailleBase64(in.size(), bRemplissage, nGroupesParLigne);
+    const size_t base = out.size();
+    ReserveGrand(out, taille);
+    out.resize(base + taille);
+    EcritBase64(in, bRemplissage, nGroupesParLigne, reinterpret_cast<char*>(u8(out) + base));
 }
 
 void DecodeBase64(std::string_view texte, bool bRemplissage, Octets& out) {
     const auto& t = bRemplissage ? kDecode64 : kDecodeNRX;
     const size_t base = out.size();
+    ReserveGrand(out, texte.size() / 4 * 3 + 3);
     out.resize(base + texte.size() / 4 * 3 + 3);
     uint8_t* const debut = u8(out) + base;
     uint8_t* o = debut;
@@ -156,61 +185,119 @@ void DecodeBase64(std::string_view texte, bool bRemplissage, Octets& out) {
 }
 
 std::string EncodeUUStandard(ByteView in) {
+    constexpr std::string_view kEntete = "begin 0666 uu\r\n", kFin = "`\r\nend\r\n";
+    constexpr size_t kLigne = 45;
     const uint8_t* p = u8(in);
-    size_t n = in.size();
-    std::string s = "begin 0666 uu\r\n";
-    s.reserve(s.size() + n / 45 * 63 + 80);
+    const size_t n = in.size();
+    const size_t pleines = n / kLigne, derniere = n % kLigne;
+    size_t taille = kEntete.size() + pleines * (1 + kLigne / 3 * 4 + 2) + kFin.size();
+    if (derniere) taille += 1 + derniere / 3 * 4 + (derniere % 3 ? derniere % 3 + 1 : 0) + 2;
+    std::string s;
+    ReserveGrand(s, taille);
+    s.resize(taille);
+    char* o = s.data();
+    std::memcpy(o, kEntete.data(), kEntete.size());
+    o += kEntete.size();
     auto car = [](uint32_t v) { return char((v & 63) + 0x20); };
-    while (n) {
-        const size_t ligne = std::min<size_t>(n, 45);
-        s.push_back(char(ligne + 0x20));
-        for (size_t i = 0; i < ligne; i += 3) {
-            const size_t k = std::min<size_t>(3, ligne - i);
-            const uint32_t v = uint32_t(p[i]) << 16 | (k > 1 ? uint32_t(p[i + 1]) << 8 : 0) |
-                               (k > 2 ? p[i + 2] : 0);
-            s.push_back(car(v >> 18));
-            s.push_back(car(v >> 12));
-            if (k > 1) s.push_back(car(v >> 6));
-            if (k > 2) s.push_back(car(v));
+    for (size_t reste = n; reste;) {
+        const size_t ligne = std::min(reste, kLigne);
+        *o++ = char(ligne + 0x20);
+        size_t i = 0;
+        for (; i + 3 <= ligne; i += 3) {
+            const uint32_t v = uint32_t(p[i]) << 16 | uint32_t(p[i + 1]) << 8 | p[i + 2];
+            o[0] = car(v >> 18);
+            o[1] = car(v >> 12);
+            o[2] = car(v >> 6);
+            o[3] = car(v);
+            o += 4;
         }
-        s += "\r\n";
+        if (const size_t k = ligne - i) {
+            const uint32_t v = uint32_t(p[i]) << 16 | (k > 1 ? uint32_t(p[i + 1]) << 8 : 0);
+            *o++ = car(v >> 18);
+            *o++ = car(v >> 12);
+            if (k > 1) *o++ = car(v >> 6);
+        }
+        *o++ = '\r';
+        *o++ = '\n';
         p += ligne;
-        n -= ligne;
+        reste -= ligne;
     }
-    s += "\r\n`\r\nend\r\n";
+    std::memcpy(o, kFin.data(), kFin.size());
     return s;
 }
 
+namespace {
+
+// Where the data of a standard UUEncode text starts: after the end of its "begin" line.
+size_t DebutDonneesUU(std::string_view texte) {
+    constexpr std::string_view kBegin = "begin";
+    constexpr size_t kEnteteFixe = 13;  // "begin 0666 uu", for texts without a begin line
+    size_t debut = 0;
+    if (!texte.starts_with(kBegin)) {
+        const size_t k = texte.find("\nbegin");
+        if (k == std::string_view::npos) return std::min(kEnteteFixe, texte.size());
+        debut = k + 1;
+    }
+    const size_t fin = texte.find_first_of("\r\n", debut);
+    return fin == std::string_view::npos ? texte.size() : fin;
+}
+
+bool bLigneEnd(std::string_view reste) {
+    return reste.starts_with("end") && (reste.size() == 3 || reste[3] == '\r' || reste[3] == '\n');
+}
+
+}  // namespace
+
 void DecodeUUStandard(std::string_view texte, Octets& out) {
-    size_t i = 13;
     const size_t n = texte.size();
-    size_t finLigne = 0;
-    auto val = [&](size_t j) -> uint32_t {
-        if (j >= finLigne) return 0;
-        return uint32_t(uint8_t(texte[j]) - 0x20) & 63;
-    };
+    const size_t base = out.size();
+    ReserveGrand(out, n / 4 * 3 + 64);
+    out.resize(base + n / 4 * 3 + 64);
+    uint8_t* o = u8(out) + base;
+    const uint8_t* t = reinterpret_cast<const uint8_t*>(texte.data());
+    auto val = [](uint8_t c) { return uint32_t(c - 0x20) & 63; };
+    size_t i = DebutDonneesUU(texte);
     while (i < n) {
-        const char c = texte[i];
+        const uint8_t c = t[i];
         if (c == '\r' || c == '\n') {
             ++i;
             continue;
         }
-        if (c == '`') break;
-        finLigne = i + 1;
-        while (finLigne < n && texte[finLigne] != '\r' && texte[finLigne] != '\n') ++finLigne;
-        size_t reste = uint32_t(uint8_t(c) - 0x20) & 63;
+        size_t reste = val(c);
+        if (reste == 0 || bLigneEnd(texte.substr(i))) break;
+        size_t finLigne = i + 1;
+        while (finLigne < n && t[finLigne] != '\r' && t[finLigne] != '\n') ++finLigne;
+        // A line gives at most 63 bytes, whatever its length; short lines of a hostile text
+        // can give more bytes than the size guessed from the text's length.
+        if (size_t(u8(out) + out.size() - o) < 64) {
+            const size_t faits = size_t(o - (u8(out) + base));
+            out.resize(out.size() + out.size() / 2 + 64);
+            o = u8(out) + base + faits;
+        }
         size_t j = i + 1;
+        while (reste >= 3 && j + 4 <= finLigne) {
+            const uint32_t v =
+                val(t[j]) << 18 | val(t[j + 1]) << 12 | val(t[j + 2]) << 6 | val(t[j + 3]);
+            o[0] = uint8_t(v >> 16);
+            o[1] = uint8_t(v >> 8);
+            o[2] = uint8_t(v);
+            o += 3;
+            reste -= 3;
+            j += 4;
+        }
         while (reste) {
-            const uint32_t v = val(j) << 18 | val(j + 1) << 12 | val(j + 2) << 6 | val(j + 3);
+            auto v1 = [&](size_t k) { return k < finLigne ? val(t[k]) : 0u; };
+            const uint32_t v = v1(j) << 18 | v1(j + 1) << 12 | v1(j + 2) << 6 | v1(j + 3);
             const size_t k = std::min<size_t>(3, reste);
-            out.push_back(std::byte(v >> 16));
-            if (k > 1) out.push_back(std::byte(v >> 8));
-            if (k > 2) out.push_back(std::byte(v));
+            *o++ = uint8_t(v >> 16);
+            if (k > 1) *o++ = uint8_t(v >> 8);
+            if (k > 2) *o++ = uint8_t(v);
             reste -= k;
             j += 4;
         }
         i = finLigne;
     }
+    out.resize(size_t(o - u8(out)));
 }
 
 std::string EncodeUUProduit(ByteView in) {
@@ -275,11 +362,17 @@ class CEncodeBase64NRX final : public CEncodeBase {
   public:
     std::string Encode(ByteView in, int g) const override { return EncodeBase64(in, false, g); }
     void Decode(std::string_view t, Octets& out) const override { DecodeBase64(t, false, out); }
+    void EncodeDans(ByteView in, int g, Octets& out) const override {
+        EncodeBase64Dans(in, false, g, out);
+    }
 };
 class CEncodeBase64 final : public CEncodeBase {
   public:
     std::string Encode(ByteView in, int g) const override { return EncodeBase64(in, true, g); }
     void Decode(std::string_view t, Octets& out) const override { DecodeBase64(t, true, out); }
+    void EncodeDans(ByteView in, int g, Octets& out) const override {
+        EncodeBase64Dans(in, true, g, out);
+    }
 };
 class CEncodeUUEncode final : public CEncodeBase {
   public:

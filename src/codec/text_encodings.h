@@ -23,12 +23,22 @@ class CEncodeBase {
     virtual std::string Encode(ByteView in, int nGroupesParLigne = kGroupesParLigne) const = 0;
     // Appends the bytes of `texte`.  Decoding never fails: unknown characters have a value.
     virtual void Decode(std::string_view texte, Octets& out) const = 0;
+    // Appends the encoded text of `in` to `out` (the same characters as Encode).
+    virtual void EncodeDans(ByteView in, int nGroupesParLigne, Octets& out) const {
+        const std::string s = Encode(in, nGroupesParLigne);
+        appendBytes(out, s.data(), s.size());
+    }
 };
 
 // The encoder of number n (1..4), or null.
 std::unique_ptr<CEncodeBase> pclGetEncodeur(int n);
 
 std::string EncodeBase64(ByteView in, bool bRemplissage, int nGroupesParLigne = kGroupesParLigne);
+// Characters of the Base64 text of n bytes, and that text written at o.
+size_t TailleBase64(size_t n, bool bRemplissage, int nGroupesParLigne);
+void EcritBase64(ByteView in, bool bRemplissage, int nGroupesParLigne, char* o);
+// Appends the same text to `out`, written in place.
+void EncodeBase64Dans(ByteView in, bool bRemplissage, int nGroupesParLigne, Octets& out);
 void DecodeBase64(std::string_view texte, bool bRemplissage, Octets& out);
 std::string EncodeUUStandard(ByteView in);
 void DecodeUUStandard(std::string_view texte, Octets& out);

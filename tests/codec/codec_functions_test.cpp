@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "../runtime/test_allocator.h"
+#include "codec/text_encodings.h"
 #include "codec_test_util.h"
 #include "frame/composante.h"
 #include "runtime/any.h"
@@ -128,9 +129,9 @@ TEST_F(CodecThroughHost, CrypteErrorsReachTheProgram) {
     // Encodings outside 0-4 and data no decoder can read have their own errors.
     EXPECT_EQ(Call(L"Crypte", {texte, Value::FromString(L"pw"), I(1), I(7)}).code, 81900u);
     EXPECT_EQ(Call(L"Decrypte", {texte, Value::FromString(L"pw"), I(1), I(-1)}).code, 81900u);
-    EXPECT_EQ(Call(L"Decrypte", {B("\x01\x02garbage"), Value::FromString(L"pw"), I(0x10001), I(0)})
-                  .code,
-              81901u);
+    EXPECT_EQ(
+        Call(L"Decrypte", {B("\x01\x02garbage"), Value::FromString(L"pw"), I(0x10001), I(0)}).code,
+        81901u);
     const CallResult ok = Call(L"Crypte", {texte, Value::FromString(L"pw"), I(2), I(2)});
     EXPECT_FALSE(ok.Failed());
     EXPECT_EQ(ok.type, 31);
@@ -138,7 +139,7 @@ TEST_F(CodecThroughHost, CrypteErrorsReachTheProgram) {
 
 TEST_F(CodecThroughHost, TextEncodings) {
     const CallResult uu = Call(L"UUEncode", {B("abc")});
-    EXPECT_EQ(uu.value.text, L"begin 0666 uu\r\n#86)C\r\n\r\n`\r\nend\r\n");
+    EXPECT_EQ(uu.value.text, L"begin 0666 uu\r\n#86)C\r\n`\r\nend\r\n");
     EXPECT_EQ(Buffer(L"UUDecode", {Value::FromString(uu.value.text)}), "abc");
     const std::string binaire = Donnees(1000, 3);
     const CallResult uu2 = Call(L"UUEncode", {B(binaire)});
@@ -217,6 +218,31 @@ TEST_F(CodecMembers, BuffersRoundTripInEveryMode) {
                 EXPECT_EQ(Lit(d), std::make_pair(28, donnees))
                     << nMethode << ' ' << nCompression << ' ' << nEncodage;
             }
+}
+
+TEST_F(CodecMembers, Base64OfBytesIsTheEncoderText) {
+    // Crypte without cipher or compression writes the text straight into the result string:
+    // the same characters as the encoder, one wide character each, line ends included.
+    for (size_t n : {size_t(0), size_t(1), size_t(2), size_t(3), size_t(60), size_t(61), size_t(62),
+                     size_t(3001)}) {
+        const std::string donnees = Donnees(n, uint32_t(n));
+        CJXBIN b(donnees.data(), int(donnees.size()));
+        const STManipAUB valeur{b.pbyGet(), STManipAUB::kBuffer};
+        for (int nEncodage : {1, 2}) {
+            const std::string attendu = yv::codec::EncodeBase64(
+                yv::codec::asBytes(donnees), nEncodage == 2, yv::codec::kGroupesParLigne);
+            for (int32_t nMode : {0, 0x4000000}) {
+                const auto [type, octets] = Lit(m_compo.Crypte(valeur, L"", nMode, nEncodage));
+                EXPECT_EQ(Code(), 0u);
+                if (n) {
+                    EXPECT_EQ(type, 16);
+                }
+                std::string texte;
+                for (size_t i = 0; i + 4 <= octets.size(); i += 4) texte.push_back(octets[i]);
+                EXPECT_EQ(texte, attendu) << n << ' ' << nEncodage << ' ' << nMode;
+            }
+        }
+    }
 }
 
 TEST_F(CodecMembers, UnicodeStrings) {

@@ -1,10 +1,14 @@
 // Text encodings, URL encoding and checksums.
 #include <gtest/gtest.h>
 #include <dlfcn.h>
+#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "codec/crc.h"
 #include "codec/text_encodings.h"
 #include "codec_test_util.h"
+#include "../datautil/run_program.h"
 
 namespace yv::codec {
 namespace {
@@ -71,15 +75,73 @@ TEST(Base64, RoundTripsAllForms) {
 }
 
 TEST(UUEncode, StandardForm) {
-    EXPECT_EQ(EncodeUUStandard({}), "begin 0666 uu\r\n\r\n`\r\nend\r\n");
+    EXPECT_EQ(EncodeUUStandard({}), "begin 0666 uu\r\n`\r\nend\r\n");
     // "#0V%T" is Python's binascii.b2a_uu(b"Cat").
-    EXPECT_EQ(EncodeUUStandard(Texte("Cat")), "begin 0666 uu\r\n#0V%T\r\n\r\n`\r\nend\r\n");
+    EXPECT_EQ(EncodeUUStandard(Texte("Cat")), "begin 0666 uu\r\n#0V%T\r\n`\r\nend\r\n");
     const std::string s = EncodeUUStandard(Octets(46, std::byte{0}));
     EXPECT_EQ(s.substr(15, 1), "M");
     EXPECT_EQ(s.substr(15 + 61, 2), "\r\n");
     EXPECT_EQ(Decode(kEncodeUUStandard, s), std::string(46, '\0'));
     // Short line with trailing spaces stripped by a mailer: missing characters read as 0.
     EXPECT_EQ(Decode(kEncodeUUStandard, "begin 0666 uu\r\n#0V%\r\n`\r\nend\r\n"), "Ca@");
+}
+
+TEST(UUEncode, StandardDecodeReadsAnyBeginLine) {
+    // The last three bodies are what the common uuencode tool writes for "Cat\0\0\0 and dog\n"
+    // ("`" for zero values, LF line ends, "`" as the empty last line).
+    const std::string kCorps = "/0V%T````(&%N9\"!D;V<*\n`\nend\n";
+    const std::string kAttendu("Cat\0\0\0 and dog\n", 15);
+    struct {
+        std::string texte, attendu;
+    } cas[] = {
+        {"begin 0666 uu\r\n#0V%T\r\n\r\n`\r\nend\r\n", "Cat"},  // written by earlier versions
+        {"begin 644 my file.txt\n" + kCorps, kAttendu},
+        {"begin 100755 x\r\n" + kCorps, kAttendu},
+        {"Subject: files\n\nbegin 644 a.bin\n" + kCorps, kAttendu},  // lines before the header
+        {"begin 644 a.bin\n#0V%T\n \nend\n", "Cat"},  // a space as the empty last line
+        {"begin 644 a.bin\n#0V%T\nend\n", "Cat"},     // "end" without an empty line
+        {"begin 644 a.bin", ""},                      // header only, no line end
+        {"", ""},
+        {"short", ""},
+    };
+    for (const auto& c : cas) EXPECT_EQ(Decode(kEncodeUUStandard, c.texte), c.attendu) << c.texte;
+}
+
+TEST(UUEncode, HostileLinesStayBounded) {
+    // Every "M" line claims 45 bytes whatever it holds: far more bytes than the text's length.
+    std::string t = "begin 644 x\n";
+    for (int i = 0; i < 2000; ++i) t += "M\n";
+    EXPECT_EQ(Decode(kEncodeUUStandard, t), std::string(2000 * 45, '\0'));
+    // The largest length character, with too few characters and no line end.
+    EXPECT_EQ(Decode(kEncodeUUStandard, "begin 644 x\n_\xFF\xFE").size(), 63u);
+}
+
+void Ecrit(const std::string& chemin, std::string_view contenu) {
+    const int fd = open(chemin.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(fd, 0) << chemin;
+    ASSERT_EQ(write(fd, contenu.data(), contenu.size()), ssize_t(contenu.size()));
+    close(fd);
+}
+
+// Both directions with the common uuencode/uudecode (Debian's sharutils) when installed.
+TEST(UUEncode, StandardFormMatchesCommonTools) {
+    if (access("/usr/bin/uuencode", X_OK) != 0 || access("/usr/bin/uudecode", X_OK) != 0)
+        GTEST_SKIP() << "sharutils not installed";
+    yvtest::ScratchDir dir;
+    ASSERT_FALSE(dir.path.empty());
+    const std::string brut = dir / "in.bin", texte = dir / "in.uu";
+    const std::pair<int, size_t> formes[] = {{0, 0},  {0, 1},  {0, 44},    {0, 45},
+                                             {0, 46}, {4, 92}, {0, 10007}, {3, 70000}};
+    for (auto [forme, taille] : formes) {
+        const std::string in = test::Chaine(Genere(forme, taille, uint32_t(taille)));
+        Ecrit(brut, in);
+        const std::string leur = yvtest::RunProgram({"/usr/bin/uuencode", brut, "nom du fichier"});
+        EXPECT_TRUE(leur.starts_with("begin 6")) << leur.substr(0, 40);
+        EXPECT_EQ(Decode(kEncodeUUStandard, leur), in) << "uuencode, " << taille << " bytes";
+        Ecrit(texte, EncodeUUStandard(Texte(in)));
+        EXPECT_EQ(yvtest::RunProgram({"/usr/bin/uudecode", "-o", "/dev/stdout", texte}), in)
+            << "uudecode, " << taille << " bytes";
+    }
 }
 
 TEST(UUEncode, ProductForm) {
@@ -132,13 +194,24 @@ TEST(Crc32, MatchesZlibOnEveryLengthAndAlignment) {
     if (!z) GTEST_SKIP() << "libz.so.1 not found";
     const Octets d = Genere(0, 70000, 5);
     const auto* p = reinterpret_cast<const unsigned char*>(d.data());
+    // Every path this CPU has; the lengths cross each path's step (16, 64 and 256 bytes).
+    const Crc32Voie voies[] = {Crc32Voie::Tables, Crc32Voie::Clmul, Crc32Voie::Vpclmul};
     for (size_t off = 0; off < 16; ++off)
-        for (size_t n : {0, 1, 7, 15, 16, 63, 64, 65, 127, 128, 200, 1023, 4096, 65537}) {
+        for (size_t n : {0,   1,   7,   15,  16,  63,  64,  65,   127,  128,  200,  255,
+                         256, 257, 271, 319, 320, 511, 512, 1023, 1088, 4096, 65537}) {
             const uint32_t attendu = uint32_t(z(0, p + off, unsigned(n)));
-            ASSERT_EQ(Crc32(ByteView(d).subspan(off, n)), attendu) << off << " " << n;
-            ASSERT_EQ(Crc32Tables(ByteView(d).subspan(off, n)), attendu) << off << " " << n;
+            const ByteView v = ByteView(d).subspan(off, n);
+            ASSERT_EQ(Crc32(v), attendu) << off << " " << n;
+            ASSERT_EQ(Crc32Tables(v), attendu) << off << " " << n;
+            for (Crc32Voie voie : voies)
+                ASSERT_EQ(Crc32Par(voie, v, 0x5A5A5A5A),
+                          uint32_t(z(0x5A5A5A5A, p + off, unsigned(n))))
+                    << int(voie) << " " << off << " " << n;
         }
     EXPECT_EQ(Crc32(d, 0xDEADBEEF), uint32_t(z(0xDEADBEEF, p, unsigned(d.size()))));
+    for (Crc32Voie voie : voies)
+        if (!bCrc32Voie(voie))
+            std::printf("[ note     ] CRC-32 path %d absent on this CPU\n", int(voie));
 }
 
 TEST(Crc16, XmodemValuesThroughTheShiftRegisterForm) {

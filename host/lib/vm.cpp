@@ -62,10 +62,6 @@ intptr_t SlotInfoTraitement(void*, int /*what*/, int item) {
     }
 }
 
-int SlotZero(void*) {
-    return 0;
-}
-
 int SlotNbArgSupp(void* self) {
     return static_cast<int>(StateOf(self)->extras.size());
 }

@@ -53,6 +53,12 @@ std::vector<std::string> Samples() {
     return {"", "A", "Hello, world!", "Bonjour le monde, été 2024 \xE2\x82\xAC", repeated, binary};
 }
 
+// The bytes of a literal, NUL bytes included.
+template <size_t N>
+std::string Bytes(const char (&a)[N]) {
+    return std::string(a, N - 1);
+}
+
 std::string FromFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
@@ -99,6 +105,11 @@ int main(int argc, char** argv) {
         if (const auto b = Block(s, 1u << 16, yc::kBlocLZW); !b.empty()) Seed("lzw_fuzz", n, {b});
         if (const auto b = Block(s, 2u << 16, yc::kBlocVieuxLZW); !b.empty())
             Seed("lzw_ancien_fuzz", n, {b});
+        // Stored blocks (method 0), which both block decoders read too.
+        o.clear();
+        yc::EcritBlocStocke(in, o);
+        Seed("lzw_ancien_fuzz", 100 + n, {S(o)});
+        Seed("lzw_fuzz", 100 + n, {S(o)});
         std::vector<uint8_t> l;
         if (yc::lh5::EncodeMemoire(reinterpret_cast<const uint8_t*>(s.data()), s.size(), l) ==
             yc::lh5::Lh5Status::Ok) {
@@ -168,7 +179,9 @@ int main(int argc, char** argv) {
            {"\x03"
             "AAAAMMJJHHmmSSCCC",
             "20240101000000000", "2024"},
-           {"\x00dd/MM/yyyy hh:mm tt", "20240615", "6/15/2024"}});
+           {"\x00"
+            "dd/MM/yyyy hh:mm tt",
+            "20240615", "6/15/2024"}});
     texts("masque_duree_fuzz",
           {{std::string("\x40\x77\x1B\x00\x00\x00\x00\x00", 8) + "HH:mm:SS", "01:02:03"},
            {std::string(8, '\xFF') + "JJ HHh MMm", "-1 02h 03m"},
@@ -217,28 +230,25 @@ int main(int argc, char** argv) {
                                {"\x13", std::string("\xFF\xFEl\0i\0\n\0", 8)},
                                {"\x22\r\n", "x\r\ny\rz\n"}});
     // Memory tables: add (op 0, key type in the top bits), sort (op 3), search, read, remove.
-    texts("memtable_fuzz", {{std::string("\x00\x03"
-                                         "abc"
-                                         "\x20\x02"
-                                         "\x01\x02"
-                                         "\x0B\x00"
-                                         "\x04\x03"
-                                         "abc",
-                                         16)},
-                            {std::string("\x80\x08"
-                                         "\x00\x00\x00\x00\x00\x00\xF0\x3F"
-                                         "\x81\x08"
-                                         "\x00\x00\x00\x00\x00\x00\xF0\xBF"
-                                         "\x1B\x00",
-                                         24)},
-                            {std::string("\xE0\x01"
-                                         "z"
-                                         "\xE0\x01"
-                                         "a"
-                                         "\x03\x00"
-                                         "\x05\x01\x01"
-                                         "\x06\x01\x01",
-                                         13)}});
+    texts("memtable_fuzz", {{Bytes("\x00\x03"
+                                   "abc"
+                                   "\x20\x02"
+                                   "\x01\x02"
+                                   "\x0B\x00"
+                                   "\x04\x03"
+                                   "abc")},
+                            {Bytes("\x80\x08"
+                                   "\x00\x00\x00\x00\x00\x00\xF0\x3F"
+                                   "\x81\x08"
+                                   "\x00\x00\x00\x00\x00\x00\xF0\xBF"
+                                   "\x1B\x00")},
+                            {Bytes("\xE0\x01"
+                                   "z"
+                                   "\xE0\x01"
+                                   "a"
+                                   "\x03\x00"
+                                   "\x05\x01\x01"
+                                   "\x06\x01\x01")}});
     // The catalogue fuzzer reads its input as choices: a few lengths of plain patterns.
     for (int i = 0; i < 4; ++i) {
         std::string s;

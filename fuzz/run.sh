@@ -8,7 +8,7 @@
 #   fuzz/run.sh 5        the CI smoke run
 #   fuzz/run.sh 600 'lh5_*'
 # Each run is added to build/fuzz/history.tsv (date, target, seconds, runs, result), from which
-# the totals of fuzz/README.md are counted.
+# the totals of fuzz/README.md are counted.  YV_FUZZ_NO_BUILD=1 runs the binaries already built.
 set -eu
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 OUT=$ROOT/build/fuzz
@@ -16,7 +16,7 @@ SECS=${1:-60}
 PATTERN=${2:-*}
 case $SECS in '' | *[!0-9]*) echo "usage: fuzz/run.sh [SECONDS [TARGET_PATTERN]]" >&2; exit 2 ;; esac
 
-"$ROOT/fuzz/build.sh" 0 "$PATTERN"
+[ "${YV_FUZZ_NO_BUILD:-0}" = 1 ] || "$ROOT/fuzz/build.sh" 0 "$PATTERN"
 mkdir -p "$OUT/findings" "$OUT/logs"
 [ -f "$OUT/history.tsv" ] || printf 'date\ttarget\tseconds\truns\tresult\n' >"$OUT/history.tsv"
 
@@ -42,7 +42,7 @@ for src in "$ROOT"/fuzz/*_fuzz.cpp; do
     start=$(date +%s)
     rc=0
     # shellcheck disable=SC2086
-    (cd "$OUT" && nice -n 19 "$OUT/$name" -max_total_time="$SECS" -rss_limit_mb=2048 $limits $dict \
+    (cd "$OUT" && nice -n 19 "$OUT/cmake/$name" -max_total_time="$SECS" -rss_limit_mb=2048 $limits $dict \
         -print_final_stats=1 -artifact_prefix="$OUT/findings/$name-" "$work" $seeds) >"$log" 2>&1 || rc=$?
     took=$(($(date +%s) - start))
     runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
@@ -55,7 +55,7 @@ for src in "$ROOT"/fuzz/*_fuzz.cpp; do
         result=FAULT
         failed=1
         artifact=$(sed -n 's/.*Test unit written to \(.*\)$/\1/p' "$log" | tail -1)
-        what=$(grep -m1 -o 'ERROR: [A-Za-z]*: [^ ]*\|ERROR: libFuzzer: [a-z-]*\|runtime error: .*' "$log" || true)
+        what=$(grep -m1 -o 'ERROR: [A-Za-z]*: [^ ]*\|ERROR: libFuzzer: [a-z -]*[a-z]\|runtime error: .*' "$log" || true)
         printf '%-24s FAULT   %6s s %10s runs  %s  input %s  log %s\n' "$name" "$took" "${runs:-0}" \
             "${what:-exit $rc}" "${artifact:-?}" "$log"
     fi

@@ -21,6 +21,8 @@ mkdir -p "$OUT/findings" "$OUT/logs"
 [ -f "$OUT/history.tsv" ] || printf 'date\ttarget\tseconds\truns\tresult\n' >"$OUT/history.tsv"
 
 failed=0
+count=0
+faults=0
 for src in "$ROOT"/fuzz/*_fuzz.cpp; do
     name=$(basename "$src" .cpp)
     # shellcheck disable=SC2254
@@ -45,6 +47,7 @@ for src in "$ROOT"/fuzz/*_fuzz.cpp; do
     (cd "$OUT" && nice -n 19 "$OUT/cmake/$name" -max_total_time="$SECS" -rss_limit_mb=2048 $limits $dict \
         -print_final_stats=1 -artifact_prefix="$OUT/findings/$name-" "$work" $seeds) >"$log" 2>&1 || rc=$?
     took=$(($(date +%s) - start))
+    count=$((count + 1))
     runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
     cov=$(grep -o 'cov: [0-9]*' "$log" | tail -1 | cut -d' ' -f2)
     corp=$(grep -o 'corp: [0-9]*' "$log" | tail -1 | cut -d' ' -f2)
@@ -54,6 +57,7 @@ for src in "$ROOT"/fuzz/*_fuzz.cpp; do
     else
         result=FAULT
         failed=1
+        faults=$((faults + 1))
         artifact=$(sed -n 's/.*Test unit written to \(.*\)$/\1/p' "$log" | tail -1)
         what=$(grep -m1 -o 'ERROR: [A-Za-z]*: [^ ]*\|ERROR: libFuzzer: [a-z -]*[a-z]\|runtime error: .*' "$log" || true)
         printf '%-24s FAULT   %6s s %10s runs  %s  input %s  log %s\n' "$name" "$took" "${runs:-0}" \
@@ -61,4 +65,5 @@ for src in "$ROOT"/fuzz/*_fuzz.cpp; do
     fi
     printf '%s\t%s\t%s\t%s\t%s\n' "$(date -u +%FT%TZ)" "$name" "$took" "${runs:-0}" "$result" >>"$OUT/history.tsv"
 done
+echo "fuzz/run.sh: $count targets, $faults with a fault, $SECS s each"
 exit $failed

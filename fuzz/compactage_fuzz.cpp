@@ -15,9 +15,16 @@
 namespace cp = yv::codec::compactage;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static std::string dossier = [] {
-        char modele[] = "/tmp/yv-fuzz-compactage-XXXXXX";
-        return std::string(mkdtemp(modele));
+    // The scratch folder goes when the process ends normally.
+    static char modele[] = "/tmp/yv-fuzz-compactage-XXXXXX";
+    static const std::string dossier = [] {
+        std::string d(mkdtemp(modele));
+        std::atexit([] {
+            ::unlink((std::string(modele) + "/a").c_str());
+            ::unlink((std::string(modele) + "/d").c_str());
+            ::rmdir(modele);
+        });
+        return d;
     }();
     const std::string archive = dossier + "/a", dest = dossier + "/d";
     FILE* f = std::fopen(archive.c_str(), "wb");

@@ -49,6 +49,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const size_t sep = in.find('\0');
     if (sep == std::string_view::npos || in.size() > 4096) return 0;
     const std::string_view mask = in.substr(0, sep), name = in.substr(sep + 1);
+    // A mask is the UTF-8 form of the caller's wide text, so always valid UTF-8: a mask byte
+    // outside a whole character could match in the middle of a name's character, where the
+    // matcher and the reference rightly part ways.
+    for (size_t i = 0; i < mask.size(); i += Step(mask, i)) {
+        if (static_cast<unsigned char>(mask[i]) >= 0x80 && Step(mask, i) == 1) return 0;
+    }
     if (yv::files::bFiltreNom(mask, name) != Reference(mask, name)) __builtin_trap();
     return 0;
 }

@@ -46,7 +46,7 @@ void* CurrencyService() {
     static detail::Object object{table.slots.data()};
     return &object;
 }
-void* SlotServiceDevise(void*) {
+void* SlotServiceDevise(void*, intptr_t, void* /*error*/) {
     return CurrencyService();
 }
 

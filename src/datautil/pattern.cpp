@@ -101,10 +101,12 @@ SAnalyse Analyse(std::string_view s) {
             } else {
                 atome(1);
             }
-        } else if (c == '*' || c == '+' || c == '?') {
+        } else if ((c == '*' || c == '+' || c == '?') && pile.back().nDernier > 0) {
             pile.back().nSomme += pile.back().nDernier;
             pile.back().nDernier *= 2;
         } else {
+            // Any other character; also an operator with nothing before it (at the start of the
+            // pattern or of a group), which is ordinary: "++++..." doubles at each further "+".
             atome(1);
         }
         if (pile.back().nSomme > kMaxExpansion) {

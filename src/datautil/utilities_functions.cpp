@@ -42,7 +42,9 @@ CXYString<wchar_t> CComposanteStandard::DonneGUID(int32_t nFormat) {
 }
 
 CXYString<wchar_t> CComposanteStandard::GenereMotDePasse(int32_t nLongueur, const wchar_t* pszJeu) {
-    if (nLongueur < 0) {
+    // Beyond a million characters the text no longer fits a 32-bit process in reasonable time
+    // (one system random draw per character): refused like a negative length.
+    if (nLongueur < 0 || nLongueur > (1 << 20)) {
         yv::kit::Leve(*this, yv::datautil::erreurs::kLongueurMotDePasse, nLongueur);
         return {};
     }

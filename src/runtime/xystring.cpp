@@ -566,8 +566,11 @@ int CXYString<T>::nAffecteConversionExplicite(
                            o.pszGet()[n - 1] == CXYString<wchar_t>::hValMax &&
                            nCodePage != yv::rt::kCodePageUTF8;
     CXYString res;
-    if (const int r = res.__nConversion(o.pszGet(), bMarqueur ? n - 1 : n, 1, nCodePage, dwFlags,
-                                        pszDefaut, pbDefautUtilise);
+    // The cast is the identity (TAutre is wchar_t here); clang 14 also instantiates this member
+    // for wide strings despite its constraint, where the cast keeps the unused body well-formed.
+    if (const int r = res.__nConversion(reinterpret_cast<const TAutre*>(o.pszGet()),
+                                        bMarqueur ? n - 1 : n, 1, nCodePage, dwFlags, pszDefaut,
+                                        pbDefautUtilise);
         r != kOk)
         return r;
     if (bMarqueur) {

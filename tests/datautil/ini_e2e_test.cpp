@@ -129,6 +129,8 @@ TEST_F(DataE2E, GeneratorsAndTheirErrors) {
         {L"Hasard", {Value::FromInt(5), Value::FromInt(3)}, 80210},
         {L"Hasard", {Value::FromInt(0)}, 80260},
         {L"GenereMotDePasse", {Value::FromInt(-2)}, 81844},
+        // Two thousand million characters took minutes and gigabytes before failing.
+        {L"GenereMotDePasse", {Value::FromInt(2147483647)}, 81844},
     };
     for (const Cas& c : cas) {
         auto r = C(c.f, c.args);

@@ -95,6 +95,10 @@ TEST(Pattern, HostilePatternsFailOrStopInBoundedTime) {
         {"(.*)(.*)(.*)(.*)(.*)\\5\\4\\3\\2\\1", std::string(300, 'a') + "x"},
         {"(a*)*\\1b", std::string(2000, 'a')},
         {"(x+x+)+y", std::string(5000, 'x')},
+        // A leading "+" is an ordinary character; each further "+" doubled the compiled
+        // pattern until the memory ran out.
+        {"++++++++++++++++++++++++++++++", "x"},
+        {"(++++++++++++++++++++++++++++)", "x"},
     };
     for (const Case& c : cases) {
         auto t0 = clock::now();

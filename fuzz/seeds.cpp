@@ -1,0 +1,259 @@
+// Writes the seed corpus of every fuzz target: fuzz/seeds <folder> makes <folder>/<target>/ for
+// each target, with a few inputs in the target's own layout.  The encoded forms (containers,
+// blocks, -lh5- streams, deltas, encrypted and encoded texts, compacted files) are made by the
+// library's own encoders from the sample texts the unit tests use, so that each target starts
+// from inputs that decode.  Run through fuzz/make_seeds.sh.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "codec/bloc.h"
+#include "codec/c40.h"
+#include "codec/compactage.h"
+#include "codec/compresseur.h"
+#include "codec/crypt_pipeline.h"
+#include "codec/diff.h"
+#include "codec/lh5.h"
+#include "codec/text_encodings.h"
+
+namespace {
+
+namespace yc = yv::codec;
+
+std::string g_root;
+
+std::string S(const yc::Octets& o) {
+    return std::string(reinterpret_cast<const char*>(o.data()), o.size());
+}
+
+// Writes one seed; `parts` are joined with NUL bytes (the targets' separator).
+void Seed(const std::string& target, int n, const std::vector<std::string>& parts) {
+    const std::string dir = g_root + "/" + target;
+    mkdir(dir.c_str(), 0755);
+    std::string data;
+    for (size_t i = 0; i < parts.size(); ++i) {
+        if (i) data.push_back('\0');
+        data += parts[i];
+    }
+    std::ofstream(dir + "/seed-" + std::to_string(n), std::ios::binary) << data;
+}
+
+// Sample data: texts, repeated text, binary bytes.
+std::vector<std::string> Samples() {
+    std::string binary;
+    for (int i = 0; i < 600; ++i) binary.push_back(char(i * 7 + i / 13));
+    std::string repeated;
+    for (int i = 0; i < 40; ++i) repeated += "La cigale ayant chanté tout l'été, ";
+    return {"", "A", "Hello, world!", "Bonjour le monde, été 2024 \xE2\x82\xAC", repeated, binary};
+}
+
+// The bytes of a literal, NUL bytes included.
+template <size_t N>
+std::string Bytes(const char (&a)[N]) {
+    return std::string(a, N - 1);
+}
+
+std::string FromFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The bytes of the block inside a container made with `mode`, found by its header.
+std::string Block(const std::string& data, uint32_t mode, uint8_t method) {
+    yc::Octets c;
+    if (yc::Compresse(yc::asBytes(data), 1, mode, c) != yc::CompresseStatus::Ok) return {};
+    for (size_t off = 0; off + 12 <= c.size(); ++off) {
+        const yc::ByteView b(c.data() + off, c.size() - off);
+        const auto e = yc::LisEnteteBloc(b);
+        if (e && c[off] == std::byte(method) && yc::bBlocComplet(*e, b))
+            return S(yc::Octets(b.begin(), b.end()));
+    }
+    return {};
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s FOLDER\n", argv[0]);
+        return 2;
+    }
+    g_root = argv[1];
+    mkdir(g_root.c_str(), 0755);
+    const auto samples = Samples();
+    int n = 0;
+
+    // Codecs: every sample through the library's encoders.
+    for (const auto& s : samples) {
+        const auto in = yc::asBytes(s);
+        Seed("base64_fuzz", n, {yc::EncodeBase64(in, n % 2 == 0)});
+        Seed("uu_fuzz", n, {n % 2 ? yc::EncodeUUStandard(in) : yc::EncodeUUProduit(in)});
+        yc::Octets o;
+        yc::c40::Compresse(in, o);
+        Seed("c40_fuzz", n, {S(o)});
+        for (uint32_t m = 0; m < 3; ++m) {
+            o.clear();
+            if (yc::Compresse(in, uint8_t(1 + m), m << 16, o) == yc::CompresseStatus::Ok)
+                Seed("container_fuzz", n * 3 + int(m), {S(o)});
+        }
+        if (const auto b = Block(s, 1u << 16, yc::kBlocLZW); !b.empty()) Seed("lzw_fuzz", n, {b});
+        if (const auto b = Block(s, 2u << 16, yc::kBlocVieuxLZW); !b.empty())
+            Seed("lzw_ancien_fuzz", n, {b});
+        // Stored blocks (method 0), which both block decoders read too.
+        o.clear();
+        yc::EcritBlocStocke(in, o);
+        Seed("lzw_ancien_fuzz", 100 + n, {S(o)});
+        Seed("lzw_fuzz", 100 + n, {S(o)});
+        std::vector<uint8_t> l;
+        if (yc::lh5::EncodeMemoire(reinterpret_cast<const uint8_t*>(s.data()), s.size(), l) ==
+            yc::lh5::Lh5Status::Ok) {
+            std::string seed{char(s.size() & 0xFF), char(s.size() >> 8 & 0xFF),
+                             char(s.size() >> 16 & 0xFF)};
+            Seed("lh5_fuzz", n, {seed + std::string(l.begin(), l.end())});
+        }
+        for (uint8_t mode : {0x00, 0x11, 0x06, 0x23}) {
+            // The target's first byte: method (bits 0-1), compression (bits 2-3 % 3), encoding
+            // (bits 4-6 % 5).
+            const uint32_t nMode = uint32_t(mode & 3) | uint32_t((mode >> 2) % 3) << 16;
+            o.clear();
+            yc::CrypteValeur v{in};
+            if (yc::Crypte(v, yc::asBytes("fixed key"), nMode, (mode >> 4) % 5, o) ==
+                yc::CrypteStatus::Ok)
+                Seed("decrypte_fuzz", n * 4 + mode % 4, {std::string(1, char(mode)) + S(o)});
+        }
+        ++n;
+    }
+    // Deltas against the target's fixed source.
+    {
+        yc::Octets source(4096);
+        for (size_t i = 0; i < source.size(); ++i) source[i] = std::byte(i * 7 + i / 13);
+        yc::Octets cible = source, delta;
+        cible[100] = std::byte(0);
+        cible.insert(cible.begin() + 2000, 300, std::byte('x'));
+        yc::DiffCree(source, cible, delta);
+        Seed("diff_fuzz", 0, {S(delta)});
+        yc::DiffCree(source, yc::Octets(source.begin(), source.begin() + 1000), delta);
+        Seed("diff_fuzz", 1, {S(delta)});
+        yc::DiffCree(yc::Octets(), source, delta);
+        Seed("diff_fuzz", 2, {S(delta)});
+    }
+    // Compacted files: two samples compacted into a scratch folder.
+    {
+        char model[] = "/tmp/yv-seeds-XXXXXX";
+        if (mkdtemp(model)) {
+            const std::string dir = model;
+            for (int i = 0; i < 2; ++i) {
+                std::ofstream(dir + "/s", std::ios::binary) << samples[size_t(3 + i)];
+                if (yv::codec::compactage::Compacte(dir + "/s", dir + "/a", "exemple.txt") ==
+                    yv::codec::compactage::kOk)
+                    Seed("compactage_fuzz", i, {FromFile(dir + "/a")});
+                unlink((dir + "/a").c_str());
+                unlink((dir + "/s").c_str());
+            }
+            rmdir(dir.c_str());
+        }
+    }
+
+    // Text parsers: samples from the unit tests, in each target's layout.
+    auto texts = [](const char* target, std::vector<std::vector<std::string>> seeds) {
+        int i = 0;
+        for (const auto& s : seeds) Seed(target, i++, s);
+    };
+    texts("url_fuzz", {{"a%20b+c"}, {"%E2%82%AC%zz%"}, {"http://h/p?q=1&r=%41"}});
+    texts("date_email_fuzz", {{"Tue, 15 Nov 1994 08:12:31 GMT"},
+                              {"Sun, 31 Mar 2024 02:30:00 +0100"},
+                              {"1 Jan 2000 00:00 -0930 (comment)"}});
+    texts("date_verif_fuzz", {{"20240229", "20230101"},
+                              {"123045678", "000000"},
+                              {"20241231235959999", "19000101000000000"},
+                              {"2024-02-30", "99999999"}});
+    texts("masque_date_fuzz",
+          {{"\x01JJ/MM/AAAA", "20240229", "29/02/2024"},
+           {"\x02JJJJ JJ MMMM AAAA HH:mm:SS", "20241231235959", "mardi 31 décembre 2024"},
+           {"\x03"
+            "AAAAMMJJHHmmSSCCC",
+            "20240101000000000", "2024"},
+           {"\x00"
+            "dd/MM/yyyy hh:mm tt",
+            "20240615", "6/15/2024"}});
+    texts("masque_duree_fuzz",
+          {{std::string("\x40\x77\x1B\x00\x00\x00\x00\x00", 8) + "HH:mm:SS", "01:02:03"},
+           {std::string(8, '\xFF') + "JJ HHh MMm", "-1 02h 03m"},
+           {std::string(8, '\0') + "SS.CC", "59.99"}});
+    texts("format_numerique_fuzz", {{"\x00"
+                                     "#,##0.00",
+                                     "1234.5"},
+                                    {"\x01%10.3f", "-0.001"},
+                                    {"\x0A"
+                                     "9 999,99 €",
+                                     "1e300"},
+                                    {"\x22"
+                                     "0000",
+                                     "nan"}});
+    texts("hexa_couleur_fuzz", {{"\x01"
+                                 "FF00AA",
+                                 "12", "34"},
+                                {"\x14#336699", "255", "0"},
+                                {"\x83"
+                                 "0A 0B 0C 0D",
+                                 "45°30'15\"", "-1"}});
+    texts("monetaire_fuzz", {{"\x01"
+                              "123.45",
+                              "-0.01"},
+                             {"\x02"
+                              "922337203685477.5807",
+                              "0x7FFF"},
+                             {"\x03-922337203685477.5808", "1"}});
+    texts("nombre_lettres_fuzz", {{"1234.56", "euros", "centimes"},
+                                  {"1000000000000", "dollars", "cents"},
+                                  {"-0.01", "", ""},
+                                  {"71.80", "francs", "centimes"}});
+    texts("ini_fuzz",
+          {{"[s]\nk=v\n", "s", "k", "new"},
+           {"\xEF\xBB\xBF[Section]\r\nCle = valeur ; note\r\n[Autre]\r\nx=1", "Autre", "x", "2"},
+           {"k=sans section\n[s]\n[s]\nk=doublon", "s", "k", ""}});
+    texts("regexp_fuzz", {{"\x00(a|b)+c", "aabbc", "x"},
+                          {"\x12^([0-9]+)-([a-z]*)$", "123-abc", "\\2\\1"},
+                          {"\x03[[:alpha:]]{2,4}\\.txt", "file.txt", ""}});
+    texts("files_mask_fuzz",
+          {{"*.txt", "a.txt"}, {"a?c*", "abcdef"}, {"*é*", "résumé"}, {"**?", "."}});
+    texts("files_path_fuzz",
+          {{"/a/b/../c.txt"}, {"dir\\file.ext"}, {"./x/.y/"}, {"rel/é\xFF.tar.gz"}});
+    texts("line_reader_fuzz", {{"\x00", "line one\nline two\r\nlast"},
+                               {"\x09;", "a;b;;c"},
+                               {"\x13", std::string("\xFF\xFEl\0i\0\n\0", 8)},
+                               {"\x22\r\n", "x\r\ny\rz\n"}});
+    // Memory tables: add (op 0, key type in the top bits), sort (op 3), search, read, remove.
+    texts("memtable_fuzz", {{Bytes("\x00\x03"
+                                   "abc"
+                                   "\x20\x02"
+                                   "\x01\x02"
+                                   "\x0B\x00"
+                                   "\x04\x03"
+                                   "abc")},
+                            {Bytes("\x80\x08"
+                                   "\x00\x00\x00\x00\x00\x00\xF0\x3F"
+                                   "\x81\x08"
+                                   "\x00\x00\x00\x00\x00\x00\xF0\xBF"
+                                   "\x1B\x00")},
+                            {Bytes("\xE0\x01"
+                                   "z"
+                                   "\xE0\x01"
+                                   "a"
+                                   "\x03\x00"
+                                   "\x05\x01\x01"
+                                   "\x06\x01\x01")}});
+    // The catalogue fuzzer reads its input as choices: a few lengths of plain patterns.
+    for (int i = 0; i < 4; ++i) {
+        std::string s;
+        for (int k = 0; k < 16 << (i * 2); ++k) s.push_back(char(k * (31 + i) + i));
+        Seed("catalogue_fuzz", i, {s});
+    }
+    return 0;
+}

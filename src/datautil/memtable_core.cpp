@@ -18,7 +18,6 @@ namespace yv::mem {
 
 namespace {
 
-constexpr uint32_t kEntete = 11;            // record bytes besides key and value
 constexpr size_t kTamponFichier = 1 << 20;  // write buffer of the spill file
 
 bool bNumeriqueType(char c) {

@@ -27,6 +27,10 @@ static_assert(kSyntaxe == (RE_CHAR_CLASSES | RE_DOT_NEWLINE | RE_INTERVALS | RE_
 // Above this many pattern elements once repetition counts are expanded, compiling alone takes
 // a noticeable time and memory: such a pattern is refused.
 constexpr double kMaxExpansion = 100000;
+// The optional copies of a bounded repetition ("x{2,5000}") each lead to all the later ones, so
+// the compiler's closures grow with the square of their number (5,000 optional copies: 200 MB).
+// The sum of those squares is bounded too: 2,000 optional copies of one character stay near 35 MB.
+constexpr double kMaxOptionnels = 2000.0 * 2000.0;
 // Back-references make the engine backtrack without bound; matches of such patterns against
 // subjects longer than this run in a child process with a time limit.
 constexpr size_t kMaxSujetReferenceDirect = 32;
@@ -36,6 +40,7 @@ constexpr int kDelaiReferenceMs = 1000;
 // whether it refers back to a group.
 struct SAnalyse {
     double nTaille = 0;
+    double nOptionnels = 0;  // sum of the squares of each repetition's optional copies
     bool bReference = false;
 };
 
@@ -96,6 +101,11 @@ SAnalyse Analyse(std::string_view s) {
                 i = j;
                 double nFois = std::max(nMin, nMax) + 1;
                 Niveau& n = pile.back();
+                if (nMax > nMin) {
+                    const double nCopies = n.nDernier * (nMax - nMin);
+                    a.nOptionnels += nCopies * nCopies;
+                    if (a.nOptionnels > kMaxOptionnels) return a;
+                }
                 n.nSomme += n.nDernier * (nFois - 1);
                 n.nDernier *= nFois;
             } else {
@@ -163,7 +173,7 @@ int CRegExp::nCompile(std::string_view sMotif, bool bSensibleCasse) {
         return -1;
     }
     SAnalyse a = Analyse(sMotif);
-    if (a.nTaille > kMaxExpansion) {
+    if (a.nTaille > kMaxExpansion || a.nOptionnels > kMaxOptionnels) {
         m_sErreur = "Regular expression too big";
         return -1;
     }

@@ -99,6 +99,9 @@ TEST(Pattern, HostilePatternsFailOrStopInBoundedTime) {
         // pattern until the memory ran out.
         {"++++++++++++++++++++++++++++++", "x"},
         {"(++++++++++++++++++++++++++++)", "x"},
+        // Optional copies cost the square of their number to compile.
+        {",{2,22224}x4t:`]{2,4}\\.t{2,4}xt", "x"},
+        {"(a{0,100}){0,100}b", "aaaa"},
     };
     for (const Case& c : cases) {
         auto t0 = clock::now();
@@ -109,4 +112,7 @@ TEST(Pattern, HostilePatternsFailOrStopInBoundedTime) {
         double s = std::chrono::duration<double>(clock::now() - t0).count();
         EXPECT_LT(s, 5.0) << c.pattern;
     }
+    CRegExp ordinaire;
+    EXPECT_EQ(ordinaire.nCompile("x,{0,255}y"), 0);
+    EXPECT_TRUE(ordinaire.bMatch("x,,,y"));
 }

@@ -4,9 +4,8 @@
 #                                                     sizes: our coded data vs jlha's member
 #   -lh5- decoding of the same                        ours                   vs  lhasa x
 #   RC5-16 file encryption of 1 GiB                   fCrypte / fDecrypte cores (throughput)
-# Times are median CPU times (user + system of the process, its threads included).  The 64 MiB
-# corpora are the 16 MiB ones of make_corpus.sh taken four times (the coder's dictionary is
-# 8 KiB, so repetition does not help it).
+# Times are median CPU times (user + system of the process, its threads included), on the
+# 64 MiB corpora of make_corpus.sh.
 # Usage: bench/archives_peers.sh [REPETITIONS]   (default 3)
 set -eu
 cd "$(dirname "$0")"
@@ -16,7 +15,7 @@ OUT=${TMPDIR:-/tmp}/yv_archives_peers.$$
 mkdir -p "$OUT"
 trap 'rm -rf "$OUT"' EXIT INT TERM
 for k in text binary; do
-    cat corpus/$k.bin corpus/$k.bin corpus/$k.bin corpus/$k.bin >"$OUT/$k"
+    cp corpus/$k.bin "$OUT/$k"  # 64 MiB each (bench/make_corpus.sh)
 done
 CORES="../src/codec/lh5.cpp ../src/codec/compactage.cpp ../src/codec/fichier_io.cpp
        ../src/codec/crypt_fichier.cpp ../src/codec/ciphers.cpp ../src/codec/text_encodings.cpp"

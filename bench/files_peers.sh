@@ -69,9 +69,9 @@ for p in sources():
 # ---------------------------------------------------------------- timing
 def run(cmd, stdout=None, stdin=None):
     fout = open(stdout, "wb") if stdout else subprocess.DEVNULL
-    fin = subprocess.PIPE if stdin is not None else subprocess.DEVNULL
+    given = {"input": stdin} if stdin is not None else {"stdin": subprocess.DEVNULL}
     t = time.perf_counter()
-    p = subprocess.run(cmd, stdout=fout, stdin=fin, input=stdin, stderr=subprocess.PIPE)
+    p = subprocess.run(cmd, stdout=fout, stderr=subprocess.PIPE, **given)
     t = time.perf_counter() - t
     if p.returncode not in (0, 1) or (p.returncode == 1 and b"error" in p.stderr):
         raise SystemExit("failed: %s\n%s" % (" ".join(cmd), p.stderr.decode(errors="replace")))

@@ -179,9 +179,23 @@ class RC5Entrelace {
             j = (j + 1) % 4;
         }
     }
-    // Encrypts kVoies whole chunks of kTailleMorceau bytes starting at p.
+    // Encrypts kVoies whole chunks of kTailleMorceau bytes starting at p: the eight lanes fit one
+    // vector register where the processor has variable shifts or rotates (chosen at run time).
     void CryptMorceaux(uint8_t* p) const {
-        const uint32_t* S = m_S.data();
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+        static const int nVoie =
+            __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") ? 2
+            : __builtin_cpu_supports("avx2")                                        ? 1
+                                                                                    : 0;
+        if (nVoie == 2) return CryptMorceauxAvx512(m_S.data(), m_nTours, p);
+        if (nVoie == 1) return CryptMorceauxAvx2(m_S.data(), m_nTours, p);
+#endif
+        CryptMorceauxCorps(m_S.data(), m_nTours, p);
+    }
+
+  private:
+    __attribute__((always_inline)) static inline void CryptMorceauxCorps(const uint32_t* S,
+                                                                         int nTours, uint8_t* p) {
         uint32_t cx[kVoies] = {}, cy[kVoies] = {};
         for (size_t b = 0; b < kTailleMorceau; b += 8) {
             uint32_t A[kVoies], B[kVoies];
@@ -190,7 +204,7 @@ class RC5Entrelace {
                 B[v] = (loadLE32(q) ^ cx[v]) + S[1];
                 A[v] = (loadLE32(q + 4) ^ cy[v]) + S[0];
             }
-            for (int i = 1; i <= m_nTours; ++i) {
+            for (int i = 1; i <= nTours; ++i) {
                 for (int v = 0; v < kVoies; ++v) A[v] = Rotl(A[v] ^ B[v], B[v]) + S[2 * i];
                 for (int v = 0; v < kVoies; ++v) B[v] = Rotl(B[v] ^ A[v], A[v]) + S[2 * i + 1];
             }
@@ -203,8 +217,18 @@ class RC5Entrelace {
             }
         }
     }
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+    __attribute__((target("avx2"))) static void CryptMorceauxAvx2(const uint32_t* S, int nTours,
+                                                                  uint8_t* p) {
+        CryptMorceauxCorps(S, nTours, p);
+    }
+    __attribute__((target("avx512f,avx512vl"))) static void CryptMorceauxAvx512(const uint32_t* S,
+                                                                                int nTours,
+                                                                                uint8_t* p) {
+        CryptMorceauxCorps(S, nTours, p);
+    }
+#endif
 
-  private:
     int m_nTours;
     std::vector<uint32_t> m_S;
 };

@@ -372,8 +372,11 @@ CXYString<wchar_t> CComposanteStandard::fLitLigne(int32_t nHandle, const wchar_t
         case eLecture::LIGNE:
             break;
     }
-    CXYString<wchar_t> r =
-        bUnicode ? ChaineUTF16(l.vLigne, BlocLigne(*p)) : ChaineAnsi(l.vLigne, cp, BlocLigne(*p));
+    // (An empty line leaves the kept block for the next one.)
+    CXYString<wchar_t> r;
+    if (l.vLigne.size() >= (bUnicode ? 2 : 1))
+        r = bUnicode ? ChaineUTF16(l.vLigne, BlocLigne(*p))
+                     : ChaineAnsi(l.vLigne, cp, BlocLigne(*p));
     if (!bFinitLigne(*p->pStream, l)) {
         LeveFlux(*this, p->pStream->Erreur());
         return {};

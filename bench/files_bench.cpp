@@ -9,7 +9,8 @@
 // ratio (our speed / theirs) are printed. The corpus is made from text files under /usr/share
 // (repeated up to the size) in a scratch directory, removed at the end.
 //
-// Usage: files_bench [MiB]   (64 by default)
+// Usage: files_bench [MiB [lines]]   (64 MiB by default; "lines" runs only the fLitLigne loop,
+// ten times, for a profiler)
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -206,7 +207,8 @@ int main(int argc, char** argv) {
 
     // Python first: the library's SIGCHLD handler reaps children once it is loaded.
     std::vector<double> py;
-    for (int i = 0; i < 5; ++i) py.push_back(PythonRead(utf16Path));
+    const bool linesOnly = argc > 2 && std::string(argv[2]) == "lines";
+    for (int i = 0; i < 5 && !linesOnly; ++i) py.push_back(PythonRead(utf16Path));
 
     yvhost::Host host;
     std::string error;
@@ -221,6 +223,16 @@ int main(int argc, char** argv) {
     if (!litLigne.Bind(host, L"fLitLigne", 1) || !chargeTexte.Bind(host, L"fChargeTexte", 1)) {
         fprintf(stderr, "no handler for fLitLigne or fChargeTexte\n");
         return 1;
+    }
+    if (argc > 2 && std::string(argv[2]) == "lines") {
+        size_t n = 0;
+        const double t = Seconds([&] {
+            for (int i = 0; i < 10; ++i) n = LitLigneCount(host, litLigne, textPath);
+        });
+        host.Unload();
+        fs::remove_all(dir);
+        printf("fLitLigne   %8.1f MiB/s  (%zu lines)\n", 10 * mb / t, n);
+        return 0;
     }
     std::vector<double> ours, theirs, load;
     size_t nOurs = 0, nTheirs = 0;

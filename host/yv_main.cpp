@@ -81,6 +81,9 @@ const char kHelp[] =
     "                     {\"release\": N} releases the object.\n"
     "                     {\"var\": \"NAME\"} passes a host variable by reference; the answer\n"
     "                     then holds \"vars\": {\"NAME\": value} after the call.\n"
+    "                     {\"var\": \"NAME\", \"array\": [...]} sets NAME to an array first\n"
+    "                     (elements in the forms above) and passes it the same way; its\n"
+    "                     value shows as [...]. {\"array\": [...]} passes an array by value.\n"
     "                     {\"table\": \"path.csv\"} a table control from a CSV/TSV file.\n"
     "                     Procedure calls recorded during a call come as \"calls\": [...];\n"
     "                     {\"calls\": MS} waits up to MS ms for calls made later (a\n"
@@ -125,6 +128,14 @@ std::wstring ErrorText(const CallResult& r) {
 }
 
 // A value as text (raw: buffers and 8-bit strings as their bytes).
+void AppendValue(std::string* out, const Value& v);
+// An array in its JSON form (the form `vars` shows it in).
+std::string ArrayJson(const Value& v) {
+    std::string out;
+    AppendValue(&out, v);
+    return out;
+}
+
 std::string ValueText(const Value& v, uint8_t type, bool raw) {
     switch (v.kind) {
         case Value::Kind::Null:
@@ -144,6 +155,8 @@ std::string ValueText(const Value& v, uint8_t type, bool raw) {
             return raw ? v.bytes : yvhost::ToHex(v.bytes);
         case Value::Kind::Variable:
             return "";
+        case Value::Kind::Array:
+            return ArrayJson(v);
         case Value::Kind::Raw:
             if (!v.text.empty() && !raw) return yvhost::WideToUtf8(v.text);
             return raw ? v.bytes
@@ -379,6 +392,14 @@ void AppendValue(std::string* out, const Value& v) {
         case Value::Kind::Variable:
             *out += "null";
             break;
+        case Value::Kind::Array:
+            *out += "[";
+            for (size_t i = 0; i < v.elements.size(); ++i) {
+                if (i) *out += ",";
+                AppendValue(out, v.elements[i]);
+            }
+            *out += "]";
+            break;
         case Value::Kind::Raw:
             if (const RecordForm* f = RecordFormOf(v.hostType)) {
                 if (f->milliseconds)
@@ -478,7 +499,23 @@ std::string JsonUsage(const std::string& message) {
 }
 
 bool ToArg(const yvhost::json::Value& j, Value* out, std::string* error,
-           yvhost::Host* host = nullptr) {
+           yvhost::Host* host = nullptr);
+
+// The elements of an array argument, each in the forms of a single argument (no variable).
+bool ToArray(const yvhost::json::Array& items, Value* out, std::string* error, yvhost::Host* host) {
+    std::vector<Value> elements(items.size());
+    for (size_t i = 0; i < items.size(); ++i) {
+        if (!ToArg(items[i], &elements[i], error, host)) return false;
+        if (elements[i].kind == Value::Kind::Variable || elements[i].kind == Value::Kind::Array) {
+            *error = "an array element is a plain value";
+            return false;
+        }
+    }
+    *out = Value::Array(std::move(elements));
+    return true;
+}
+
+bool ToArg(const yvhost::json::Value& j, Value* out, std::string* error, yvhost::Host* host) {
     using K = yvhost::json::Value::Kind;
     switch (j.kind) {
         case K::Null:
@@ -522,6 +559,8 @@ bool ToArg(const yvhost::json::Value& j, Value* out, std::string* error,
                     *out = Value::Variable(val.string);
                     return true;
                 }
+                if (key == L"array" && val.kind == K::Array)
+                    return ToArray(*val.array, out, error, host);
                 if (key == L"table" && val.kind == K::String && host) {
                     std::wstring name;
                     if (!host->OpenTable(yvhost::WideToUtf8(val.string), &name, error))
@@ -539,6 +578,20 @@ bool ToArg(const yvhost::json::Value& j, Value* out, std::string* error,
                     return true;
                 }
             }
+            // {"var": NAME, "array": [...]}: the host variable NAME set to that array, passed
+            // by reference.
+            if (j.object->size() == 2 && host) {
+                const auto* name = j.Find(L"var");
+                const auto* items = j.Find(L"array");
+                if (name && items && name->kind == K::String && !name->string.empty() &&
+                    items->kind == K::Array) {
+                    Value array;
+                    if (!ToArray(*items->array, &array, error, host)) return false;
+                    host->SetVariable(name->string, std::move(array));
+                    *out = Value::Variable(name->string);
+                    return true;
+                }
+            }
             break;
         default:
             break;
@@ -546,7 +599,9 @@ bool ToArg(const yvhost::json::Value& j, Value* out, std::string* error,
     *error =
         "unsupported argument form (use a string, number, boolean, null, or one of {\"hex\": ...}, "
         "{\"ansi\": ...}, {\"currency\": ...}, {\"datetime\": ...}, {\"duration\": ...}, "
-        "{\"date\": ...}, {\"time\": ...}, {\"var\": NAME}, {\"table\": PATH})";
+        "{\"date\": ...}, {\"time\": ...}, {\"var\": NAME}, {\"var\": NAME, \"array\": [...]}, "
+        "{\"array\": [...]}, "
+        "{\"table\": PATH})";
     return false;
 }
 

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "abi/host_api.h"
+#include "host_internal.h"
 #include "value_types.h"
 #include "yvhost/blocks.h"
 #include "yvhost/text.h"
@@ -367,6 +368,7 @@ std::optional<int64_t> AsDuration(const Value& v, int* score) {
 
 // A variant's wide dynamic string (the CAny code; 121 is the parameter and result code).
 constexpr uint8_t kAnyWide = 16;
+constexpr uint8_t kAnyArray = 83;  // an array of values (`tabany` in host_api.h)
 
 bool AllDigits(std::wstring_view t) {
     for (wchar_t c : t)
@@ -453,6 +455,9 @@ std::optional<VariantPlan> PlanVariant(const Value& v, std::string* error) {
         }
         case K::Variable:  // resolved by the host before the call
             break;
+        case K::Array:
+            p.type = kAnyArray;
+            return p;
         case K::Raw:
             switch (v.hostType) {
                 case api::kTypeMoney:
@@ -728,6 +733,13 @@ bool BuildVariant(uint8_t, const Value& v, int, ConvertedArg* out, std::string* 
             }
             if (!GiveBlock(out, p, empty, error)) return false;
             std::memcpy(any.abyValeur, &out->ptr, sizeof out->ptr);
+            return true;
+        }
+        case kAnyArray: {
+            // A pointer to the host's array object, which holds a copy of the elements.
+            out->array = std::make_shared<HostArray>(HostArray{ArrayTable(), v.elements});
+            HostArray* a = out->array.get();
+            std::memcpy(any.abyValeur, &a, sizeof a);
             return true;
         }
         case api::kTypeDate:

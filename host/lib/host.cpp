@@ -388,6 +388,12 @@ CallResult Host::Call(std::wstring_view name, std::span<const Value> args, int s
     if (args.size() > syntax->params.size()) state.extras = args.subspan(syntax->params.size());
     m.RunHandler(static_cast<const ::yv::cat::STSyntaxe*>(syntax->record)->pfnHandler,
                  converted.argv.data(), state, &r);
+    // An array variable the library changed takes the new elements.
+    for (size_t i = 0; i < state.references.size() && i < syntax->params.size(); ++i) {
+        const HostArray* a = converted.storage[i].array.get();
+        if (a && a->changed && !state.references[i].empty())
+            m.variables[state.references[i]] = Value::Array(a->elements);
+    }
     for (const std::wstring& v : state.references)
         if (!v.empty()) r.variables.emplace_back(v, GetVariable(v));
     r.calls = TakeProcedureCalls();

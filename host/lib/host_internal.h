@@ -71,6 +71,15 @@ struct CallState {
     std::list<std::vector<Value>> multiples;  // (a list allocates nothing while empty)
     std::vector<Value> readings;
 };
+// An array handed to the library in a variant (arrays.cpp): the interface table, then the
+// elements the call works on.
+struct HostArray {
+    void* const* table;
+    std::vector<Value> elements;
+    bool changed = false;
+};
+void* const* ArrayTable();
+
 struct VmObject {
     void* const* table;
     CallState* state;

@@ -30,6 +30,7 @@ enum class Iface {
     TableControl,
     ArchiveComponent,
     ArchiveCompressor,
+    ValueArray,
 };
 
 inline const char* IfaceName(Iface i) {
@@ -62,6 +63,8 @@ inline const char* IfaceName(Iface i) {
             return "archive component";
         case Iface::ArchiveCompressor:
             return "archive compressor";
+        case Iface::ValueArray:
+            return "value array";
     }
     return "?";
 }

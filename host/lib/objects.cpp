@@ -41,6 +41,7 @@ std::optional<std::wstring> SetterText(const Value& v) {
             break;
         case Value::Kind::Buffer:
         case Value::Kind::Variable:
+        case Value::Kind::Array:
             break;
     }
     return std::nullopt;

@@ -291,6 +291,29 @@ inline int nEtatColonne(void* pi, int nColonne) {
 }
 }  // namespace tableau
 
+// ------------------------------------------------------------------------------ value arrays
+// An array of the calling program handed in a variant (type code 83): the value storage starts
+// with a pointer to this interface.  Elements count from 1.  Slot 2 stores a value
+// given as to VM slot 149 (121 a wide dynamic string, 110 a const wchar_t*, 8, 9, 1, 12...).
+// Answers: 0; 102 an index outside the array or a negative size; 105 a type the array cannot
+// hold; 108 a size beyond the host's limit.
+namespace tabany {
+enum : unsigned {
+    kSlotNombre = 0,         // () -> number of elements
+    kSlotRedimensionne = 1,  // (count) -> 0 or a failure; new elements are empty
+    kSlotAffecte = 2,        // (index, pointer to the value, type code) -> 0 or a failure
+};
+inline int nNombre(void* pi) {
+    return CallSlot<int>(pi, kSlotNombre);
+}
+inline int nRedimensionne(void* pi, int nNombre) {
+    return CallSlot<int>(pi, kSlotRedimensionne, nNombre);
+}
+inline int nAffecte(void* pi, int nIndice, const void* pValeur, int nType) {
+    return CallSlot<int>(pi, kSlotAffecte, nIndice, pValeur, nType);
+}
+}  // namespace tabany
+
 // ------------------------------------------------------------------------- string allocator
 // Blocks: flags, count, capacity in bytes, length in bytes (32 bits each), then the characters.
 namespace alloc {

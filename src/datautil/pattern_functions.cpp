@@ -3,7 +3,10 @@
 //
 // Patterns and subjects are matched as code page 1252 text (characters outside it become "?").
 // The groups of a match go to the variables the caller passed after the expression, by
-// reference: group 1 to the first, group 2 to the second...
+// reference: group 1 to the first, group 2 to the second...  When the first of them is an array,
+// it receives the groups instead, from element 1.
+#include <cstring>
+
 #include "datautil/pattern.h"
 #include "files/errors.h"
 #include "files/file_binding.h"
@@ -30,8 +33,12 @@ bool bAffecteVariable(CComposanteStandard& compo, const CAny& premiere, int i,
 // Hands the groups of a match to the caller's variables.  Answers whether every variable was
 // assigned; raises 80502 when a variable has no group to receive and 80501 when a group that
 // took part is left without a variable.
+bool bRemplitTableau(CComposanteStandard& compo, const CAny& tableau,
+                     const std::vector<std::optional<std::string>>& groupes);
+
 bool bAffecteGroupes(CComposanteStandard& compo, const CAny& premiere,
                      const std::vector<std::optional<std::string>>& groupes) {
+    if (premiere.nGetType() == yv::rt::kAnyTabAny) return bRemplitTableau(compo, premiere, groupes);
     const int nVariables = 1 + yv::kit::NbArgSupp(compo);
     for (int i = 0; i < nVariables; ++i) {
         if (static_cast<size_t>(i) >= groupes.size() || !groupes[static_cast<size_t>(i)]) {
@@ -134,6 +141,35 @@ bool CComposanteStandard::fLitLigneExpressionReguliere(int32_t nHandle,
 }
 
 namespace {
+
+// An array given as the first variable receives the groups that took part, from group 1 up to
+// the first that did not: element i (from 1) holds group i.  Answers whether every element was
+// stored.
+bool bRemplitTableau(CComposanteStandard& compo, const CAny& tableau,
+                     const std::vector<std::optional<std::string>>& groupes) {
+    void* pi = nullptr;
+    std::memcpy(&pi, tableau.pValeur(), sizeof pi);
+    size_t n = 0;
+    while (n < groupes.size() && groupes[n]) ++n;
+    // nIndice 0 stands for the array's size.
+    auto echec = [&](int nIndice, int nReponse) {
+        compo.RaiseErrorInterne();
+        compo.pclGetError()->AddDebugMessagePrintf(
+            L"array element %d (0: its size) refused, host answer %d", nIndice, nReponse);
+        return false;
+    };
+    if (!pi) return echec(0, -1);
+    const int nTaille = static_cast<int>(n);
+    if (const int r = yv::host::tabany::nRedimensionne(pi, nTaille); r != 0) return echec(0, r);
+    bool bTout = true;
+    for (int i = 1; i <= nTaille; ++i) {
+        const CXYString<wchar_t> valeur =
+            yv::kit::Chaine(DepuisAnsi(*groupes[static_cast<size_t>(i) - 1], kCP1252));
+        if (const int r = yv::host::tabany::nAffecte(pi, i, &valeur, yv::host::kTypeString); r != 0)
+            bTout = echec(i, r);
+    }
+    return bTout;
+}
 
 // The variables are the arguments from index 2 on (after the subject or handle and the
 // expression); the host stores a wide string into the caller's variable (VM slot 147).

@@ -77,6 +77,19 @@ struct _stINFOFIC {
     int32_t bNomUnicode = 0;      // the name was given as a wide string
     int32_t bSupprimeALaFermeture = 0;
     std::wstring sCheminSuppression;  // absolute path deleted at close when asked
+    // Line reading: the buffer of a line longer than the stream's read-ahead window, and a
+    // result block the line function keeps for the next line (let go through pfnLibereGarde
+    // when the entry goes).
+    std::string sTamponLigne;
+    void* pGarde = nullptr;
+    void (*pfnLibereGarde)(void*) = nullptr;
+
+    _stINFOFIC() = default;
+    _stINFOFIC(const _stINFOFIC&) = delete;
+    _stINFOFIC& operator=(const _stINFOFIC&) = delete;
+    ~_stINFOFIC() {
+        if (pGarde && pfnLibereGarde) pfnLibereGarde(pGarde);
+    }
 };
 
 class CTableFichiers {

@@ -14,6 +14,10 @@ size_t nCherche(const unsigned char* p, size_t n, std::string_view sSep, size_t 
                 size_t nAlign) {
     const size_t L = sSep.size();
     const auto c0 = static_cast<unsigned char>(sSep[0]);
+    if (L == 1 && nAlign == 1) {  // one byte, any offset: nothing more to compare
+        const void* q = memchr(p, c0, n);
+        return q ? static_cast<size_t>(static_cast<const unsigned char*>(q) - p) : n;
+    }
     size_t i = 0;
     while (i + L <= n) {
         const void* q = memchr(p + i, c0, n - L + 1 - i);
@@ -97,6 +101,36 @@ eLecture LitLigne(IXStream& clFlux, bool bUnicode, std::string& sLigne) {
         sLigne.clear();
         return eLecture::ECHEC;
     }
+}
+
+eLecture LitLigneVue(IXStream& clFlux, bool bUnicode, std::string& sTampon, SLigneVue& l) {
+    using namespace std::string_view_literals;
+    l = {};
+    const unsigned char* p = nullptr;
+    size_t n = 0;
+    if (!clFlux.bApercu(&p, &n)) return eLecture::ECHEC;
+    if (n == 0) return eLecture::FIN;
+    const std::string_view sSep = bUnicode ? "\n\0"sv : "\n"sv;
+    const size_t k = nCherche(p, n, sSep, 0, bUnicode ? 2 : 1);
+    if (k == n) {  // the line goes on past the window: copied as it is read
+        const eLecture e = LitLigne(clFlux, bUnicode, sTampon);
+        l.vLigne = sTampon;
+        return e;
+    }
+    // As LitLigne: a CR belongs to the terminator only just before the line feed.
+    size_t nLigne = k;
+    if (!bUnicode) {
+        if (nLigne > 0 && p[nLigne - 1] == '\r') --nLigne;
+    } else if (nLigne >= 2 && p[nLigne - 2] == '\r' && p[nLigne - 1] == 0) {
+        nLigne -= 2;
+    }
+    l.vLigne = std::string_view(reinterpret_cast<const char*>(p), nLigne);
+    l.nAvance = k + sSep.size();
+    return eLecture::LIGNE;
+}
+
+bool bFinitLigne(IXStream& clFlux, const SLigneVue& l) {
+    return l.nAvance == 0 || clFlux.bAvance(l.nAvance);
 }
 
 eLecture LitLigneTexte(IXStream& clFlux, bool bUnicode, std::string& sLigne) {

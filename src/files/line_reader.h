@@ -29,4 +29,16 @@ eLecture LitJusquA(IXStream& clFlux, bool bUnicode, std::string_view sSeparateur
                    std::string& sLigne);
 eLecture LitLigneTexte(IXStream& clFlux, bool bUnicode, std::string& sLigne);
 
+// LitLigne without copying the line when it lies whole in the read-ahead window: `vLigne` then
+// views that window and the stream has not moved yet (nAvance > 0); bFinitLigne moves it past
+// the line and its terminator, and must come before any other use of the stream.  Otherwise the
+// line is copied into sTampon as LitLigne does (the stream has already moved, nAvance is 0).
+// The caller can thus use the line before it is consumed: a failure in between loses nothing.
+struct SLigneVue {
+    std::string_view vLigne;
+    size_t nAvance = 0;
+};
+eLecture LitLigneVue(IXStream& clFlux, bool bUnicode, std::string& sTampon, SLigneVue& l);
+bool bFinitLigne(IXStream& clFlux, const SLigneVue& l);
+
 }  // namespace yv::files

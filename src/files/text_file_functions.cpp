@@ -9,6 +9,9 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "abi/information.h"
 #include "datautil/pattern.h"
@@ -75,11 +78,11 @@ bool bChargeElement(CComposanteStandard& compo, const wchar_t* pszNom, int32_t n
     return false;
 }
 
-// UTF-16LE bytes straight into a new Unicode string.
-CXYString<wchar_t> ChaineUTF16(std::string_view s) {
-    CXYString<wchar_t> r;
+// UTF-16LE bytes straight into a Unicode string (r: a private block to write into again, or
+// empty).
+CXYString<wchar_t> ChaineUTF16(std::string_view s, CXYString<wchar_t> r = {}) {
     const size_t n = s.size() / 2;
-    if (n == 0) return r;
+    if (n == 0) return {};
     if (n > static_cast<size_t>(CXYString<wchar_t>::kMaxLongueur /
                                 static_cast<int32_t>(sizeof(wchar_t))) ||
         r.nSetLength(static_cast<int>(n)) != 0)
@@ -90,22 +93,45 @@ CXYString<wchar_t> ChaineUTF16(std::string_view s) {
     return r;
 }
 
-CXYString<wchar_t> ChaineAnsi(std::string_view s, int nCodePage) {
+CXYString<wchar_t> ChaineAnsi(std::string_view s, int nCodePage, CXYString<wchar_t> r = {}) {
     if (s.empty()) return {};
     if (nCodePage != 1252 ||
         s.size() > static_cast<size_t>(CXYString<wchar_t>::kMaxLongueur) / sizeof(wchar_t))
         return yv::kit::Chaine(DepuisAnsi(s, nCodePage));
     // Code page 1252 straight into the result: the bytes below 80 and from A0 are the same code
     // points, 80-9F go through the converter's table.
-    CXYString<wchar_t> r;
     if (r.nSetLength(static_cast<int>(s.size())) != 0) throw std::bad_alloc();
     wchar_t* p = r.pszGetBuffer();
-    size_t i = 0;
-    for (; i < s.size(); ++i) {
-        const auto c = static_cast<unsigned char>(s[i]);
-        if (c >= 0x80 && c < 0xA0) break;
-        p[i] = static_cast<wchar_t>(c);
+    // Widened in one pass (16 bytes at a time where SSE2 is there), then the first byte of 80-9F
+    // looked for only when some byte is 80 or above.
+    const auto* o = reinterpret_cast<const unsigned char*>(s.data());
+    unsigned char cOu = 0;
+    size_t j = 0;
+#if defined(__SSE2__)
+    {
+        const __m128i z = _mm_setzero_si128();
+        __m128i ou = z;
+        for (; j + 16 <= s.size(); j += 16) {
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(o + j));
+            ou = _mm_or_si128(ou, b);
+            const __m128i bas = _mm_unpacklo_epi8(b, z), haut = _mm_unpackhi_epi8(b, z);
+            auto* q = reinterpret_cast<__m128i*>(p + j);
+            _mm_storeu_si128(q, _mm_unpacklo_epi16(bas, z));
+            _mm_storeu_si128(q + 1, _mm_unpackhi_epi16(bas, z));
+            _mm_storeu_si128(q + 2, _mm_unpacklo_epi16(haut, z));
+            _mm_storeu_si128(q + 3, _mm_unpackhi_epi16(haut, z));
+        }
+        if (_mm_movemask_epi8(ou) != 0) cOu = 0x80;
     }
+#endif
+    for (; j < s.size(); ++j) {
+        p[j] = static_cast<wchar_t>(o[j]);
+        cOu |= o[j];
+    }
+    size_t i = s.size();
+    if (cOu >= 0x80)
+        for (i = 0; i < s.size(); ++i)
+            if (o[i] >= 0x80 && o[i] < 0xA0) break;
     if (i < s.size()) {
         const std::wstring w = DepuisAnsi(s.substr(i), 1252);
         std::copy(w.begin(), w.end(), p + i);
@@ -288,19 +314,54 @@ CJXBIN CComposanteStandard::fChargeBuffer(const wchar_t* pszNom, int64_t nDebut,
 
 // ------------------------------------------------------------------------------ lines
 
+namespace {
+
+// The block of the last line handed out through a handle, kept in the handle's entry with a
+// reference of its own.  By the next line the caller has usually let its references go: the
+// block is then written again in place instead of a block being allocated and freed per line.
+// A block someone still holds is left to them; long lines are not kept.
+constexpr uint32_t kMaxOctetsGardes = 256 << 10;
+
+void LibereGarde(void* p) {
+    CXYString<wchar_t> s;
+    s.Take(static_cast<wchar_t*>(p));
+}
+
+// A private block to write the handle's next line into, or an empty string.
+CXYString<wchar_t> BlocLigne(_stINFOFIC& info) {
+    CXYString<wchar_t> r;
+    r.Take(static_cast<wchar_t*>(info.pGarde));
+    info.pGarde = nullptr;
+    if (r.bPartage()) r.ReleaseDynStr();
+    return r;
+}
+
+void GardeLigne(_stINFOFIC& info, const CXYString<wchar_t>& s) {
+    wchar_t* p = s.pszGetDyn();
+    if (!p || s.nGetCapacity() > kMaxOctetsGardes) return;
+    yv::rt::DynAddRef(p);
+    info.pGarde = p;
+    info.pfnLibereGarde = &LibereGarde;
+}
+
+}  // namespace
+
 CXYString<wchar_t> CComposanteStandard::fLitLigne(int32_t nHandle, const wchar_t* pszSeparateur) {
     _stINFOFIC* p = pHandle(*this, nHandle);
     if (!p) return {};
     const bool bUnicode = p->bUnicode;
     const int cp = STR_nGetCurrentCodePage();
-    // One line buffer per thread, kept between calls: reading a line allocates only its result.
-    thread_local std::string sLigne;
+    std::string& sLigne = p->sTamponLigne;
+    // A line is converted straight from the read-ahead window when it lies whole in it, and only
+    // then consumed.
+    SLigneVue l;
     eLecture e;
     if (*pszSeparateur == 0) {
-        e = LitLigne(*p->pStream, bUnicode, sLigne);
+        e = LitLigneVue(*p->pStream, bUnicode, sLigne, l);
     } else {
         const std::wstring_view sep(pszSeparateur);
         e = LitJusquA(*p->pStream, bUnicode, bUnicode ? VersUTF16(sep) : VersAnsi(sep, cp), sLigne);
+        l.vLigne = sLigne;
     }
     switch (e) {
         case eLecture::FIN:
@@ -311,7 +372,17 @@ CXYString<wchar_t> CComposanteStandard::fLitLigne(int32_t nHandle, const wchar_t
         case eLecture::LIGNE:
             break;
     }
-    return bUnicode ? ChaineUTF16(sLigne) : ChaineAnsi(sLigne, cp);
+    // (An empty line leaves the kept block for the next one.)
+    CXYString<wchar_t> r;
+    if (l.vLigne.size() >= (bUnicode ? 2 : 1))
+        r = bUnicode ? ChaineUTF16(l.vLigne, BlocLigne(*p))
+                     : ChaineAnsi(l.vLigne, cp, BlocLigne(*p));
+    if (!bFinitLigne(*p->pStream, l)) {
+        LeveFlux(*this, p->pStream->Erreur());
+        return {};
+    }
+    GardeLigne(*p, r);
+    return r;
 }
 
 namespace {

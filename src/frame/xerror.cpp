@@ -134,9 +134,11 @@ void CXError::RAZ() {
     m_nSyntaxe = 0;
     m_nCodeSysteme = 0;
     m_wLigne = m_wThread = 0;
-    for (wchar_t* CXError::*pChaine : kChaines) __vDeleteString(&(this->*pChaine));
+    // Called before every function: the common case, nothing to free, stays cheap.
+    for (wchar_t* CXError::*pChaine : kChaines)
+        if (this->*pChaine) __vDeleteString(&(this->*pChaine));
     m_tabIdErreur.clear();
-    LibereInfos();
+    if (!m_tabInfo.empty()) LibereInfos();
     __DeleteAllSubError();
 }
 

@@ -53,7 +53,7 @@ inline STDynBloc* pDynBloc(const void* pPayload) noexcept {
 }
 
 inline int32_t nDynLitCompte(const void* p) noexcept {
-    return __atomic_fetch_add(&pDynBloc(p)->nCompte, 0, __ATOMIC_ACQUIRE);
+    return __atomic_load_n(&pDynBloc(p)->nCompte, __ATOMIC_ACQUIRE);  // a read, no locked add
 }
 inline void DynAddRef(const void* p) noexcept {
     if (p != nullptr) __atomic_fetch_add(&pDynBloc(p)->nCompte, 1, __ATOMIC_RELAXED);

@@ -65,6 +65,77 @@ TEST_F(PatternFunctions, LinesOfAFileCheckedOneByOne) {
     remove(path);
 }
 
+// An array given as the first variable is resized to the groups that took part (up to the
+// first that did not) and receives them from element 1; without a match it is left alone.
+TEST_F(PatternFunctions, GroupsGoToAnArray) {
+    struct Case {
+        const wchar_t* subject;
+        const wchar_t* format;
+        std::vector<std::wstring> before;
+        bool result;
+        std::vector<std::wstring> after;
+    } cases[] = {
+        {L"abc", L"a(b)(c)", {}, true, {L"b", L"c"}},
+        {L"abc", L"(a)(x)?(b)(c)", {L"1", L"2", L"3", L"4", L"5"}, true, {L"a"}},
+        {L"abc", L"abc", {L"old"}, true, {}},
+        {L"abc", L"ab", {L"keep"}, false, {L"keep"}},
+        {L"\u00e9t\u00e9", L"(.)t(.)", {}, true, {L"\u00e9", L"\u00e9"}},
+        {L"k=v", L"(.)=(.)", {L"x"}, true, {L"k", L"v"}},
+    };
+    for (const Case& c : cases) {
+        std::vector<Value> before;
+        for (const auto& e : c.before) before.push_back(Value::FromString(e));
+        m_host.SetVariable(L"T", Value::Array(before));
+        auto r = Call(L"VerifieExpressionReguliere",
+                      {Value::FromString(c.subject), Value::FromString(c.format), Var(L"T")});
+        ASSERT_TRUE(r.Ok()) << r.usage;
+        EXPECT_EQ(r.value.integer != 0, c.result) << c.format;
+        EXPECT_EQ(r.code, 0u) << c.format;
+        const Value t = m_host.GetVariable(L"T");
+        ASSERT_EQ(t.kind, Value::Kind::Array) << c.format;
+        std::vector<std::wstring> after;
+        for (const Value& e : t.elements) {
+            EXPECT_EQ(e.kind, Value::Kind::String) << c.format;
+            after.push_back(e.text);
+        }
+        EXPECT_EQ(after, c.after) << c.format;
+    }
+    // An array given by value works on a copy: the call succeeds and lists no variable.
+    auto r = Call(L"VerifieExpressionReguliere",
+                  {Value::FromString(L"abc"), Value::FromString(L"a(b)(c)"), Value::Array({})});
+    ASSERT_TRUE(r.Ok()) << r.usage;
+    EXPECT_TRUE(r.value.integer);
+    EXPECT_TRUE(r.variables.empty());
+}
+
+TEST_F(PatternFunctions, LinesIntoAnArray) {
+    char path[] = "/tmp/yv_pattern_XXXXXX";
+    int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    const char text[] = "a=1\nbb=22=x\n";
+    ASSERT_EQ(write(fd, text, sizeof text - 1), static_cast<ssize_t>(sizeof text - 1));
+    close(fd);
+    std::string p(path);
+    auto h = Call(L"fOuvre",
+                  {Value::FromString(std::wstring(p.begin(), p.end())), Value::FromInt(0x2001)})
+                 .value;
+    m_host.SetVariable(L"T", Value::Array({}));
+    std::vector<Value> args{h, Value::FromString(L"([a-z]+)=([0-9]+)(=(.*))?"), Var(L"T")};
+    auto text_of = [&] {
+        std::wstring s;
+        for (const Value& e : m_host.GetVariable(L"T").elements) s += e.text + L";";
+        return s;
+    };
+    EXPECT_TRUE(Call(L"fLitLigneExpressionReguliere", args).value.integer);
+    EXPECT_EQ(text_of(), L"a;1;");
+    EXPECT_TRUE(Call(L"fLitLigneExpressionReguliere", args).value.integer);
+    EXPECT_EQ(text_of(), L"bb;22;=x;x;");
+    EXPECT_FALSE(Call(L"fLitLigneExpressionReguliere", args).value.integer);  // end of file
+    EXPECT_EQ(text_of(), L"bb;22;=x;x;");
+    Call(L"fFerme", {h});
+    remove(path);
+}
+
 TEST_F(PatternFunctions, UrlParts) {
     auto r = Call(L"URLExtraitChemin",
                   {Value::FromString(L"https://joe:pw@example.org:8443/a/f.txt?q#top"),

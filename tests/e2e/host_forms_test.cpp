@@ -156,6 +156,40 @@ TEST_F(HostForms, VariablesByReference) {
     EXPECT_EQ(r.value.integer, 0);
 }
 
+// The array object a variant of type 83 points to: sizes and element stores, with the answers
+// for what it refuses.
+TEST(HostArrays, ResizeAndStore) {
+    yvhost::HostArray a{yvhost::ArrayTable(), {Value::FromInt(1)}};
+    void* pi = &a;
+    EXPECT_EQ(api::tabany::nNombre(pi), 1);
+    EXPECT_FALSE(a.changed);
+    EXPECT_EQ(api::tabany::nRedimensionne(pi, -1), 102);
+    EXPECT_EQ(api::tabany::nRedimensionne(pi, 1 << 30), 108);
+    EXPECT_EQ(api::tabany::nNombre(pi), 1);
+    EXPECT_EQ(api::tabany::nRedimensionne(pi, 3), 0);
+    EXPECT_EQ(api::tabany::nNombre(pi), 3);
+    EXPECT_EQ(a.elements[0].integer, 1);  // kept
+    EXPECT_EQ(a.elements[2].kind, Value::Kind::Null);
+    void* block = yvhost::NewWideBlock(L"x");
+    const int32_t n = 7;
+    struct Store {
+        int index;
+        const void* value;
+        int type;
+        int answer;
+    } stores[] = {
+        {2, &block, api::kTypeString, 0}, {3, &n, api::kTypeInt, 0},
+        {0, &n, api::kTypeInt, 102},      {4, &n, api::kTypeInt, 102},
+        {1, &n, api::kTypeIntArray, 105}, {1, nullptr, api::kTypeInt, 105},
+    };
+    for (const Store& s : stores)
+        EXPECT_EQ(api::tabany::nAffecte(pi, s.index, s.value, s.type), s.answer) << s.index;
+    yvhost::ReleaseBlock(block);
+    EXPECT_EQ(a.elements[1].text, L"x");
+    EXPECT_EQ(a.elements[2].integer, 7);
+    EXPECT_TRUE(a.changed);
+}
+
 TEST(HostTables, CsvAndTsvText) {
     struct Case {
         const char* text;
@@ -275,6 +309,27 @@ TEST(YvForms, BatchLines) {
 }
 
 // From a pipe, each line is answered before the next one is written.
+TEST(YvForms, ArrayVariables) {
+    const auto s = yvtest::LanceYv(
+        {"--json", "--batch", "-"},
+        "[\"VerifieExpressionReguliere\", \"abc\", \"a(b)(c)\", {\"var\": \"T\", \"array\": []}]\n"
+        "[\"VerifieExpressionReguliere\", \"abc\", \"(a)bc\", {\"var\": \"T\"}]\n"
+        "[\"VerifieExpressionReguliere\", \"abc\", \"x\", {\"var\": \"U\", \"array\": [1, "
+        "{\"hex\": \"00\"}]}]\n"
+        "[\"VerifieExpressionReguliere\", \"abc\", \"(a)bc\", {\"array\": []}]\n"
+        "[\"VerifieExpressionReguliere\", \"abc\", \"(a)bc\", {\"var\": \"V\", \"array\": "
+        "[{\"var\": \"W\"}]}]\n");
+    EXPECT_EQ(s.nStatut, 0) << s.err;
+    EXPECT_EQ(s.out,
+              "{\"result\":true,\"type\":1,\"error\":null,\"vars\":{\"T\":[\"b\",\"c\"]}}\n"
+              "{\"result\":true,\"type\":1,\"error\":null,\"vars\":{\"T\":[\"a\"]}}\n"
+              "{\"result\":false,\"type\":1,\"error\":null,\"vars\":{\"U\":[1,{\"hex\":"
+              "\"00\"}]}}\n"
+              "{\"result\":true,\"type\":1,\"error\":null}\n"
+              "{\"result\":null,\"type\":0,\"error\":{\"code\":0,\"level\":0,\"message\":"
+              "\"argument 3: an array element is a plain value\",\"usage\":true}}\n");
+}
+
 TEST(YvForms, BatchFromAPipeAnswersLineByLine) {
     yvtest::YvEnDirect a, b;
     ASSERT_TRUE(a.Lance() && b.Lance());

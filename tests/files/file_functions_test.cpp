@@ -8,6 +8,7 @@
 
 #include "scratch.h"
 #include "../support/host_test.h"
+#include "yvhost/blocks.h"
 
 using yvhost::Value;
 using yvtest::ReadBytes;
@@ -271,6 +272,50 @@ TEST_F(FileFunctions, LinesOfAnsiAndUnicodeHandles) {
     EXPECT_EQ(Line(h).size(), longLine.size());
     EXPECT_EQ(Call(L"fLitLigne", {I(h), S(";")}).value.text, L"k=v");
     EXPECT_EQ(Call(L"fLitLigne", {I(h), S(";")}).value.text, L"w");
+}
+
+// Lines of every length in a row, read back in place of each other: a caller that lets each line
+// go, and one that keeps them all (the host then holds every result block); a kept line never
+// changes when the next one is read.
+TEST_F(FileFunctions, SuccessiveLinesNeverOverwriteAHeldOne) {
+    const std::vector<std::string> lines = {
+        std::string(40, 'a') + "\x80\x9F" + std::string(21, 'b'),  // 80-9F past 16 bytes
+        "short",
+        "",
+        std::string(17, 'c') + "\xE9",
+        std::string(70000, 'd'),  // beyond what is kept for the next line
+        "x",
+        std::string(33, 'e'),
+    };
+    std::string bytes;
+    for (const auto& l : lines) bytes += l + "\r\n";
+    WriteBytes(dir.file("l"), bytes);
+    auto wide = [](const std::string& l) {
+        std::wstring w;
+        for (unsigned char c : l)
+            w += c == 0x80 ? L'\u20ac' : c == 0x9F ? L'\u0178' : static_cast<wchar_t>(c);
+        return w;
+    };
+    for (bool hold : {false, true}) {
+        m_host.settings().holdResultBlocks = hold;
+        const int64_t h = Open(dir.file("l"), 0x2003);
+        std::vector<yvhost::CallResult> results;
+        for (size_t i = 0; i < lines.size(); ++i) {
+            results.push_back(Call(L"fLitLigne", {I(h)}));
+            ASSERT_FALSE(results.back().Failed());
+            if (!hold) {
+                EXPECT_EQ(results.back().value.text, wide(lines[i])) << i;
+            }
+        }
+        m_host.settings().holdResultBlocks = false;
+        EXPECT_EQ(Call(L"fLitLigne", {I(h)}).value.text, L"\x04");
+        Call(L"fFerme", {I(h)});
+        if (!hold) continue;
+        for (size_t i = 0; i < lines.size(); ++i)
+            EXPECT_EQ(results[i].block ? yvhost::ReadWideBlock(results[i].block.get()) : L"",
+                      wide(lines[i]))
+                << i;
+    }
 }
 
 TEST_F(FileFunctions, WrittenLinesEndInTheHandlesKind) {

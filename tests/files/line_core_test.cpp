@@ -23,7 +23,7 @@ std::string U16(const std::string& ascii) {
     return s;
 }
 
-enum Reader { LF, ANY, SEP };
+enum Reader { LF, ANY, SEP, VIEW };
 
 std::vector<std::string> ReadAll(const std::string& path, bool unicode, Reader how,
                                  const std::string& sep = "", int64_t start = 0) {
@@ -35,6 +35,14 @@ std::vector<std::string> ReadAll(const std::string& path, bool unicode, Reader h
     std::vector<std::string> lines;
     std::string line;
     for (int guard = 0; guard < 100000; ++guard) {
+        if (how == VIEW) {  // the line as seen before the stream moves past it
+            SLigneVue l;
+            const eLecture e = LitLigneVue(f, unicode, line, l);
+            if (e != eLecture::LIGNE) break;
+            lines.emplace_back(l.vLigne);
+            EXPECT_TRUE(bFinitLigne(f, l));
+            continue;
+        }
         eLecture e = how == LF    ? LitLigne(f, unicode, line)
                      : how == ANY ? LitLigneTexte(f, unicode, line)
                                   : LitJusquA(f, unicode, sep, line);
@@ -63,18 +71,21 @@ TEST(LineReader, TerminatorsOfEachReader) {
     for (const Case& c : cases) {
         WriteBytes(dir.file("a"), c.bytes);
         EXPECT_EQ(ReadAll(dir.file("a"), false, LF), c.lf) << c.bytes;
+        EXPECT_EQ(ReadAll(dir.file("a"), false, VIEW), c.lf) << c.bytes;
         EXPECT_EQ(ReadAll(dir.file("a"), false, ANY), c.any) << c.bytes;
         WriteBytes(dir.file("u"), U16(c.bytes));
         V lf16, any16;
         for (auto& l : c.lf) lf16.push_back(U16(l));
         for (auto& l : c.any) any16.push_back(U16(l));
         EXPECT_EQ(ReadAll(dir.file("u"), true, LF), lf16) << c.bytes;
+        EXPECT_EQ(ReadAll(dir.file("u"), true, VIEW), lf16) << c.bytes;
         EXPECT_EQ(ReadAll(dir.file("u"), true, ANY), any16) << c.bytes;
     }
     // In UTF-16 a 0A byte at an odd offset is not a line feed: U+0A41 then U+000A.
     WriteBytes(dir.file("odd"), std::string("\x41\x0A\x0A\x00z\x00", 6));
-    EXPECT_EQ(ReadAll(dir.file("odd"), true, LF),
-              (V{std::string("\x41\x0A", 2), std::string("z\0", 2)}));
+    for (Reader how : {LF, VIEW})
+        EXPECT_EQ(ReadAll(dir.file("odd"), true, how),
+                  (V{std::string("\x41\x0A", 2), std::string("z\0", 2)}));
 }
 
 TEST(LineReader, LinesLongerThanTheBufferAndTerminatorsOnItsEdge) {
@@ -84,12 +95,15 @@ TEST(LineReader, LinesLongerThanTheBufferAndTerminatorsOnItsEdge) {
     // A CR LF cut by the end of the buffer, then a long line, then a last line.
     std::string bytes = std::string(B - 1, 'a') + "\r\n" + longLine + "\n" + "end";
     WriteBytes(dir.file("l"), bytes);
-    EXPECT_EQ(ReadAll(dir.file("l"), false, LF), (V{std::string(B - 1, 'a'), longLine, "end"}));
+    for (Reader how : {LF, VIEW})
+        EXPECT_EQ(ReadAll(dir.file("l"), false, how),
+                  (V{std::string(B - 1, 'a'), longLine, "end"}));
     EXPECT_EQ(ReadAll(dir.file("l"), false, ANY), (V{std::string(B - 1, 'a'), longLine, "end"}));
     // Unicode from an odd offset: units, and the CR LF pair, split by the end of the buffer.
     std::string first = U16(std::string(B / 2 - 1, 'b'));
     WriteBytes(dir.file("u"), "x" + first + U16("\r\nz"));
-    EXPECT_EQ(ReadAll(dir.file("u"), true, LF, "", 1), (V{first, U16("z")}));
+    for (Reader how : {LF, VIEW})
+        EXPECT_EQ(ReadAll(dir.file("u"), true, how, "", 1), (V{first, U16("z")}));
     EXPECT_EQ(ReadAll(dir.file("u"), true, ANY, "", 1), (V{first, U16("z")}));
 }
 

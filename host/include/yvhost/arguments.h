@@ -18,9 +18,10 @@
 //                        boolean 1, integer 8 (9 beyond 32 bits), real 12, Unicode string 16,
 //                        8-bit string 19, buffer 28 (dynamic blocks lent for the call, null
 //                        when empty), currency 10, date-time 26, duration 27 (records in
-//                        place), date 24 and time 25 (digits in place).  Its implementation
-//                        table is the host's: every operation in it aborts loudly (the
-//                        library reads the value by layout).  Command-line text is read as an
+//                        place), date 24 and time 25 (digits in place), array 83 (a pointer
+//                        to the host's array object, `tabany` in abi/host_api.h).  Its
+//                        implementation table is the host's: every operation in it aborts loudly
+//                        (the library reads the value by layout).  Command-line text is read as an
 //                        integer, then a real, then true/false, hex:/@path as a buffer, else
 //                        a string.
 //   67 procedure         pointer to the procedure's name (a wide dynamic block, never null);
@@ -35,12 +36,15 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "abi/host_api.h"
 #include "yvhost/host.h"
 
 namespace yvhost {
+
+struct HostArray;
 
 // The STManipAUB descriptor as the library reads it.
 struct ManipAUB {
@@ -73,6 +77,7 @@ class ConvertedArg {
     ManipAUB manip{nullptr, 0};
     alignas(8) unsigned char record[16] = {};  // currency, date-time and duration records
     yv::host::STAnyHote any{};                 // variant parameter (31)
+    std::shared_ptr<HostArray> array;          // the array a variant of type 83 points to
     uint8_t code = 0;
     bool unreadable = false;  // the conversion failed on a file that could not be read
 

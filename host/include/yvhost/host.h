@@ -47,6 +47,7 @@ struct Value {
         Buffer,    // bytes
         Raw,       // a value of a host type without a C++ form of its own, see hostType
         Variable,  // an argument passed by reference: the host variable named by `text`
+        Array,     // a Korvane array: `elements`, from element 1
     };
     Kind kind = Kind::Null;
     std::wstring text;    // Text, String; Raw: the value's text form (when it has one)
@@ -59,6 +60,7 @@ struct Value {
     // value of type 10, 26 or 27 is a typed record given by its text (see RecordArg).  A value
     // decoded from a variant also keeps the variant's own type code here (8 or 9 for Int, ...).
     uint16_t hostType = 0;
+    std::vector<Value> elements;  // Array
 
     static Value Null() { return {}; }
     static Value FromText(std::wstring t) {
@@ -109,6 +111,15 @@ struct Value {
         Value v;
         v.kind = Kind::Variable;
         v.text = std::move(name);
+        return v;
+    }
+    // An array value.  Passed in a host variable to a variant parameter, it reaches the library
+    // as an array (variant type 83) the function may resize and fill; the variable then holds
+    // the new elements.
+    static Value Array(std::vector<Value> items) {
+        Value v;
+        v.kind = Kind::Array;
+        v.elements = std::move(items);
         return v;
     }
     // A currency (decimal text), date-time (YYYYMMDD[HHMM[SS[mmm]]]), duration (milliseconds),

@@ -52,6 +52,7 @@ class CCryptRC5 final : public CCrypt {
     void Crypt(uint8_t* p, size_t n) const override;
     void Uncrypt(uint8_t* p, size_t n) const override;
     int nTours() const { return m_nTours; }
+    const std::vector<uint32_t>& Table() const { return m_S; }  // the expanded key
 
   protected:
     void CleInstallee() override;

@@ -163,22 +163,7 @@ inline uint32_t Rotl(uint32_t x, uint32_t n) {
 
 class RC5Entrelace {
   public:
-    RC5Entrelace(const CleCrypt& cle, int nTours) : m_nTours(nTours) {
-        const size_t t = size_t(2 * nTours + 2);
-        m_S.assign(t, 0);
-        uint32_t L[4];
-        for (int i = 0; i < 4; ++i) L[i] = loadLE32(&cle[size_t(4 * i)]);
-        m_S[0] = 0xB7E15163u;
-        for (size_t i = 1; i < t; ++i) m_S[i] = m_S[i - 1] + 0x9E3779B9u;
-        uint32_t A = 0, B = 0;
-        size_t i = 0, j = 0;
-        for (size_t k = 0; k < 3 * t; ++k) {
-            A = m_S[i] = Rotl(m_S[i] + A + B, 3);
-            B = L[j] = Rotl(L[j] + A + B, A + B);
-            i = (i + 1) % t;
-            j = (j + 1) % 4;
-        }
-    }
+    explicit RC5Entrelace(const CCryptRC5& rc5) : m_S(rc5.Table().data()), m_nTours(rc5.nTours()) {}
     // Encrypts kVoies whole chunks of kTailleMorceau bytes starting at p: the eight lanes fit one
     // vector register where the processor has variable shifts or rotates (chosen at run time).
     void CryptMorceaux(uint8_t* p) const {
@@ -187,10 +172,10 @@ class RC5Entrelace {
             __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") ? 2
             : __builtin_cpu_supports("avx2")                                        ? 1
                                                                                     : 0;
-        if (nVoie == 2) return CryptMorceauxAvx512(m_S.data(), m_nTours, p);
-        if (nVoie == 1) return CryptMorceauxAvx2(m_S.data(), m_nTours, p);
+        if (nVoie == 2) return CryptMorceauxAvx512(m_S, m_nTours, p);
+        if (nVoie == 1) return CryptMorceauxAvx2(m_S, m_nTours, p);
 #endif
-        CryptMorceauxCorps(m_S.data(), m_nTours, p);
+        CryptMorceauxCorps(m_S, m_nTours, p);
     }
 
   private:
@@ -229,15 +214,15 @@ class RC5Entrelace {
     }
 #endif
 
+    const uint32_t* m_S;  // the cipher's expanded key, 2 * rounds + 2 words
     int m_nTours;
-    std::vector<uint32_t> m_S;
 };
 
 FichierStatus Chiffre(int in, int out, const CCrypt& c) {
     static_assert(kTailleMorceau % 8 == 0);
     const auto* rc5 = dynamic_cast<const CCryptRC5*>(&c);
     std::unique_ptr<RC5Entrelace> entrelace;
-    if (rc5) entrelace = std::make_unique<RC5Entrelace>(rc5->Cle(), rc5->nTours());
+    if (rc5) entrelace = std::make_unique<RC5Entrelace>(*rc5);
     std::vector<uint8_t> morceau(kTailleMorceau * (entrelace ? kVoies : 1));
     uint32_t somme = 0;
     if (::lseek64(out, 4, SEEK_SET) != 4) return FichierStatus::WriteFailed;

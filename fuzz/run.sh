@@ -7,8 +7,9 @@
 # Usage: fuzz/run.sh [SECONDS [TARGET_PATTERN]]    (default: 60 seconds, every target)
 #   fuzz/run.sh 5        the CI smoke run
 #   fuzz/run.sh 600 'lh5_*'
-# Each run is added to build/fuzz/history.tsv (date, target, seconds, runs, result), from which
-# the totals of fuzz/README.md are counted.  YV_FUZZ_NO_BUILD=1 runs the binaries already built.
+# Each run is added to build/fuzz/history.tsv (date, target, wall seconds, CPU seconds, runs,
+# result), from which the totals of fuzz/README.md are counted.  CPU seconds (user + system, of
+# the fuzzer alone) need GNU time (/usr/bin/time); without it the column holds "-".  YV_FUZZ_NO_BUILD=1 runs the binaries already built.
 set -eu
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 OUT=$ROOT/build/fuzz
@@ -18,7 +19,7 @@ case $SECS in '' | *[!0-9]*) echo "usage: fuzz/run.sh [SECONDS [TARGET_PATTERN]]
 
 [ "${YV_FUZZ_NO_BUILD:-0}" = 1 ] || "$ROOT/fuzz/build.sh" 0 "$PATTERN"
 mkdir -p "$OUT/findings" "$OUT/logs"
-[ -f "$OUT/history.tsv" ] || printf 'date\ttarget\tseconds\truns\tresult\n' >"$OUT/history.tsv"
+[ -f "$OUT/history.tsv" ] || printf 'date\ttarget\tseconds\tcpu\truns\tresult\n' >"$OUT/history.tsv"
 
 failed=0
 count=0
@@ -43,17 +44,23 @@ for src in "$ROOT"/fuzz/*_fuzz.cpp; do
     log=$OUT/logs/$name.log
     start=$(date +%s)
     rc=0
+    timing=$OUT/logs/$name.time
+    rm -f "$timing"
+    timer=""
+    [ -x /usr/bin/time ] && timer="/usr/bin/time -q -f %U+%S -o $timing"
     # shellcheck disable=SC2086
-    (cd "$OUT" && nice -n 19 "$OUT/cmake/$name" -max_total_time="$SECS" -rss_limit_mb=2048 $limits $dict \
+    (cd "$OUT" && nice -n 19 $timer "$OUT/cmake/$name" -max_total_time="$SECS" -rss_limit_mb=2048 $limits $dict \
         -print_final_stats=1 -artifact_prefix="$OUT/findings/$name-" "$work" $seeds) >"$log" 2>&1 || rc=$?
     took=$(($(date +%s) - start))
+    cpu=-
+    [ -s "$timing" ] && cpu=$(tail -1 "$timing" | awk -F+ '{ printf "%d", $1 + $2 + 0.5 }')
     count=$((count + 1))
     runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
     cov=$(grep -o 'cov: [0-9]*' "$log" | tail -1 | cut -d' ' -f2)
     corp=$(grep -o 'corp: [0-9]*' "$log" | tail -1 | cut -d' ' -f2)
     if [ "$rc" -eq 0 ]; then
         result=ok
-        printf '%-24s ok      %6s s %10s runs  cov %-6s corpus %s\n' "$name" "$took" "${runs:-0}" "${cov:-?}" "${corp:-?}"
+        printf '%-24s ok      %6s s %6s cpu %10s runs  cov %-6s corpus %s\n' "$name" "$took" "$cpu" "${runs:-0}" "${cov:-?}" "${corp:-?}"
     else
         result=FAULT
         failed=1
@@ -63,7 +70,7 @@ for src in "$ROOT"/fuzz/*_fuzz.cpp; do
         printf '%-24s FAULT   %6s s %10s runs  %s  input %s  log %s\n' "$name" "$took" "${runs:-0}" \
             "${what:-exit $rc}" "${artifact:-?}" "$log"
     fi
-    printf '%s\t%s\t%s\t%s\t%s\n' "$(date -u +%FT%TZ)" "$name" "$took" "${runs:-0}" "$result" >>"$OUT/history.tsv"
+    printf '%s\t%s\t%s\t%s\t%s\t%s\n' "$(date -u +%FT%TZ)" "$name" "$took" "$cpu" "${runs:-0}" "$result" >>"$OUT/history.tsv"
 done
 echo "fuzz/run.sh: $count targets, $faults with a fault, $SECS s each"
 exit $failed

@@ -48,12 +48,25 @@ SAnalyse Analyse(std::string_view s) {
     SAnalyse a;
     struct Niveau {
         double nSomme = 0;
-        double nDernier = 0;  // size of the last atom, which a repetition applies to
+        double nDernier = 0;          // size of the last atom, which a repetition applies to
+        bool bDernierRepete = false;  // the last atom holds a repetition itself
+        bool bRepetition = false;     // the level holds a repetition
     };
     std::vector<Niveau> pile(1);
-    auto atome = [&pile](double n) {
+    auto atome = [&pile](double n, bool bRepete = false) {
         pile.back().nSomme += n;
         pile.back().nDernier = n;
+        pile.back().bDernierRepete = bRepete;
+        pile.back().bRepetition |= bRepete;
+    };
+    // A repetition of an atom that repeats already ("(a*)*", ".*+++") nests the closures the
+    // compiler computes: their cost grows with the square of the atom's size, as for the
+    // optional copies of a bounded repetition.
+    auto repete = [&pile, &a] {
+        Niveau& n = pile.back();
+        if (n.bDernierRepete) a.nOptionnels += n.nDernier * n.nDernier;
+        n.bDernierRepete = true;
+        n.bRepetition = true;
     };
     for (size_t i = 0; i < s.size(); ++i) {
         const char c = s[i];
@@ -80,8 +93,9 @@ SAnalyse Analyse(std::string_view s) {
             pile.emplace_back();
         } else if (c == ')' && pile.size() > 1) {
             double n = pile.back().nSomme + 1;
+            bool bRepete = pile.back().bRepetition;
             pile.pop_back();
-            atome(n);
+            atome(n, bRepete);
         } else if (c == '{') {
             size_t j = i + 1;
             double nMin = 0, nMax = -1;
@@ -106,12 +120,16 @@ SAnalyse Analyse(std::string_view s) {
                     a.nOptionnels += nCopies * nCopies;
                     if (a.nOptionnels > kMaxOptionnels) return a;
                 }
+                repete();
+                if (a.nOptionnels > kMaxOptionnels) return a;
                 n.nSomme += n.nDernier * (nFois - 1);
                 n.nDernier *= nFois;
             } else {
                 atome(1);
             }
         } else if ((c == '*' || c == '+' || c == '?') && pile.back().nDernier > 0) {
+            repete();
+            if (a.nOptionnels > kMaxOptionnels) return a;
             pile.back().nSomme += pile.back().nDernier;
             pile.back().nDernier *= 2;
         } else {

@@ -102,6 +102,9 @@ TEST(Pattern, HostilePatternsFailOrStopInBoundedTime) {
         // Optional copies cost the square of their number to compile.
         {",{2,22224}x4t:`]{2,4}\\.t{2,4}xt", "x"},
         {"(a{0,100}){0,100}b", "aaaa"},
+        // Each "+" after ".*" doubles a starred atom: the closures cost the square of its size.
+        {"+++++++.*+++++++++++", "x"},
+        {"(.*)+++++++++++++", "x"},
     };
     for (const Case& c : cases) {
         auto t0 = clock::now();
@@ -115,4 +118,6 @@ TEST(Pattern, HostilePatternsFailOrStopInBoundedTime) {
     CRegExp ordinaire;
     EXPECT_EQ(ordinaire.nCompile("x,{0,255}y"), 0);
     EXPECT_TRUE(ordinaire.bMatch("x,,,y"));
+    EXPECT_EQ(ordinaire.nCompile("([a-z]+[0-9]*\\.)+[a-z]{2,4}"), 0);
+    EXPECT_TRUE(ordinaire.bMatch("www.exemple.fr"));
 }

@@ -128,21 +128,24 @@ class ServiceMachine : public yvtest::HostTest {
     void TearDown() override {
         if (m_marque.empty()) return;
         HostTest::TearDown();
-        // Whatever the test left: processes, rc links, scripts, pid files.
-        for (const std::string& chemin : Traces(m_marque)) {
-            const std::string nom = chemin.substr(chemin.rfind('/') + 1);
-            if (chemin.rfind("/var/run/", 0) == 0) {
-                if (const int pid = nPidFichier(nom.substr(0, nom.size() - 4)); pid > 0)
-                    kill(pid, SIGKILL);
-                unlink(chemin.c_str());
-            } else if (chemin.rfind("/etc/init.d/", 0) == 0) {
-                unlink(chemin.c_str());
-                nLance({"update-rc.d", "-f", nom, "remove"});
+        // Whatever the test left: processes, rc links, scripts, pid files, under the test's
+        // own mark and under the script name the automatic service is installed as.
+        for (const std::string& marque : {m_marque, "yvtest_svc-" + m_marque.substr(7)}) {
+            for (const std::string& chemin : Traces(marque)) {
+                const std::string nom = chemin.substr(chemin.rfind('/') + 1);
+                if (chemin.rfind("/var/run/", 0) == 0) {
+                    if (const int pid = nPidFichier(nom.substr(0, nom.size() - 4)); pid > 0)
+                        kill(pid, SIGKILL);
+                    unlink(chemin.c_str());
+                } else if (chemin.rfind("/etc/init.d/", 0) == 0) {
+                    unlink(chemin.c_str());
+                    nLance({"update-rc.d", "-f", nom, "remove"});
+                }
             }
+            for (const std::string& chemin : Traces(marque)) unlink(chemin.c_str());
+            EXPECT_TRUE(Traces(marque).empty());
         }
-        for (const std::string& chemin : Traces(m_marque)) unlink(chemin.c_str());
         nLance({"/bin/rm", "-rf", m_dossier});
-        EXPECT_TRUE(Traces(m_marque).empty());
     }
 
     void Decrit(const std::string& description, int32_t nType, const std::string& ligne) {

@@ -36,6 +36,7 @@ inline constexpr auto kCrypte = kit::TableStatuts<CrypteStatus>({
 inline constexpr auto kCompresse = kit::TableStatuts<CompresseStatus>({
     {CompresseStatus::BadMethod, kMethodeCompression},
     {CompresseStatus::Corrupt, kDonneesIllisibles},
+    {CompresseStatus::Memoire, Message<>{25193}},
 });
 
 inline constexpr auto kDiff = kit::TableStatuts<DiffStatus>({

@@ -53,6 +53,8 @@ constexpr uint32_t kNbSlots = 131072, kAucunSlot = kNbSlots;
 constexpr int kMaxEssais = 11;
 constexpr size_t kSeuilStocke = 19;
 constexpr uint32_t kOctetFinal = 0x0F;  // byte of the entry added after the last code
+constexpr unsigned kBitsRecherche = 17;
+constexpr uint32_t kNbRecherche = uint32_t(1) << kBitsRecherche;
 
 // Bit writer, least-significant bit first, on a buffer known to be large enough; whole 32-bit
 // words leave the accumulator.
@@ -92,8 +94,9 @@ inline uint32_t SlotSuivant(uint32_t slot, int k) {
 }  // namespace
 
 struct CZLWCodeur::Tables {
-    uint32_t slots[kNbSlots];  // code | prefix << 16; 0 = empty
-    uint8_t octet[kMaxCodes];  // last byte of each dictionary code
+    uint16_t recherche[kNbRecherche];  // codes by hash of (prefix, byte), linear probing; 0 = empty
+    uint32_t cle[kMaxCodes];           // prefix << 8 | byte of each code; never matches for 0
+    uint64_t occupe[kNbSlots / 64];    // the slots of the reference table that are taken
 };
 
 namespace {
@@ -111,73 +114,62 @@ CZLWCodeur::CZLWCodeur() {
     madvise(p, kPageTables, MADV_HUGEPAGE);
     m_pTables.reset(static_cast<Tables*>(p));
 }
+CZLWCodeur::~CZLWCodeur() = default;
 void CZLWCodeur::LibereTables::operator()(Tables* p) const {
     std::free(p);
 }
-CZLWCodeur::~CZLWCodeur() = default;
 
 namespace {
 
 // One coding run over an input given in pieces.
+//
+// Which strings the dictionary holds, and when an insertion gives up, follow the slot table of
+// the format, of which only the occupancy is kept (a bitmap that stays in the first-level
+// cache); the strings themselves are looked up in a separate table with linear probing, whose
+// probes mostly stay within one cache line.
 class Codage {
   public:
-    Codage(uint32_t* slots, uint8_t* octet, uint8_t* dst, size_t n)
-        : m_slots(slots), m_octet(octet), m_w{dst, kEnteteCode}, m_n(n) {
+    Codage(uint16_t* recherche, uint32_t* cle, uint64_t* occupe, uint8_t* dst, size_t n)
+        : m_recherche(recherche), m_cle(cle), m_occupe(occupe), m_w{dst, kEnteteCode}, m_n(n) {
+        m_cle[0] = ~0u;
         Reset();
     }
 
     // Codes the next piece; false when the block is to be stored.
     bool Parcourt(const uint8_t* p, const uint8_t* const fin) {
-        uint32_t* const slots = m_slots;
+        const uint16_t* const recherche = m_recherche;
+        const uint32_t* const cle = m_cle;
         uint32_t code = m_code;
-        size_t i = m_i;
-        if (code == 0 && p < fin) {
-            code = uint32_t(*p++) + 1;
-            ++i;
-        }
+        const uint8_t* const debut = p;
+        if (code == 0 && p < fin) code = uint32_t(*p++) + 1;
         while (p < fin) {
             const uint32_t b = *p;
-            uint32_t slot = PremierSlot(code, b);
-            uint32_t e = slots[slot];
-            if ((e >> 16) == code) {  // never true of an empty slot: code > 0
-                code = e & 0xFFFF;
+            const uint32_t k = code << 8 | b;
+            uint32_t h = Hache(k);
+            uint32_t c = recherche[h];
+            if (cle[c] == k) {
+                code = c;
                 ++p;
-                ++i;
                 continue;
             }
-            uint32_t vide = kAucunSlot;
-            if (e == 0) {
-                vide = slot;
-            } else {
-                bool trouve = false;
-                for (int k = 0; k + 1 < kMaxEssais; ++k) {
-                    slot = SlotSuivant(slot, k);
-                    e = slots[slot];
-                    if (e == 0) {
-                        vide = slot;
-                        break;
-                    }
-                    if ((e >> 16) == code && m_octet[e & 0xFFFF] == b) {
-                        trouve = true;
-                        break;
-                    }
-                }
-                if (trouve) {
-                    code = e & 0xFFFF;
-                    ++p;
-                    ++i;
-                    continue;
-                }
+            while (c != 0) {
+                h = (h + 1) & (kNbRecherche - 1);
+                c = recherche[h];
+                if (cle[c] == k) break;
+            }
+            if (c != 0) {
+                code = c;
+                ++p;
+                continue;
             }
             m_w.Ecrit(code, m_largeur);
-            Ajoute(code, b, vide, i);
+            Ajoute(code, b, h, m_i + size_t(p - debut));
             if (m_w.Pos() >= m_n + 3) return false;
             code = b + 1;
             ++p;
-            ++i;
         }
         m_code = code;
-        m_i = i;
+        m_i += size_t(p - debut);
         return true;
     }
 
@@ -185,15 +177,7 @@ class Codage {
     bool Termine() {
         if (m_code != 0) {
             m_w.Ecrit(m_code, m_largeur);
-            uint32_t slot = PremierSlot(m_code, kOctetFinal), vide = kAucunSlot;
-            for (int k = 0; k < kMaxEssais; ++k) {
-                if (m_slots[slot] == 0) {
-                    vide = slot;
-                    break;
-                }
-                slot = SlotSuivant(slot, k);
-            }
-            Ajoute(m_code, kOctetFinal, vide, m_i);
+            Ajoute(m_code, kOctetFinal, kAucunSlot, m_i);
         }
         m_w.Ecrit(kFin, m_largeur);
         m_w.Vide();
@@ -203,20 +187,40 @@ class Codage {
     size_t Longueur() const { return m_w.pos; }
 
   private:
+    static uint32_t Hache(uint32_t k) { return (k * 0x9E3779B1u) >> (32 - kBitsRecherche); }
+
     void Reset() {
-        std::memset(m_slots, 0, sizeof(uint32_t) * kNbSlots);
+        std::memset(m_recherche, 0, sizeof(uint16_t) * kNbRecherche);
+        std::memset(m_occupe, 0, sizeof(uint64_t) * kNbSlots / 64);
         m_largeur = 9;
         m_limite = 512;
         m_suivant = kPremierLibre;
     }
 
-    // After the code of `prefix` was written: adds (prefix, octet) in the empty slot `vide` that
-    // the look-up ended on (kAucunSlot: none in reach); i = bytes consumed so far.
-    void Ajoute(uint32_t prefix, uint32_t octet, uint32_t vide, size_t i) {
+    // Takes the first free slot of (prefix, octet) in the reference table; false when none is
+    // within reach.
+    bool bPrendSlot(uint32_t prefix, uint32_t octet) {
+        uint32_t slot = PremierSlot(prefix, octet);
+        for (int k = 0; k < kMaxEssais; ++k) {
+            uint64_t& mot = m_occupe[slot >> 6];
+            const uint64_t bit = uint64_t(1) << (slot & 63);
+            if (!(mot & bit)) {
+                mot |= bit;
+                return true;
+            }
+            slot = SlotSuivant(slot, k);
+        }
+        return false;
+    }
+
+    // After the code of `prefix` was written: adds (prefix, octet), which the look-up did not
+    // find, at the empty position h of the look-up table (kAucunSlot: the end of the input,
+    // nothing more is looked up); i = bytes consumed so far.
+    void Ajoute(uint32_t prefix, uint32_t octet, uint32_t h, size_t i) {
         if (m_suivant < kMaxCodes) {
-            if (vide != kAucunSlot) {
-                m_slots[vide] = m_suivant | prefix << 16;
-                m_octet[m_suivant] = uint8_t(octet);
+            if (bPrendSlot(prefix, octet)) {
+                if (h != kAucunSlot) m_recherche[h] = uint16_t(m_suivant);
+                m_cle[m_suivant] = prefix << 8 | octet;
                 ++m_suivant;
                 while (m_largeur <= 15 && m_suivant > m_limite) {
                     ++m_largeur;
@@ -239,15 +243,16 @@ class Codage {
         }
     }
 
-    uint32_t* m_slots;
-    uint8_t* m_octet;
+    uint16_t* m_recherche;
+    uint32_t* m_cle;
+    uint64_t* m_occupe;
     BitsLSB m_w;
     size_t m_n;
     unsigned m_largeur = 9;
     uint32_t m_limite = 512, m_suivant = kPremierLibre;
     double m_meilleur = 0.0;
     uint32_t m_code = 0;  // string being matched (0 before the first byte)
-    size_t m_i = 0;       // bytes consumed
+    size_t m_i = 0;       // bytes consumed before the current piece
 };
 
 size_t EcritStocke(ByteView tete, ByteView corps, uint8_t* dst) {
@@ -264,7 +269,7 @@ size_t EcritStocke(ByteView tete, ByteView corps, uint8_t* dst) {
 size_t CZLWCodeur::CompresseVers(ByteView tete, ByteView corps, uint8_t* dst) {
     const size_t n = tete.size() + corps.size();
     if (n <= kSeuilStocke || n > 0xFFFFFFF0u) return EcritStocke(tete, corps, dst);
-    Codage c(m_pTables->slots, m_pTables->octet, dst, n);
+    Codage c(m_pTables->recherche, m_pTables->cle, m_pTables->occupe, dst, n);
     if (!c.Parcourt(u8(tete), u8(tete) + tete.size()) ||
         !c.Parcourt(u8(corps), u8(corps) + corps.size()) || !c.Termine())
         return EcritStocke(tete, corps, dst);

@@ -35,12 +35,8 @@
 // string in the output already produced, so that a code is expanded by copying it forward.
 #include "codec/lzw.h"
 
-#include <sys/mman.h>
-
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
-#include <new>
 
 #include "codec/grand_bloc.h"
 
@@ -99,25 +95,8 @@ struct CZLWCodeur::Tables {
     uint64_t occupe[kNbSlots / 64];    // the slots of the reference table that are taken
 };
 
-namespace {
-
-// The tables are looked up at random for every input byte: they sit in one huge page where the
-// kernel offers them, which spares the address translations.
-constexpr size_t kPageTables = size_t(2) << 20;
-
-}  // namespace
-
-CZLWCodeur::CZLWCodeur() {
-    static_assert(sizeof(Tables) <= kPageTables);
-    void* p = std::aligned_alloc(kPageTables, kPageTables);
-    if (!p) throw std::bad_alloc();
-    madvise(p, kPageTables, MADV_HUGEPAGE);
-    m_pTables.reset(static_cast<Tables*>(p));
-}
+CZLWCodeur::CZLWCodeur() = default;
 CZLWCodeur::~CZLWCodeur() = default;
-void CZLWCodeur::LibereTables::operator()(Tables* p) const {
-    std::free(p);
-}
 
 namespace {
 
@@ -269,6 +248,7 @@ size_t EcritStocke(ByteView tete, ByteView corps, uint8_t* dst) {
 size_t CZLWCodeur::CompresseVers(ByteView tete, ByteView corps, uint8_t* dst) {
     const size_t n = tete.size() + corps.size();
     if (n <= kSeuilStocke || n > 0xFFFFFFF0u) return EcritStocke(tete, corps, dst);
+    if (!m_pTables) m_pTables.reset(new Tables);  // only inputs that are coded need them
     Codage c(m_pTables->recherche, m_pTables->cle, m_pTables->occupe, dst, n);
     if (!c.Parcourt(u8(tete), u8(tete) + tete.size()) ||
         !c.Parcourt(u8(corps), u8(corps) + corps.size()) || !c.Termine())

@@ -35,10 +35,7 @@ class CZLWCodeur {
 
   private:
     struct Tables;
-    struct LibereTables {
-        void operator()(Tables* p) const;
-    };
-    std::unique_ptr<Tables, LibereTables> m_pTables;
+    std::unique_ptr<Tables> m_pTables;
 };
 
 // Decodes a block of method 4 or 0 and appends the plain bytes.  Other methods give

@@ -14,14 +14,13 @@
 // byte) after every code; after the last code it adds (last code, 0x0F), which keeps the width
 // of the end code in step with the decoder, whose additions lag one code behind.
 //
-// Encoder look-up table: 131,072 slots, each empty or holding a code.  The first slot of
+// Encoder look-up table: 131,072 16-bit slots holding codes (0 = empty).  The first slot of
 // (prefix, byte) is (byte * 512 + prefix * 2 + 1) & 0x1FFFF; after a miss at probe k (k = 0, 1,
 // ...) the next slot is ((k + slot + 1019) & 0xFFFF) * 2, where slot is the one just probed.  An
 // insertion takes the first empty slot of that sequence and gives up after 11 slots: the encoder
 // then writes a clear code (first growing the width when the next free code equals the limit, as
-// the decoder will have done) and starts over.  A slot holds the code and its prefix together, so
-// that a probe is one load: a first slot (odd) only ever holds strings of the same first-slot
-// hash, for which the prefix decides; a later slot (even) also checks the code's last byte.
+// the decoder will have done) and starts over.  A look-up that misses ends on the slot the
+// insertion takes, so the two share their probes.
 //
 // Full dictionary (next free code 0x10000): the saving 100 * (1 - written / consumed), bytes
 // counted from the start of the block, is compared with the best saving seen since the last
@@ -49,8 +48,6 @@ constexpr uint32_t kNbSlots = 131072, kAucunSlot = kNbSlots;
 constexpr int kMaxEssais = 11;
 constexpr size_t kSeuilStocke = 19;
 constexpr uint32_t kOctetFinal = 0x0F;  // byte of the entry added after the last code
-constexpr unsigned kBitsRecherche = 17;
-constexpr uint32_t kNbRecherche = uint32_t(1) << kBitsRecherche;
 
 // Bit writer, least-significant bit first, on a buffer known to be large enough; whole 32-bit
 // words leave the accumulator.
@@ -90,9 +87,8 @@ inline uint32_t SlotSuivant(uint32_t slot, int k) {
 }  // namespace
 
 struct CZLWCodeur::Tables {
-    uint16_t recherche[kNbRecherche];  // codes by hash of (prefix, byte), linear probing; 0 = empty
-    uint32_t cle[kMaxCodes];           // prefix << 8 | byte of each code; never matches for 0
-    uint64_t occupe[kNbSlots / 64];    // the slots of the reference table that are taken
+    uint16_t slots[kNbSlots];  // codes; 0 = empty
+    uint32_t cle[kMaxCodes];   // prefix << 8 | byte of each dictionary code
 };
 
 CZLWCodeur::CZLWCodeur() = default;
@@ -101,22 +97,16 @@ CZLWCodeur::~CZLWCodeur() = default;
 namespace {
 
 // One coding run over an input given in pieces.
-//
-// Which strings the dictionary holds, and when an insertion gives up, follow the slot table of
-// the format, of which only the occupancy is kept (a bitmap that stays in the first-level
-// cache); the strings themselves are looked up in a separate table with linear probing, whose
-// probes mostly stay within one cache line.
 class Codage {
   public:
-    Codage(uint16_t* recherche, uint32_t* cle, uint64_t* occupe, uint8_t* dst, size_t n)
-        : m_recherche(recherche), m_cle(cle), m_occupe(occupe), m_w{dst, kEnteteCode}, m_n(n) {
-        m_cle[0] = ~0u;
+    Codage(uint16_t* slots, uint32_t* cle, uint8_t* dst, size_t n)
+        : m_slots(slots), m_cle(cle), m_w{dst, kEnteteCode}, m_n(n) {
         Reset();
     }
 
     // Codes the next piece; false when the block is to be stored.
     bool Parcourt(const uint8_t* p, const uint8_t* const fin) {
-        const uint16_t* const recherche = m_recherche;
+        const uint16_t* const slots = m_slots;
         const uint32_t* const cle = m_cle;
         uint32_t code = m_code;
         const uint8_t* const debut = p;
@@ -124,25 +114,27 @@ class Codage {
         while (p < fin) {
             const uint32_t b = *p;
             const uint32_t k = code << 8 | b;
-            uint32_t h = Hache(k);
-            uint32_t c = recherche[h];
-            if (cle[c] == k) {
-                code = c;
-                ++p;
-                continue;
+            uint32_t slot = PremierSlot(code, b);
+            uint32_t vide = kAucunSlot, trouve = 0;
+            for (int essai = 0; essai < kMaxEssais; ++essai) {
+                const uint32_t c = slots[slot];
+                if (c == 0) {
+                    vide = slot;
+                    break;
+                }
+                if (cle[c] == k) {
+                    trouve = c;
+                    break;
+                }
+                slot = SlotSuivant(slot, essai);
             }
-            while (c != 0) {
-                h = (h + 1) & (kNbRecherche - 1);
-                c = recherche[h];
-                if (cle[c] == k) break;
-            }
-            if (c != 0) {
-                code = c;
+            if (trouve) {
+                code = trouve;
                 ++p;
                 continue;
             }
             m_w.Ecrit(code, m_largeur);
-            Ajoute(code, b, h, m_i + size_t(p - debut));
+            Ajoute(code, b, vide, m_i + size_t(p - debut));
             if (m_w.Pos() >= m_n + 3) return false;
             code = b + 1;
             ++p;
@@ -156,7 +148,15 @@ class Codage {
     bool Termine() {
         if (m_code != 0) {
             m_w.Ecrit(m_code, m_largeur);
-            Ajoute(m_code, kOctetFinal, kAucunSlot, m_i);
+            uint32_t slot = PremierSlot(m_code, kOctetFinal), vide = kAucunSlot;
+            for (int essai = 0; essai < kMaxEssais; ++essai) {
+                if (m_slots[slot] == 0) {
+                    vide = slot;
+                    break;
+                }
+                slot = SlotSuivant(slot, essai);
+            }
+            Ajoute(m_code, kOctetFinal, vide, m_i);
         }
         m_w.Ecrit(kFin, m_largeur);
         m_w.Vide();
@@ -166,39 +166,19 @@ class Codage {
     size_t Longueur() const { return m_w.pos; }
 
   private:
-    static uint32_t Hache(uint32_t k) { return (k * 0x9E3779B1u) >> (32 - kBitsRecherche); }
-
     void Reset() {
-        std::memset(m_recherche, 0, sizeof(uint16_t) * kNbRecherche);
-        std::memset(m_occupe, 0, sizeof(uint64_t) * kNbSlots / 64);
+        std::memset(m_slots, 0, sizeof(uint16_t) * kNbSlots);
         m_largeur = 9;
         m_limite = 512;
         m_suivant = kPremierLibre;
     }
 
-    // Takes the first free slot of (prefix, octet) in the reference table; false when none is
-    // within reach.
-    bool bPrendSlot(uint32_t prefix, uint32_t octet) {
-        uint32_t slot = PremierSlot(prefix, octet);
-        for (int k = 0; k < kMaxEssais; ++k) {
-            uint64_t& mot = m_occupe[slot >> 6];
-            const uint64_t bit = uint64_t(1) << (slot & 63);
-            if (!(mot & bit)) {
-                mot |= bit;
-                return true;
-            }
-            slot = SlotSuivant(slot, k);
-        }
-        return false;
-    }
-
-    // After the code of `prefix` was written: adds (prefix, octet), which the look-up did not
-    // find, at the empty position h of the look-up table (kAucunSlot: the end of the input,
-    // nothing more is looked up); i = bytes consumed so far.
-    void Ajoute(uint32_t prefix, uint32_t octet, uint32_t h, size_t i) {
+    // After the code of `prefix` was written: adds (prefix, octet) in the empty slot `vide` that
+    // the look-up ended on (kAucunSlot: none within reach); i = bytes consumed so far.
+    void Ajoute(uint32_t prefix, uint32_t octet, uint32_t vide, size_t i) {
         if (m_suivant < kMaxCodes) {
-            if (bPrendSlot(prefix, octet)) {
-                if (h != kAucunSlot) m_recherche[h] = uint16_t(m_suivant);
+            if (vide != kAucunSlot) {
+                m_slots[vide] = uint16_t(m_suivant);
                 m_cle[m_suivant] = prefix << 8 | octet;
                 ++m_suivant;
                 while (m_largeur <= 15 && m_suivant > m_limite) {
@@ -222,9 +202,8 @@ class Codage {
         }
     }
 
-    uint16_t* m_recherche;
+    uint16_t* m_slots;
     uint32_t* m_cle;
-    uint64_t* m_occupe;
     BitsLSB m_w;
     size_t m_n;
     unsigned m_largeur = 9;
@@ -249,7 +228,7 @@ size_t CZLWCodeur::CompresseVers(ByteView tete, ByteView corps, uint8_t* dst) {
     const size_t n = tete.size() + corps.size();
     if (n <= kSeuilStocke || n > 0xFFFFFFF0u) return EcritStocke(tete, corps, dst);
     if (!m_pTables) m_pTables.reset(new Tables);  // only inputs that are coded need them
-    Codage c(m_pTables->recherche, m_pTables->cle, m_pTables->occupe, dst, n);
+    Codage c(m_pTables->slots, m_pTables->cle, dst, n);
     if (!c.Parcourt(u8(tete), u8(tete) + tete.size()) ||
         !c.Parcourt(u8(corps), u8(corps) + corps.size()) || !c.Termine())
         return EcritStocke(tete, corps, dst);

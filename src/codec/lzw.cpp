@@ -276,8 +276,14 @@ BlocStatus DecompresseZLWVers(ByteView bloc, size_t nTete, uint8_t* tete, ZoneSo
     const uint8_t* in = u8(bloc) + kEnteteCode;
     const uint8_t* const fin = in + e->dwTailleCodee;
     // The plain length comes from outside: the output grows as codes arrive, never beyond it.
-    size_t cap = std::min<size_t>(total, std::max<size_t>(size_t(e->dwTailleCodee) * 4, 4096));
-    uint8_t* a = zone.Agrandit(cap - nTete + kMarge);
+    // Sizes in 64 bits: a plain length near 4 GiB must not wrap on a 32-bit platform.
+    auto agrandit = [&](uint64_t c) -> uint8_t* {
+        const uint64_t n = c - nTete + kMarge;
+        return n <= SIZE_MAX ? zone.Agrandit(size_t(n)) : nullptr;
+    };
+    size_t cap =
+        size_t(std::min<uint64_t>(total, std::max<uint64_t>(uint64_t(e->dwTailleCodee) * 4, 4096)));
+    uint8_t* a = agrandit(cap);
     if (!a) return BlocStatus::Memoire;
     size_t pos = 0;  // plain bytes produced, the head included
     std::unique_ptr<Chaine[]> dico(new Chaine[kMaxCodes]);
@@ -307,8 +313,9 @@ BlocStatus DecompresseZLWVers(ByteView bloc, size_t nTete, uint8_t* tete, ZoneSo
     auto reserve = [&](size_t besoin) -> BlocStatus {
         if (besoin > total - pos) return BlocStatus::Corrupt;
         if (pos + besoin > cap) {
-            cap = std::min(total, std::max(cap * 2, pos + besoin));
-            a = zone.Agrandit(cap - nTete + kMarge);
+            cap = size_t(std::min<uint64_t>(
+                total, std::max<uint64_t>(uint64_t(cap) * 2, uint64_t(pos) + besoin)));
+            a = agrandit(cap);
             if (!a) return BlocStatus::Memoire;
         }
         return BlocStatus::Ok;

@@ -81,6 +81,33 @@ void BM_LzwDecompresse(benchmark::State& st) {
     }
     Debit(st, in.size());
 }
+// The container of Compresse / Decompresse written straight into caller memory, as the
+// Korvane functions do (no intermediate buffer).
+struct ZoneVecteur final : ZoneSortie {
+    std::vector<uint8_t> v;
+    uint8_t* Agrandit(size_t n) override {
+        if (v.size() < n) v.resize(n);
+        return v.data();
+    }
+};
+void BM_ConteneurCompresse(benchmark::State& st) {
+    const Octets& in = Donnees(st.range(0));
+    std::vector<uint8_t> out(TailleMaxConteneurLZW(in.size()));
+    for (auto _ : st) benchmark::DoNotOptimize(CompresseLZWVers(in, kGenreAnsi, out.data()));
+    Debit(st, in.size());
+}
+void BM_ConteneurDecompresse(benchmark::State& st) {
+    const Octets& in = Donnees(st.range(0));
+    Octets c;
+    Compresse(in, kGenreAnsi, kModeCompresseDefaut, c);
+    ZoneVecteur zone;
+    for (auto _ : st) {
+        size_t n = 0;
+        DecompresseVers(c, zone, n);
+        benchmark::DoNotOptimize(n);
+    }
+    Debit(st, in.size());
+}
 void BM_VieuxLzwCompresse(benchmark::State& st) {
     const Octets& in = Donnees(st.range(0));
     CVieuxBlocCodeur c;
@@ -196,6 +223,8 @@ void BM_DiffApplique(benchmark::State& st) {
 // 3 RC5-16).
 BENCHMARK(BM_LzwCompresse)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LzwDecompresse)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ConteneurCompresse)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ConteneurDecompresse)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_VieuxLzwCompresse)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_VieuxLzwDecompresse)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_C40Compresse)->Unit(benchmark::kMillisecond);

@@ -26,6 +26,7 @@ enum class BlocStatus : uint8_t {
     Truncated,      // the block is shorter than its header says
     UnknownMethod,  // method byte not handled by this decoder
     Corrupt,        // impossible code, wrong length, over-long string...
+    Memoire,        // the output memory could not be had
 };
 
 struct BlocEntete {

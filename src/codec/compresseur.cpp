@@ -132,6 +132,25 @@ BlocStatus Deballe(int nMethode, ByteView in, Octets& out) {
     }
 }
 
+namespace {
+
+// The LZW block of the payload of pack method 1 (its 32-bit length, then the data) at dst.
+size_t CompresseLZWBloc(ByteView donnees, uint8_t* dst) {
+    uint8_t longueur[4];
+    storeLE32(longueur, uint32_t(donnees.size()));
+    CZLWCodeur codeur;
+    return codeur.CompresseVers(ByteView(reinterpret_cast<const std::byte*>(longueur), 4), donnees,
+                                dst);
+}
+
+}  // namespace
+
+size_t CompresseLZWVers(ByteView donnees, uint8_t nGenre, uint8_t* dst) {
+    dst[0] = nGenre;
+    storeLE32(dst + 1, 1);
+    return 5 + CompresseLZWBloc(donnees, dst + 5);
+}
+
 CompresseStatus Compresse(ByteView donnees, uint8_t nGenre, uint32_t nMode, Octets& out) {
     if (nMode == kModeExterne) return CompresseStatus::External;
     const int nMethode = GetCompressMethod(nMode);
@@ -147,12 +166,10 @@ CompresseStatus Compresse(ByteView donnees, uint8_t nGenre, uint32_t nMode, Octe
         out.insert(out.end(), donnees.begin(), donnees.end());
         return CompresseStatus::Ok;
     }
-    Octets charge;
-    ReserveGrand(charge, donnees.size() + 4);
-    appendLE32(charge, uint32_t(donnees.size()));
-    charge.insert(charge.end(), donnees.begin(), donnees.end());
-    CZLWCodeur codeur;
-    codeur.Compresse(charge, out);
+    const size_t base = out.size();
+    ReserveGrand(out, CZLWCodeur::TailleMaxBloc(donnees.size() + 4));
+    out.resize(base + CZLWCodeur::TailleMaxBloc(donnees.size() + 4));
+    out.resize(base + CompresseLZWBloc(donnees, u8(out) + base));
     return CompresseStatus::Ok;
 }
 
@@ -184,6 +201,31 @@ CompresseStatus Decompresse(ByteView buffer, Octets& out, uint8_t* pnGenre) {
     }
     std::memmove(u8(out) + base, u8(out) + base + 4, n);
     out.resize(base + n);
+    return CompresseStatus::Ok;
+}
+
+CompresseStatus DecompresseVers(ByteView buffer, ZoneSortie& zone, size_t& nTaille,
+                                uint8_t* pnGenre) {
+    nTaille = 0;
+    const uint8_t* p = u8(buffer);
+    // Pack method 1 with an LZW or stored block decodes in place: the length field goes aside.
+    if (buffer.size() >= 6 && loadLE32(p + 1) == 1 && (p[5] == kBlocLZW || p[5] == kBlocStocke)) {
+        if (pnGenre) *pnGenre = p[0];
+        uint8_t longueur[4];
+        size_t n = 0;
+        const BlocStatus s = DecompresseZLWVers(buffer.subspan(5), 4, longueur, zone, n);
+        if (s == BlocStatus::Memoire) return CompresseStatus::Memoire;
+        if (s != BlocStatus::Ok || loadLE32(longueur) > n) return CompresseStatus::Corrupt;
+        nTaille = loadLE32(longueur);
+        return CompresseStatus::Ok;
+    }
+    Octets out;
+    const CompresseStatus s = Decompresse(buffer, out, pnGenre);
+    if (s != CompresseStatus::Ok || out.empty()) return s;
+    uint8_t* a = zone.Agrandit(out.size());
+    if (!a) return CompresseStatus::Memoire;
+    std::memcpy(a, out.data(), out.size());
+    nTaille = out.size();
     return CompresseStatus::Ok;
 }
 

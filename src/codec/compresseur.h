@@ -110,6 +110,7 @@ enum class CompresseStatus : uint8_t {
     BadMethod,  // pack method 3 or more (error 80550)
     External,   // mode -2: the external compression component is required
     Corrupt,    // Decompresse: the block or the payload cannot be read
+    Memoire,    // the memory of the result cannot be had
 };
 
 inline int GetCompressMethod(uint32_t nMode) {
@@ -121,6 +122,17 @@ CompresseStatus Compresse(ByteView donnees, uint8_t nGenre, uint32_t nMode, Octe
 // Appends the data of a container; *pnGenre receives the kind byte.  Fewer than 5 bytes give an
 // empty result and Ok.
 CompresseStatus Decompresse(ByteView buffer, Octets& out, uint8_t* pnGenre = nullptr);
+
+// The same two straight into caller memory.  Compresse with pack method 1 (the default) writes
+// at `dst`, whose room is TailleMaxConteneurLZW(donnees.size()), and returns the length.
+inline constexpr size_t TailleMaxConteneurLZW(size_t n) {
+    return 5 + CZLWCodeur::TailleMaxBloc(n + 4);
+}
+size_t CompresseLZWVers(ByteView donnees, uint8_t nGenre, uint8_t* dst);
+// Decompresse writing the data at the start of `zone`; nTaille receives their length (0 on
+// failure).
+CompresseStatus DecompresseVers(ByteView buffer, ZoneSortie& zone, size_t& nTaille,
+                                uint8_t* pnGenre = nullptr);
 
 // A wide string as 32-bit little-endian code units.
 Octets UnicodeEnOctets(std::wstring_view s);

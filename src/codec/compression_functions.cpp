@@ -71,6 +71,19 @@ yv::codec::ByteView Contenu(const STManipAUB& valeur, bool bModeAnsi, yv::codec:
     return Octets(valeur);
 }
 
+// The output area of a decoder as the memory of a result buffer.
+class ZoneBuffer final : public yv::codec::ZoneSortie {
+  public:
+    explicit ZoneBuffer(CJXBIN& b) : m_b(b) {}
+    uint8_t* Agrandit(size_t n) override {
+        if (n > size_t(CJXBIN::kMaxTaille) || m_b.nSetMemorySize(int(n)) != 0) return nullptr;
+        return m_b.pbyGetBuffer();
+    }
+
+  private:
+    CJXBIN& m_b;
+};
+
 }  // namespace
 
 CJXBIN CComposanteStandard::Compresse(const STManipAUB& valeur, int32_t nMode) {
@@ -84,6 +97,17 @@ CJXBIN CComposanteStandard::Compresse(const STManipAUB& valeur, int32_t nMode) {
     yc::Octets tampon, out;
     uint8_t nGenre = 0;
     const yc::ByteView in = Contenu(valeur, bModeAnsi(), tampon, nGenre);
+    if (yc::GetCompressMethod(static_cast<uint32_t>(nMode)) == 1) {
+        // The default pack method is coded straight into the result.
+        CJXBIN clResultat;
+        ZoneBuffer zone(clResultat);
+        uint8_t* p = zone.Agrandit(yc::TailleMaxConteneurLZW(in.size()));
+        if (yv::kit::bLeve(*this, yc::erreurs::kCompresse,
+                           p ? yc::CompresseStatus::Ok : yc::CompresseStatus::Memoire))
+            return {};
+        clResultat.SetUtilSize(int(yc::CompresseLZWVers(in, nGenre, p)));
+        return clResultat;
+    }
     if (yv::kit::bLeve(*this, yc::erreurs::kCompresse,
                        yc::Compresse(in, nGenre, static_cast<uint32_t>(nMode), out)))
         return {};
@@ -98,7 +122,10 @@ CJXBIN CComposanteStandard::Decompresse(const CJXBIN& buffer) {
         CXError clErreur;
         if (radodor::bOperation(pi, false, in, clResultat, &clErreur)) return clResultat;
     }
-    yc::Octets out;
-    if (yv::kit::bLeve(*this, yc::erreurs::kCompresse, yc::Decompresse(in, out))) return {};
-    return yv::kit::Buffer(out);
+    CJXBIN clResultat;
+    ZoneBuffer zone(clResultat);
+    size_t n = 0;
+    if (yv::kit::bLeve(*this, yc::erreurs::kCompresse, yc::DecompresseVers(in, zone, n))) return {};
+    clResultat.SetUtilSize(int(n));
+    return clResultat;
 }

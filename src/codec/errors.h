@@ -3,7 +3,8 @@
 //
 // 81900 and 81901 are this library's own codes, outside the range the runtime documents: an
 // encoding number outside 0-4 given to Crypte/Decrypte, and data a decoder cannot read when no
-// documented code says why (Decrypte, UUDecode, Decompresse).
+// documented code says why (Decrypte, UUDecode, Decompresse).  81990: the memory of a
+// Compresse / Decompresse result could not be had.
 #pragma once
 
 #include "codec/compresseur.h"
@@ -36,6 +37,7 @@ inline constexpr auto kCrypte = kit::TableStatuts<CrypteStatus>({
 inline constexpr auto kCompresse = kit::TableStatuts<CompresseStatus>({
     {CompresseStatus::BadMethod, kMethodeCompression},
     {CompresseStatus::Corrupt, kDonneesIllisibles},
+    {CompresseStatus::Memoire, Message<>{81990}},
 });
 
 inline constexpr auto kDiff = kit::TableStatuts<DiffStatus>({

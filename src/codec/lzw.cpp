@@ -17,8 +17,10 @@
 // Encoder look-up table: 131,072 16-bit slots holding codes (0 = empty).  The first slot of
 // (prefix, byte) is (byte * 512 + prefix * 2 + 1) & 0x1FFFF; after a miss at probe k (k = 0, 1,
 // ...) the next slot is ((k + slot + 1019) & 0xFFFF) * 2, where slot is the one just probed.  An
-// insertion gives up after 11 slots: the encoder then writes a clear code (first growing the width
-// when the next free code equals the limit, as the decoder will have done) and starts over.
+// insertion takes the first empty slot of that sequence and gives up after 11 slots: the encoder
+// then writes a clear code (first growing the width when the next free code equals the limit, as
+// the decoder will have done) and starts over.  A look-up that misses ends on the slot the
+// insertion takes, so the two share their probes.
 //
 // Full dictionary (next free code 0x10000): the saving 100 * (1 - written / consumed), bytes
 // counted from the start of the block, is compared with the best saving seen since the last
@@ -29,54 +31,49 @@
 // (header included), are written as a stored block instead.
 //
 // The decoder keeps, for every dictionary code, the offset and length of one occurrence of its
-// string in the output already produced, so that a code is expanded with one memcpy.
+// string in the output already produced, so that a code is expanded by copying it forward.
 #include "codec/lzw.h"
-
-#include "codec/grand_bloc.h"
 
 #include <algorithm>
 #include <cstring>
+
+#include "codec/grand_bloc.h"
 
 namespace yv::codec {
 
 namespace {
 
 constexpr uint32_t kClear = 0, kFin = 257, kPremierLibre = 258, kMaxCodes = 0x10000;
-constexpr uint32_t kNbSlots = 131072;
+constexpr uint32_t kNbSlots = 131072, kAucunSlot = kNbSlots;
 constexpr int kMaxEssais = 11;
 constexpr size_t kSeuilStocke = 19;
+constexpr uint32_t kOctetFinal = 0x0F;  // byte of the entry added after the last code
 
-}  // namespace
-
-struct CZLWCodeur::Tables {
-    uint16_t slots[kNbSlots];
-    uint32_t cle[kMaxCodes];  // (prefix << 8) | byte of each dictionary code
-};
-
-CZLWCodeur::CZLWCodeur() : m_pTables(new Tables) {}
-CZLWCodeur::~CZLWCodeur() = default;
-
-namespace {
-
-// Bit writer, least-significant bit first, on a buffer known to be large enough.
+// Bit writer, least-significant bit first, on a buffer known to be large enough; whole 32-bit
+// words leave the accumulator.
 struct BitsLSB {
     uint8_t* p;
-    size_t pos;
-    uint64_t acc = 0;
+    size_t pos;        // bytes stored
+    uint64_t acc = 0;  // pending bits, fewer than 32 between calls
     unsigned nb = 0;
+    // Whole bytes written so far.
+    size_t Pos() const { return pos + (nb >> 3); }
     void Ecrit(uint32_t code, unsigned largeur) {
         acc |= uint64_t(code) << nb;
         nb += largeur;
-        while (nb >= 8) {
-            p[pos++] = uint8_t(acc);
-            acc >>= 8;
-            nb -= 8;
+        if (nb >= 32) {
+            storeLE32(p + pos, uint32_t(acc));
+            pos += 4;
+            acc >>= 32;
+            nb -= 32;
         }
     }
     void Vide() {
-        if (nb) p[pos++] = uint8_t(acc);
+        for (; nb > 0; nb = nb > 8 ? nb - 8 : 0) {
+            p[pos++] = uint8_t(acc);
+            acc >>= 8;
+        }
         acc = 0;
-        nb = 0;
     }
 };
 
@@ -89,148 +86,263 @@ inline uint32_t SlotSuivant(uint32_t slot, int k) {
 
 }  // namespace
 
-void CZLWCodeur::Compresse(ByteView in, Octets& out) {
-    const size_t n = in.size();
-    if (n <= kSeuilStocke || n > 0xFFFFFFF0u) {
-        EcritBlocStocke(in, out);
-        return;
+struct CZLWCodeur::Tables {
+    uint16_t slots[kNbSlots];  // codes; 0 = empty
+    uint32_t cle[kMaxCodes];   // prefix << 8 | byte of each dictionary code
+};
+
+CZLWCodeur::CZLWCodeur() = default;
+CZLWCodeur::~CZLWCodeur() = default;
+
+namespace {
+
+// One coding run over an input given in pieces.
+class Codage {
+  public:
+    Codage(uint16_t* slots, uint32_t* cle, uint8_t* dst, size_t n)
+        : m_slots(slots), m_cle(cle), m_w{dst, kEnteteCode}, m_n(n) {
+        Reset();
     }
-    const uint8_t* src = u8(in);
-    const size_t base = out.size();
-    // Coding stops at n + 3; one step writes at most a code, a clear code and a flush.
-    ReserveGrand(out, n + 16);
-    out.resize(base + n + 16);
-    BitsLSB w{u8(out) + base, kEnteteCode};
-    Tables& t = *m_pTables;
 
-    unsigned largeur = 9;
-    uint32_t limite = 512, suivant = kPremierLibre;
-    double meilleur = 0.0;
-    auto reset = [&] {
-        std::memset(t.slots, 0, sizeof t.slots);
-        largeur = 9;
-        limite = 512;
-        suivant = kPremierLibre;
-    };
-    reset();
-
-    size_t i = 0;
-    // Adds (prefix, octet) after a code has been written; i = bytes consumed so far.
-    auto ajoute = [&](uint32_t prefix, uint32_t octet) {
-        if (suivant < kMaxCodes) {
-            uint32_t slot = PremierSlot(prefix, octet);
-            for (int k = 0; k < kMaxEssais; ++k) {
-                if (t.slots[slot] == 0) {
-                    t.slots[slot] = uint16_t(suivant);
-                    t.cle[suivant] = prefix << 8 | octet;
-                    ++suivant;
-                    while (largeur <= 15 && suivant > limite) {
-                        ++largeur;
-                        limite <<= 1;
-                    }
-                    return;
+    // Codes the next piece; false when the block is to be stored.
+    bool Parcourt(const uint8_t* p, const uint8_t* const fin) {
+        const uint16_t* const slots = m_slots;
+        const uint32_t* const cle = m_cle;
+        uint32_t code = m_code;
+        const uint8_t* const debut = p;
+        if (code == 0 && p < fin) code = uint32_t(*p++) + 1;
+        while (p < fin) {
+            const uint32_t b = *p;
+            const uint32_t k = code << 8 | b;
+            uint32_t slot = PremierSlot(code, b);
+            uint32_t vide = kAucunSlot, trouve = 0;
+            for (int essai = 0; essai < kMaxEssais; ++essai) {
+                const uint32_t c = slots[slot];
+                if (c == 0) {
+                    vide = slot;
+                    break;
                 }
-                slot = SlotSuivant(slot, k);
-            }
-            if (largeur <= 15 && suivant == limite) ++largeur;
-            w.Ecrit(kClear, largeur);
-            reset();
-            return;
-        }
-        const double courant = (1.0 - double(w.pos) / double(i)) * 100.0;
-        if (courant > meilleur) meilleur = courant;
-        const double tolerance = (100.0 - meilleur) / 100.0 < 0.2 ? 0.2 : 0.0;
-        if (meilleur > courant + tolerance) {
-            w.Ecrit(kClear, largeur);
-            reset();
-            meilleur = 0.0;
-        }
-    };
-
-    while (i < n) {
-        if (w.pos >= n + 3) goto stocke;
-        uint32_t code = uint32_t(src[i++]) + 1;
-        while (i < n) {
-            const uint32_t cle = code << 8 | src[i];
-            uint32_t slot = PremierSlot(code, src[i]);
-            uint32_t trouve = 0;
-            for (int k = 0; k < kMaxEssais; ++k) {
-                const uint32_t c = t.slots[slot];
-                if (c == 0) break;
-                if (t.cle[c] == cle) {
+                if (cle[c] == k) {
                     trouve = c;
                     break;
                 }
-                slot = SlotSuivant(slot, k);
+                slot = SlotSuivant(slot, essai);
             }
-            if (!trouve) break;
-            code = trouve;
-            ++i;
+            if (trouve) {
+                code = trouve;
+                ++p;
+                continue;
+            }
+            m_w.Ecrit(code, m_largeur);
+            Ajoute(code, b, vide, m_i + size_t(p - debut));
+            if (m_w.Pos() >= m_n + 3) return false;
+            code = b + 1;
+            ++p;
         }
-        w.Ecrit(code, largeur);
-        ajoute(code, i < n ? src[i] : 0x0F);
+        m_code = code;
+        m_i += size_t(p - debut);
+        return true;
     }
-    w.Ecrit(kFin, largeur);
-    w.Vide();
-    if (w.pos >= n + 3) goto stocke;
-    EcritEnteteCode(u8(out) + base, kBlocLZW, uint32_t(w.pos - kEnteteCode), uint32_t(n));
-    out.resize(base + w.pos);
-    return;
 
-stocke:
-    out.resize(base);
-    EcritBlocStocke(in, out);
+    // Writes the last code and the end code; false when the block is to be stored.
+    bool Termine() {
+        if (m_code != 0) {
+            m_w.Ecrit(m_code, m_largeur);
+            uint32_t slot = PremierSlot(m_code, kOctetFinal), vide = kAucunSlot;
+            for (int essai = 0; essai < kMaxEssais; ++essai) {
+                if (m_slots[slot] == 0) {
+                    vide = slot;
+                    break;
+                }
+                slot = SlotSuivant(slot, essai);
+            }
+            Ajoute(m_code, kOctetFinal, vide, m_i);
+        }
+        m_w.Ecrit(kFin, m_largeur);
+        m_w.Vide();
+        return m_w.pos < m_n + 3;
+    }
+
+    size_t Longueur() const { return m_w.pos; }
+
+  private:
+    void Reset() {
+        std::memset(m_slots, 0, sizeof(uint16_t) * kNbSlots);
+        m_largeur = 9;
+        m_limite = 512;
+        m_suivant = kPremierLibre;
+    }
+
+    // After the code of `prefix` was written: adds (prefix, octet) in the empty slot `vide` that
+    // the look-up ended on (kAucunSlot: none within reach); i = bytes consumed so far.
+    void Ajoute(uint32_t prefix, uint32_t octet, uint32_t vide, size_t i) {
+        if (m_suivant < kMaxCodes) {
+            if (vide != kAucunSlot) {
+                m_slots[vide] = uint16_t(m_suivant);
+                m_cle[m_suivant] = prefix << 8 | octet;
+                ++m_suivant;
+                while (m_largeur <= 15 && m_suivant > m_limite) {
+                    ++m_largeur;
+                    m_limite <<= 1;
+                }
+                return;
+            }
+            if (m_largeur <= 15 && m_suivant == m_limite) ++m_largeur;
+            m_w.Ecrit(kClear, m_largeur);
+            Reset();
+            return;
+        }
+        const double courant = (1.0 - double(m_w.Pos()) / double(i)) * 100.0;
+        if (courant > m_meilleur) m_meilleur = courant;
+        const double tolerance = (100.0 - m_meilleur) / 100.0 < 0.2 ? 0.2 : 0.0;
+        if (m_meilleur > courant + tolerance) {
+            m_w.Ecrit(kClear, m_largeur);
+            Reset();
+            m_meilleur = 0.0;
+        }
+    }
+
+    uint16_t* m_slots;
+    uint32_t* m_cle;
+    BitsLSB m_w;
+    size_t m_n;
+    unsigned m_largeur = 9;
+    uint32_t m_limite = 512, m_suivant = kPremierLibre;
+    double m_meilleur = 0.0;
+    uint32_t m_code = 0;  // string being matched (0 before the first byte)
+    size_t m_i = 0;       // bytes consumed before the current piece
+};
+
+size_t EcritStocke(ByteView tete, ByteView corps, uint8_t* dst) {
+    const size_t n = tete.size() + corps.size();
+    dst[0] = kBlocStocke;
+    storeLE32(dst + 1, uint32_t(n));
+    if (!tete.empty()) std::memcpy(dst + kEnteteStocke, tete.data(), tete.size());
+    if (!corps.empty()) std::memcpy(dst + kEnteteStocke + tete.size(), corps.data(), corps.size());
+    return kEnteteStocke + n;
 }
 
-BlocStatus DecompresseZLW(ByteView bloc, Octets& out) {
+}  // namespace
+
+size_t CZLWCodeur::CompresseVers(ByteView tete, ByteView corps, uint8_t* dst) {
+    const size_t n = tete.size() + corps.size();
+    if (n <= kSeuilStocke || n > 0xFFFFFFF0u) return EcritStocke(tete, corps, dst);
+    if (!m_pTables) m_pTables.reset(new Tables);  // only inputs that are coded need them
+    Codage c(m_pTables->slots, m_pTables->cle, dst, n);
+    if (!c.Parcourt(u8(tete), u8(tete) + tete.size()) ||
+        !c.Parcourt(u8(corps), u8(corps) + corps.size()) || !c.Termine())
+        return EcritStocke(tete, corps, dst);
+    EcritEnteteCode(dst, kBlocLZW, uint32_t(c.Longueur() - kEnteteCode), uint32_t(n));
+    return c.Longueur();
+}
+
+void CZLWCodeur::Compresse(ByteView in, Octets& out) {
+    const size_t base = out.size();
+    ReserveGrand(out, TailleMaxBloc(in.size()));
+    out.resize(base + TailleMaxBloc(in.size()));
+    out.resize(base + CompresseVers({}, in, u8(out) + base));
+}
+
+namespace {
+
+constexpr size_t kMarge = 32;  // room past the plain length for whole-word copies
+
+struct Chaine {
+    uint32_t off, len;  // one occurrence of the code's string in the output
+};
+
+}  // namespace
+
+BlocStatus DecompresseZLWVers(ByteView bloc, size_t nTete, uint8_t* tete, ZoneSortie& zone,
+                              size_t& nTaille) {
+    nTaille = 0;
     auto e = LisEnteteBloc(bloc);
     if (!e) return bloc.size() < kEnteteStocke ? BlocStatus::Truncated : BlocStatus::UnknownMethod;
-    if (e->nMethode == kBlocStocke) return DecodeBlocStocke(bloc, out);
-    if (e->nMethode != kBlocLZW) return BlocStatus::UnknownMethod;
+    if (e->nMethode != kBlocStocke && e->nMethode != kBlocLZW) return BlocStatus::UnknownMethod;
     if (!bBlocComplet(*e, bloc)) return BlocStatus::Truncated;
+    const size_t total = e->dwTailleDecodee;
+    if (total < nTete) return BlocStatus::Corrupt;
+
+    if (e->nMethode == kBlocStocke) {
+        const uint8_t* s = u8(bloc) + kEnteteStocke;
+        if (nTete) std::memcpy(tete, s, nTete);
+        uint8_t* a = zone.Agrandit(total - nTete + kMarge);
+        if (!a) return BlocStatus::Memoire;
+        if (total > nTete) std::memcpy(a, s + nTete, total - nTete);
+        nTaille = total - nTete;
+        return BlocStatus::Ok;
+    }
 
     const uint8_t* in = u8(bloc) + kEnteteCode;
     const uint8_t* const fin = in + e->dwTailleCodee;
-    const size_t base = out.size();
-    const size_t total = e->dwTailleDecodee;
-    // The plain length comes from outside: grow the output as codes arrive, never beyond it.
-    size_t cap = std::min<size_t>(total, std::max<size_t>(size_t(e->dwTailleCodee) * 4, 4096));
-    ReserveGrand(out, cap);
-    out.resize(base + cap);
-    uint8_t* o = u8(out) + base;
-    size_t pos = 0;
+    // The plain length comes from outside: the output grows as codes arrive, never beyond it.
+    // Sizes in 64 bits: a plain length near 4 GiB must not wrap on a 32-bit platform.
+    auto agrandit = [&](uint64_t c) -> uint8_t* {
+        const uint64_t n = c - nTete + kMarge;
+        return n <= SIZE_MAX ? zone.Agrandit(size_t(n)) : nullptr;
+    };
+    size_t cap =
+        size_t(std::min<uint64_t>(total, std::max<uint64_t>(uint64_t(e->dwTailleCodee) * 4, 4096)));
+    uint8_t* a = agrandit(cap);
+    if (!a) return BlocStatus::Memoire;
+    size_t pos = 0;  // plain bytes produced, the head included
+    std::unique_ptr<Chaine[]> dico(new Chaine[kMaxCodes]);
 
-    std::unique_ptr<uint32_t[]> off(new uint32_t[kMaxCodes]);
-    std::unique_ptr<uint32_t[]> len(new uint32_t[kMaxCodes]);
+    // Plain byte q lives in the head below nTete, in the area above.
+    auto ecrit = [&](size_t q, uint8_t x) {
+        if (q >= nTete)
+            a[q - nTete] = x;
+        else
+            tete[q] = x;
+    };
+    auto lit = [&](size_t q) -> uint8_t { return q >= nTete ? a[q - nTete] : tete[q]; };
+    // Copies the l bytes at src (which end at or before pos) to pos.
+    auto copie = [&](size_t src, size_t l) {
+        if (src >= nTete) {
+            uint8_t* d = a + (pos - nTete);
+            const uint8_t* s = a + (src - nTete);
+            if (pos - src >= 16) {
+                for (size_t k = 0; k < l; k += 16) std::memcpy(d + k, s + k, 16);
+            } else {
+                for (size_t k = 0; k < l; ++k) d[k] = s[k];
+            }
+        } else {
+            for (size_t k = 0; k < l; ++k) ecrit(pos + k, lit(src + k));
+        }
+    };
+    auto reserve = [&](size_t besoin) -> BlocStatus {
+        if (besoin > total - pos) return BlocStatus::Corrupt;
+        if (pos + besoin > cap) {
+            cap = size_t(std::min<uint64_t>(
+                total, std::max<uint64_t>(uint64_t(cap) * 2, uint64_t(pos) + besoin)));
+            a = agrandit(cap);
+            if (!a) return BlocStatus::Memoire;
+        }
+        return BlocStatus::Ok;
+    };
 
     uint64_t acc = 0;
     unsigned nb = 0;
     unsigned largeur = 9;
     uint32_t limite = 512, suivant = kPremierLibre;
     auto lis = [&]() -> uint32_t {
-        while (nb < largeur) {
-            if (in == fin) return kFin;  // input exhausted: reads as the end code
-            acc |= uint64_t(*in++) << nb;
-            nb += 8;
+        if (nb < largeur) {
+            if (fin - in >= 4) {
+                acc |= uint64_t(loadLE32(in)) << nb;
+                in += 4;
+                nb += 32;
+            } else {
+                while (nb < largeur) {
+                    if (in == fin) return kFin;  // input exhausted: reads as the end code
+                    acc |= uint64_t(*in++) << nb;
+                    nb += 8;
+                }
+            }
         }
         const uint32_t c = uint32_t(acc) & ((1u << largeur) - 1);
         acc >>= largeur;
         nb -= largeur;
         return c;
-    };
-    auto reserve = [&](size_t besoin) -> bool {
-        if (pos + besoin > total) return false;
-        if (pos + besoin > cap) {
-            cap = std::min(total, std::max(cap * 2, pos + besoin));
-            ReserveGrand(out, base + cap - out.size());
-            out.resize(base + cap);
-            o = u8(out) + base;
-        }
-        return true;
-    };
-    auto echec = [&](BlocStatus s) {
-        out.resize(base);
-        return s;
     };
 
     bool debut = true;  // next code starts a fresh dictionary: must be a single byte
@@ -246,9 +358,9 @@ BlocStatus DecompresseZLW(ByteView bloc, Octets& out) {
             continue;
         }
         if (debut) {
-            if (c > 256) return echec(BlocStatus::Corrupt);
-            if (!reserve(1)) return echec(BlocStatus::Corrupt);
-            o[pos] = uint8_t(c - 1);
+            if (c > 256) return BlocStatus::Corrupt;
+            if (BlocStatus s = reserve(1); s != BlocStatus::Ok) return s;
+            ecrit(pos, uint8_t(c - 1));
             precOff = uint32_t(pos);
             precLen = 1;
             ++pos;
@@ -258,27 +370,31 @@ BlocStatus DecompresseZLW(ByteView bloc, Octets& out) {
         uint32_t l;
         const size_t ici = pos;
         if (c <= 256) {
-            if (!reserve(1)) return echec(BlocStatus::Corrupt);
-            o[pos++] = uint8_t(c - 1);
             l = 1;
+            if (pos + 1 > cap)
+                if (BlocStatus s = reserve(1); s != BlocStatus::Ok) return s;
+            ecrit(pos++, uint8_t(c - 1));
         } else if (c < suivant) {
-            l = len[c];
-            if (!reserve(l)) return echec(BlocStatus::Corrupt);
-            std::memcpy(o + pos, o + off[c], l);
+            const Chaine ch = dico[c];
+            l = ch.len;
+            if (pos + l > cap)
+                if (BlocStatus s = reserve(l); s != BlocStatus::Ok) return s;
+            copie(ch.off, l);
             pos += l;
         } else if (c == suivant && suivant < kMaxCodes) {
+            // The string being defined: the previous one and its own first byte.
             l = precLen + 1;
-            if (!reserve(l)) return echec(BlocStatus::Corrupt);
-            std::memcpy(o + pos, o + precOff, precLen);
-            o[pos + precLen] = o[precOff];
+            if (pos + l > cap)
+                if (BlocStatus s = reserve(l); s != BlocStatus::Ok) return s;
+            copie(precOff, precLen);
+            ecrit(pos + precLen, lit(precOff));
             pos += l;
         } else {
-            return echec(BlocStatus::Corrupt);
+            return BlocStatus::Corrupt;
         }
         if (suivant < kMaxCodes) {
             // New entry: previous string + first byte of this one, which follows it in the output.
-            off[suivant] = precOff;
-            len[suivant] = precLen + 1;
+            dico[suivant] = {precOff, precLen + 1};
             ++suivant;
             while (largeur <= 15 && suivant >= limite) {
                 ++largeur;
@@ -288,9 +404,39 @@ BlocStatus DecompresseZLW(ByteView bloc, Octets& out) {
         precOff = uint32_t(ici);
         precLen = l;
     }
-    if (pos != total) return echec(BlocStatus::Corrupt);
-    out.resize(base + pos);
+    if (pos != total) return BlocStatus::Corrupt;
+    nTaille = total - nTete;
     return BlocStatus::Ok;
+}
+
+namespace {
+
+// The output area behind what an Octets buffer already holds.
+class ZoneOctets final : public ZoneSortie {
+  public:
+    ZoneOctets(Octets& o) : m_o(o), m_base(o.size()) {}
+    uint8_t* Agrandit(size_t n) override {
+        if (m_o.size() < m_base + n) {
+            ReserveGrand(m_o, m_base + n - m_o.size());
+            m_o.resize(m_base + n);
+        }
+        return u8(m_o) + m_base;
+    }
+
+  private:
+    Octets& m_o;
+    size_t m_base;
+};
+
+}  // namespace
+
+BlocStatus DecompresseZLW(ByteView bloc, Octets& out) {
+    const size_t base = out.size();
+    ZoneOctets zone(out);
+    size_t n = 0;
+    const BlocStatus s = DecompresseZLWVers(bloc, 0, nullptr, zone, n);
+    out.resize(s == BlocStatus::Ok ? base + n : base);
+    return s;
 }
 
 }  // namespace yv::codec

@@ -25,7 +25,7 @@ constexpr Plage kCodes[] = {
     {81600, 81610}, {81650, 81656}, {81700, 81702}, {81800, 81802}, {81812, 81815}, {81832, 81839},
     {81841, 81842}, {81844, 81846}, {81848, 81865},
     // this library's own codes, beyond the documented range
-    {81900, 81902}, {81903, 81906},
+    {81900, 81902}, {81903, 81906}, {81990, 81990},
     // failures of file and directory operations: 28001-28145 are their messages' own numbers
     {28001, 28005}, {28008, 28008}, {28124, 28124}, {28130, 28130}, {28135, 28136}, {28139, 28140},
     {28145, 28145}, {81910, 81917},
@@ -35,6 +35,7 @@ constexpr Plage kCodes[] = {
 constexpr Plage kFatales[] = {
     {80001, 80003}, {80020, 80068}, {80070, 80087}, {80103, 80116}, {80140, 80147}, {80290, 80296},
     {80300, 80306}, {80400, 80406}, {80500, 80501}, {81600, 81610}, {81839, 81839},
+    {81990, 81990},
 };
 
 // Rows whose message, detail or level is not given by the rules above.
@@ -82,14 +83,14 @@ constexpr auto ConstruitTable() {
 }
 
 constexpr auto kTable = ConstruitTable();
-static_assert(kTable.size() == 315);
+static_assert(kTable.size() == 316);
 
 constexpr size_t nNbNiveau(int32_t e) {
     size_t n = 0;
     for (const auto& d : kTable) n += d.eNiveau == e;
     return n;
 }
-static_assert(nNbNiveau(2) == 184 && nNbNiveau(3) == 126 && nNbNiveau(1) == 2 &&
+static_assert(nNbNiveau(2) == 184 && nNbNiveau(3) == 127 && nNbNiveau(1) == 2 &&
               nNbNiveau(0x10002) == 3);
 
 }  // namespace

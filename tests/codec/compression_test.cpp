@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "codec/compresseur.h"
+#include "codec/crc.h"
 #include "codec_test_util.h"
 
 namespace yv::codec {
@@ -176,6 +177,121 @@ TEST(Lzw, TruncatedOrCorruptBlocksFailCleanly) {
     EXPECT_EQ(DecompresseZLW(Hex("04 04000000 10000000 0000 00 FE 03 00"), back),
               BlocStatus::Corrupt);
     EXPECT_EQ(DecompresseZLW(Hex("02 00000000 00000000 0000"), back), BlocStatus::UnknownMethod);
+}
+
+TEST(Lzw, OutputBytesStayTheSame) {
+    // Blocks written by earlier versions are read back by peers that only know the format: the
+    // bytes of each block are pinned by length and CRC-32.  The inputs reach the 16-bit width,
+    // resets after a failed insertion and after a falling saving, and the stored fallback.
+    struct Cas {
+        int forme;
+        size_t n;
+        uint32_t graine;
+        size_t taille, tailleConteneur;
+        uint32_t crc, crcConteneur;
+    };
+    const Cas cas[] = {
+        {0, 300000, 1, 300005, 300014, 0x9445076A, 0x90351303},
+        {1, 2000000, 1, 560868, 560994, 0xAADBFAEA, 0xE4F6667F},
+        {2, 1000000, 2, 1829, 1840, 0xA52A1E41, 0xFFA9A58C},
+        {3, 1500000, 3, 231786, 231919, 0x57533A39, 0x9B300CF9},
+        {4, 700000, 4, 97008, 97028, 0xC595EE22, 0x960109F8},
+        {3, 21, 5, 26, 35, 0x5B2EB97C, 0x5D358704},
+    };
+    for (const Cas& c : cas) {
+        const Octets in = Genere(c.forme, c.n, c.graine);
+        const Octets out = Lzw(in);
+        EXPECT_EQ(out.size(), c.taille) << c.forme << " " << c.n;
+        EXPECT_EQ(Crc32(out), c.crc) << c.forme << " " << c.n;
+        // The container codes its length field and the data as one stream.
+        Octets conteneur;
+        ASSERT_EQ(Compresse(in, kGenreAnsi, kModeCompresseDefaut, conteneur), CompresseStatus::Ok);
+        EXPECT_EQ(conteneur.size(), c.tailleConteneur) << c.forme << " " << c.n;
+        EXPECT_EQ(Crc32(conteneur), c.crcConteneur) << c.forme << " " << c.n;
+        // Straight into caller memory, as the Korvane function does: the same bytes.
+        std::vector<uint8_t> direct(TailleMaxConteneurLZW(in.size()));
+        direct.resize(CompresseLZWVers(in, kGenreAnsi, direct.data()));
+        EXPECT_TRUE(std::equal(direct.begin(), direct.end(), u8(conteneur),
+                               u8(conteneur) + conteneur.size()));
+        EXPECT_EQ(direct.size(), conteneur.size());
+    }
+}
+
+// Caller memory for the decoders: a vector that records the largest size asked for, or that
+// refuses to grow past a limit.
+class ZoneTest final : public ZoneSortie {
+  public:
+    explicit ZoneTest(size_t limite = SIZE_MAX) : m_limite(limite) {}
+    uint8_t* Agrandit(size_t n) override {
+        m_max = std::max(m_max, n);
+        if (n > m_limite) return nullptr;
+        if (m_v.size() < n) m_v.resize(n);
+        return m_v.data();
+    }
+    Octets Donnees(size_t n) const {
+        return Octets(reinterpret_cast<const std::byte*>(m_v.data()),
+                      reinterpret_cast<const std::byte*>(m_v.data()) + n);
+    }
+    size_t m_max = 0;
+
+  private:
+    size_t m_limite;
+    std::vector<uint8_t> m_v;
+};
+
+TEST(Lzw, DecodesIntoCallerMemory) {
+    // Run of one byte (each new code is used at once: the string being defined), clears after a
+    // failed insertion and after a falling saving with codes of 16 bits, inputs shorter than the
+    // length field or stored, and the empty input.
+    Octets mixte;
+    for (int k = 0; k < 6; ++k) {
+        const Octets a = Genere(k % 2 ? 0 : 3, 120000, uint32_t(k));
+        mixte.insert(mixte.end(), a.begin(), a.end());
+    }
+    const Octets entrees[] = {
+        Genere(2, 70000, 1), Genere(1, 2000000, 1), mixte, Texte(""), Texte("x"),
+        Texte("abcdefghij"), Genere(0, 5000, 2)};
+    for (const Octets& in : entrees) {
+        Octets c;
+        ASSERT_EQ(Compresse(in, kGenreAnsi, kModeCompresseDefaut, c), CompresseStatus::Ok);
+        ZoneTest zone;
+        size_t n = 99;
+        uint8_t genre = 0;
+        ASSERT_EQ(DecompresseVers(c, zone, n, &genre), CompresseStatus::Ok) << in.size();
+        EXPECT_EQ(genre, kGenreAnsi);
+        EXPECT_EQ(zone.Donnees(n), in) << in.size();
+    }
+}
+
+TEST(Lzw, HostileBlocksInCallerMemory) {
+    const Octets in = Genere(3, 50000, 9);
+    Octets c;
+    ASSERT_EQ(Compresse(in, kGenreAnsi, kModeCompresseDefaut, c), CompresseStatus::Ok);
+    ASSERT_EQ(c[5], std::byte{kBlocLZW});
+    // Cut anywhere: an error, nothing produced.
+    for (size_t k : {size_t(6), size_t(15), size_t(16), size_t(17), c.size() / 2, c.size() - 1}) {
+        ZoneTest zone;
+        size_t n = 99;
+        EXPECT_NE(DecompresseVers(ByteView(c).first(k), zone, n), CompresseStatus::Ok) << k;
+        EXPECT_EQ(n, 0u);
+    }
+    // A plain length far beyond what the codes give: the output grows with the codes only.
+    Octets gonfle = c;
+    storeLE32(u8(gonfle) + 10, 0xFFFFFFF0u);
+    ZoneTest zone;
+    size_t n = 0;
+    EXPECT_EQ(DecompresseVers(gonfle, zone, n), CompresseStatus::Corrupt);
+    EXPECT_LE(zone.m_max, 4 * in.size());
+    // A block shorter than the length field, and a length field beyond the data.
+    const Octets lzwCourt = Hex(  // codes 'a' 'b' then the end code: two plain bytes
+        "01 01000000 04 04000000 02000000 0000 62 C6 04 04");
+    EXPECT_EQ(DecompresseVers(lzwCourt, zone, n), CompresseStatus::Corrupt);
+    const Octets trop = Hex("01 01000000 00 08000000 FF000000 41424344");
+    EXPECT_EQ(DecompresseVers(trop, zone, n), CompresseStatus::Corrupt);
+    // Memory refused: reported as such.
+    ZoneTest avare(64);
+    EXPECT_EQ(DecompresseVers(c, avare, n), CompresseStatus::Memoire);
+    EXPECT_EQ(n, 0u);
 }
 
 // ---------------------------------------------------------------- old LZW (method 2)

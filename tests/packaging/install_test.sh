@@ -60,7 +60,8 @@ cmake --build "$scratch/example_cmake" >/dev/null
 check_eq "installed yv" "$("$P/bin/yv" EstPair 4)" "true"
 # The host's modules load from beside the installed libyvhost.so (locale order, zip archives).
 check_eq "installed ICU module" "$("$P/bin/yv" Max abc abd)" "abd"
-check_eq "installed zip module" "$("$P/bin/yv" _zipNbFichier_old "$scratch/none.zip")" "0"
+check_eq "installed zip module" "$("$P/bin/yv" _zipCree_old "$scratch/empty.zip")" "0"
+check_eq "installed zip module" "$("$P/bin/yv" _zipNbFichier_old "$scratch/empty.zip")" "0"
 man_text=$(zcat "$P/share/man/man1/yv.1.gz")
 for want in '.SH SYNOPSIS' '\-\-list' '\-\-syntax' '.SH EXAMPLES'; do
     grep -qF -- "$want" <<<"$man_text" || fail "man page lacks $want"

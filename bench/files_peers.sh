@@ -10,7 +10,8 @@
 #   yv EstPair 4 (start-up and exit)    cp -f of a 4 KiB file (no goal: what every row pays)
 # The corpus is built from files already on the machine (/usr/lib, /usr/share) in a scratch
 # folder ($TMPDIR or /tmp, about 4 GiB at the peak) and removed at the end.  The start-up row takes
-# at least 41 runs and the 1 GiB copy at least 7 (its time varies most with the disk).  The table between the files_peers markers of bench/README.md is rewritten.
+# at least 41 runs and the 1 GiB copy at least 11 (its time varies most with the disk: on this
+# shared machine one copy of 1 GiB takes from 0.6 to 1.9 s, for cp as for yv).  The table between the files_peers markers of bench/README.md is rewritten.
 # Usage: bench/files_peers.sh [REPETITIONS]   (default 3; YV_NO_README=1 leaves README.md alone)
 set -eu
 cd "$(dirname "$0")/.."
@@ -100,9 +101,10 @@ def compare(label, ours, peer, goal, prep=lambda: None, runs=None, commands=""):
     prep()
     ma, mb = statistics.median(a), statistics.median(b)
     goal_text = "(goal >= %.1f)" % goal if goal else "(no goal)"
-    print("%-34s ours %7.4f s   peer %7.4f s   ratio %5.2f  %s  [%d runs]"
-          % (label, ma, mb, mb / ma, goal_text, len(a)), flush=True)
-    rows.append((label, ma, mb, goal, len(a), commands))
+    print("%-34s ours %7.4f s   peer %7.4f s   ratio %5.2f  %s  [%d runs; ours %.4f-%.4f, "
+          "peer %.4f-%.4f]" % (label, ma, mb, mb / ma, goal_text, len(a), min(a), max(a), min(b),
+                               max(b)), flush=True)
+    rows.append((label, ma, mb, goal, len(a), commands, (min(a), max(a), min(b), max(b))))
 
 open(o("small"), "wb").write(os.urandom(4096))
 compare("yv start-up / cp -f 4 KiB",
@@ -113,7 +115,7 @@ compare("yv start-up / cp -f 4 KiB",
 compare("fCopieFichier 1 GiB / cp -f",
         lambda: run([yv, "fCopieFichier", o("big"), o("big_ours")]),
         lambda: run(["cp", "-f", o("big"), o("big_cp")]), 1.0,
-        prep=lambda: clean("big_ours", "big_cp"), runs=max(reps, 7),
+        prep=lambda: clean("big_ours", "big_cp"), runs=max(reps, 11),
         commands="`yv fCopieFichier big big_ours / cp -f big big_cp`")
 compare("fCopieFichier 10,000 files / cp -r",
         lambda: run([yv, "fCopieFichier", o("tree"), o("tree_ours"), "1"]),
@@ -157,13 +159,14 @@ compare("fRegroupe 11 parts / cat",
 if os.environ.get("YV_NO_README") != "1":
     lines = ["<!-- files_peers:begin -->",
              "Ratios peer / ours of wall time (medians; above 1: we are faster).", "",
-             "| Measure | Ours (s) | Peer (s) | Ratio | Goal | | Runs | Commands (ours / peer) |",
-             "|---|---|---|---|---|---|---|---|"]
-    for label, ma, mb, goal, n, commands in rows:
+             "| Measure | Ours (s) | Peer (s) | Ratio | Goal | | Runs | Range ours / peer (s) "
+             "| Commands (ours / peer) |",
+             "|---|---|---|---|---|---|---|---|---|"]
+    for label, ma, mb, goal, n, commands, (a0, a1, b0, b1) in rows:
         verdict = "" if not goal else ("met" if mb / ma >= goal else "missed")
-        lines.append("| %s | %.4f | %.4f | %.2f | %s | %s | %d | %s |"
+        lines.append("| %s | %.4f | %.4f | %.2f | %s | %s | %d | %.3f-%.3f / %.3f-%.3f | %s |"
                      % (label, ma, mb, mb / ma, "%.1f" % goal if goal else "-", verdict, n,
-                        commands))
+                        a0, a1, b0, b1, commands))
     lines.append("<!-- files_peers:end -->")
     readme = "bench/README.md"  # the script runs from the top of the tree
     text = open(readme).read()

@@ -26,7 +26,7 @@ TEST(HostModules, LoadedOnlyByTheCallsThatNeedThem) {
     const Case cases[] = {
         {{"EstPair", "4"}, false, false},
         {{"--ansi", "Crypte", "abc\xC3\xA9", "", "0", "2"}, false, false},  // 8-bit text
-        {{"Max", "abc", "abd"}, true, false},  // compares text under the locale
+        {{"Max", "abc", "abd"}, true, false},                 // compares text under the locale
         {{"DateVersJourEnLettre", "20260101"}, true, false},  // the language's day names
         {{"_zipNbFichier_old", absent}, false, true},
     };

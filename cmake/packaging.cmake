@@ -1,6 +1,7 @@
 # Installation and packages: what `cmake --install` puts in place and what `cpack -G DEB` packs.
 #   bin/yv                                  the command-line host
 #   lib/yv210std.so, lib/libyvhost.so       the library (loaded by its file name) and the host
+#   lib/libyvhost_{icu,zip}.so              the host's modules, loaded beside libyvhost.so on use
 #   include/yv210std/{abi,yvhost}/          host ABI headers and the substitute host's API
 #   lib/pkgconfig/yv210std.pc               pkg-config (relocatable through ${pcfiledir})
 #   lib/cmake/yv210std/                     find_package(yv210std): imported targets
@@ -13,7 +14,7 @@ include(CMakePackageConfigHelpers)
 file(RELATIVE_PATH yv_bin_to_lib /${CMAKE_INSTALL_BINDIR} /${CMAKE_INSTALL_LIBDIR})
 set_target_properties(yv PROPERTIES INSTALL_RPATH "$ORIGIN/${yv_bin_to_lib}")
 
-install(TARGETS yv210std yvhost LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT runtime)
+install(TARGETS yv210std yvhost yvhost_icu yvhost_zip LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT runtime)
 install(TARGETS yv RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT runtime)
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/src/abi/ DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/yv210std/abi
         COMPONENT runtime FILES_MATCHING PATTERN "*.h")

@@ -954,6 +954,7 @@ int main(int argc, char** argv) {
     yvhost::Host host;
     host.settings().language = lang;
     host.settings().stringMode = ansi ? 1 : 0;
+    host.settings().keepLibraryMapped = true;  // yv exits right after unloading it
     std::string error;
     if (!host.Load(&error)) {
         std::fprintf(stderr, "yv: %s\n", error.c_str());

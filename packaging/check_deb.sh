@@ -14,7 +14,8 @@ fail() { echo "check_deb: FAIL: $*" >&2; exit 1; }
 if dpkg-query -W "$package" >/dev/null 2>&1; then
     fail "dpkg knows $package already; this check would not leave the machine as it found it"
 fi
-for f in /usr/bin/yv /usr/lib/yv210std.so /usr/lib/libyvhost.so; do
+for f in /usr/bin/yv /usr/lib/yv210std.so /usr/lib/libyvhost.so /usr/lib/libyvhost_icu.so \
+         /usr/lib/libyvhost_zip.so; do
     [[ ! -e "$f" ]] || fail "$f exists already"
 done
 
@@ -45,6 +46,7 @@ installed=1
 
 [[ "$(command -v yv)" == /usr/bin/yv ]] || fail "yv is not /usr/bin/yv"
 [[ "$(env -u YV_LIBRARY /usr/bin/yv EstPair 4)" == true ]] || fail "yv EstPair 4"
+[[ "$(env -u YV_LIBRARY /usr/bin/yv Max abc abd)" == abd ]] || fail "yv Max (the ICU module)"
 [[ -f /usr/share/man/man1/yv.1.gz ]] || fail "no man page"
 [[ -f /usr/share/bash-completion/completions/yv ]] || fail "no bash completion"
 [[ "$(pkg-config --libs yv210std)" == *-lyvhost* ]] || fail "pkg-config --libs"

@@ -35,19 +35,33 @@ enum : uint32_t {
 constexpr intptr_t kMaxEntries = 100000;
 constexpr intptr_t kMaxNameBlock = 16 * 1024 * 1024;
 
+// Names by entry address, for the component-information service: built on the first question,
+// since most runs never ask one.
 std::mutex g_namesMutex;
+const Catalogue* g_namesCatalogue = nullptr;
+bool g_namesBuilt = false;
 std::unordered_map<const void*, const std::wstring*> g_names;
+
+void BuildEntryNames(const Catalogue& c) {
+    for (const Function& f : c.functions) g_names[f.entry] = &f.name;
+    for (const Constant& k : c.constants) g_names[k.entry] = &k.name;
+    for (const Variable& v : c.variables) g_names[v.entry] = &v.name;
+    for (const ClassInfo& ci : c.classes) {
+        g_names[ci.entry] = &ci.name;
+        for (const Property& p : ci.properties) g_names[p.entry] = &p.name;
+    }
+}
 
 bool DecodeNames(const uint8_t* block, size_t size, std::vector<std::wstring>* names) {
     size_t pos = 0;
+    char utf8[256];  // a name is at most 255 bytes (its length is one byte)
     while (pos < size) {
         const size_t length = block[pos] ^ cat::byCleBlocNom(pos);
         ++pos;
         if (length > size - pos) return false;
-        std::string utf8(length, '\0');
         for (size_t i = 0; i < length; ++i, ++pos)
             utf8[i] = static_cast<char>(block[pos] ^ cat::byCleBlocNom(pos));
-        names->push_back(Utf8ToWide(utf8));
+        names->push_back(Utf8ToWide(std::string_view(utf8, length)));
     }
     return true;
 }
@@ -71,6 +85,11 @@ bool ReadCatalogue(InfoFn info, Catalogue* out, std::string* error) {
 
     const auto* bloc = reinterpret_cast<const uint8_t*>(info(kInfoBlocNom, 0));
     if (tailleBloc > 0 && !bloc) return fail("no name block");
+    // Every table is sized once: a name per entry or so, most of them ASCII.
+    out->names.reserve(static_cast<size_t>(nbFonctions + nbConstantes + nbVariables) + 64);
+    out->functions.reserve(static_cast<size_t>(nbFonctions));
+    out->constants.reserve(static_cast<size_t>(nbConstantes));
+    out->variables.reserve(static_cast<size_t>(nbVariables));
     if (bloc && !DecodeNames(bloc, static_cast<size_t>(tailleBloc), &out->names))
         return fail("name block truncated");
     auto name = [&](uint32_t number, std::wstring* dst) {
@@ -101,6 +120,7 @@ bool ReadCatalogue(InfoFn info, Catalogue* out, std::string* error) {
             syntax.record = &sx;
             if (!sx.pbySignature) return fail("syntax without signature");
             const unsigned count = cat::nNbParam(sx);
+            syntax.params.reserve(count);
             for (unsigned k = 0; k <= count; ++k) {
                 SigEntry e;
                 e.code = sx.pbySignature[4 * k];
@@ -110,17 +130,19 @@ bool ReadCatalogue(InfoFn info, Catalogue* out, std::string* error) {
                 else
                     syntax.params.push_back(e);
             }
+            if (fn.syntaxes.empty()) fn.syntaxes.reserve(nb);
             fn.syntaxes.push_back(std::move(syntax));
         }
         out->functions.push_back(std::move(fn));
     }
-    // Syntax numbers count across the entries that share a name.
-    std::unordered_map<std::wstring, unsigned> next;
-    for (Function& fn : out->functions) {
-        unsigned& n = next[fn.name];
-        for (Syntax& sx : fn.syntaxes) sx.number = n++;
-    }
+    // Syntax numbers count across the entries that share a name, in table order (the index
+    // lists each name's entries in that order).
     out->IndexFunctions();
+    for (const auto& [entryName, positions] : out->byName) {
+        unsigned n = 0;
+        for (uint32_t i : positions)
+            for (Syntax& sx : out->functions[i].syntaxes) sx.number = n++;
+    }
 
     const auto* constantes = reinterpret_cast<const cat::STConstante*>(info(kInfoConstantes, 0));
     if (nbConstantes > 0 && !constantes) return fail("no constant table");
@@ -188,18 +210,16 @@ bool ReadCatalogue(InfoFn info, Catalogue* out, std::string* error) {
 void SetEntryNames(const Catalogue* c) {
     std::lock_guard lock(g_namesMutex);
     g_names.clear();
-    if (!c) return;
-    for (const Function& f : c->functions) g_names[f.entry] = &f.name;
-    for (const Constant& k : c->constants) g_names[k.entry] = &k.name;
-    for (const Variable& v : c->variables) g_names[v.entry] = &v.name;
-    for (const ClassInfo& ci : c->classes) {
-        g_names[ci.entry] = &ci.name;
-        for (const Property& p : ci.properties) g_names[p.entry] = &p.name;
-    }
+    g_namesCatalogue = c;
+    g_namesBuilt = false;
 }
 
 const wchar_t* NameOfEntry(const void* entry) {
     std::lock_guard lock(g_namesMutex);
+    if (!g_namesBuilt && g_namesCatalogue) {
+        BuildEntryNames(*g_namesCatalogue);
+        g_namesBuilt = true;
+    }
     const auto it = g_names.find(entry);
     return it == g_names.end() ? nullptr : it->second->c_str();
 }

@@ -119,7 +119,10 @@ bool Host::Load(const std::string& path, std::string* error) {
         *error = std::string("cannot open the host module: ") + dlerror();
         return false;
     }
-    m.library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | kKeepMapped);
+    // Lazy binding: the library's imports from the C library are resolved as they are first
+    // called, not all of them at load.
+    const int keep = m.settings.keepLibraryMapped ? RTLD_NODELETE : kKeepMapped;
+    m.library = dlopen(path.c_str(), RTLD_LAZY | RTLD_LOCAL | keep);
     if (!m.library) {
         *error = std::string("cannot load ") + path + ": " + dlerror();
         dlclose(m.self);

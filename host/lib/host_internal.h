@@ -44,6 +44,9 @@ struct STInfoLangue;
 namespace yvhost {
 const yv::host::STInfoLangue* LanguageInfo(const std::string& language);
 
+// "fr_be.UTF-8@euro" -> {"fr", "BE"}; false when the text is no locale name (user_locale.cpp).
+bool SplitLocale(std::string_view text, std::string* language, std::string* country);
+
 // Reads the catalogue through the library's InfoComposante; false with a reason on a table
 // that does not hold together.
 using InfoFn = intptr_t (*)(uint32_t, uint32_t);

@@ -108,65 +108,8 @@ std::unique_ptr<LanguageRecord> Build(bool french, int32_t userLanguage) {
 }  // namespace
 
 // ------------------------------------------------------------------------- user's locale
-
-namespace {
-
-std::mutex g_localeMutex;
-std::string g_userLocale;  // named by SetUserLocale; empty: the environment's
-
-// "fr_be.UTF-8@euro" -> {"fr", "BE"}; false when the text is no locale name.
-bool SplitLocale(std::string_view text, std::string* language, std::string* country) {
-    text = text.substr(0, text.find_first_of(".@"));
-    const size_t sep = text.find_first_of("_-");
-    const std::string_view lang = text.substr(0, sep);
-    const std::string_view ctry = sep == std::string_view::npos ? "" : text.substr(sep + 1);
-    auto all = [](std::string_view s, int (*pred)(int)) {
-        for (char c : s)
-            if (!pred(static_cast<unsigned char>(c))) return false;
-        return true;
-    };
-    if (lang.size() < 2 || lang.size() > 3 || !all(lang, isalpha)) return false;
-    if (sep != std::string_view::npos &&
-        (ctry.size() < 2 || ctry.size() > 3 || !all(ctry, isalnum)))
-        return false;
-    language->clear();
-    for (char c : lang)
-        language->push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
-    country->clear();
-    for (char c : ctry)
-        country->push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
-    return true;
-}
-
-std::string EnvironmentLocale() {
-    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
-        const char* v = std::getenv(name);
-        if (v && *v) return v;
-    }
-    return {};
-}
-
-}  // namespace
-
-std::optional<LanguageChoice> ParseLanguageChoice(std::string_view text) {
-    std::string language, country;
-    if (!SplitLocale(text, &language, &country)) return std::nullopt;
-    if (language != "fr" && language != "en") return std::nullopt;
-    return LanguageChoice{language, country.empty() ? "" : language + "_" + country};
-}
-
-void SetUserLocale(const std::string& locale) {
-    std::lock_guard lock(g_localeMutex);
-    g_userLocale = locale;
-}
-
-std::string UserLocale() {
-    {
-        std::lock_guard lock(g_localeMutex);
-        if (!g_userLocale.empty()) return g_userLocale;
-    }
-    return EnvironmentLocale();
-}
+// The user's locale itself is read and set in user_locale.cpp (no ICU there); the identifier of
+// the locale comes from ICU's table here.
 
 int32_t UserLanguageIdentifier(const std::string& language) {
     // The identifier of the last locale asked about is kept: the record is looked up per call.

@@ -1,14 +1,9 @@
 // Text conversions and strict parsers of the substitute host (see yvhost/text.h).
 #include "yvhost/text.h"
 
-#include <unicode/ucnv.h>
-#include <unicode/ucnv_err.h>
-
 #include <charconv>
 #include <cstdio>
 #include <cmath>
-#include <memory>
-#include <mutex>
 
 namespace yvhost {
 
@@ -39,18 +34,25 @@ void AppendUtf8(std::string* out, uint32_t c) {
     }
 }
 
-// Converters are not thread-safe: one per thread, opened on first use.
-struct ConverterCloser {
-    void operator()(UConverter* p) const { ucnv_close(p); }
-};
-UConverter* Cp1252() {
-    thread_local std::unique_ptr<UConverter, ConverterCloser> conv;
-    if (!conv) {
-        UErrorCode err = U_ZERO_ERROR;
-        conv.reset(ucnv_open("windows-1252", &err));
-        if (U_FAILURE(err)) conv.reset();
-    }
-    return conv.get();
+// Windows-1252: bytes 0x80-0x9F name the characters below; the five bytes the code page leaves
+// unassigned (0x81, 0x8D, 0x8F, 0x90, 0x9D) stand for the C1 control of the same number, as in
+// ICU's windows-1252 converter; every other byte is the Latin-1 character of the same number.
+// The mapping is one to one both ways.
+constexpr char16_t kCp1252High[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+uint32_t Cp1252Char(unsigned char b) {
+    return b >= 0x80 && b < 0xA0 ? kCp1252High[b - 0x80] : b;
+}
+
+// The byte of a character, or -1 when the code page has none.
+int Cp1252Byte(uint32_t c) {
+    if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) return static_cast<int>(c);
+    for (int i = 0; i < 32; ++i)
+        if (kCp1252High[i] == c) return 0x80 + i;
+    return -1;
 }
 
 int HexDigit(char c) {
@@ -113,49 +115,22 @@ std::string WideToUtf8(std::wstring_view w) {
 }
 
 std::wstring Cp1252ToWide(std::string_view bytes) {
-    std::wstring out;
-    UConverter* conv = Cp1252();
-    out.reserve(bytes.size());
-    for (char ch : bytes) {
-        // One byte at a time: windows-1252 is a single-byte code page, and this keeps the result
-        // one character per byte even for the five unassigned bytes.
-        UChar u = 0xFFFD;
-        if (conv) {
-            UErrorCode err = U_ZERO_ERROR;
-            const int32_t n = ucnv_toUChars(conv, &u, 1, &ch, 1, &err);
-            if (U_FAILURE(err) || n != 1) u = static_cast<unsigned char>(ch);
-        }
-        out.push_back(static_cast<wchar_t>(u));
-    }
+    std::wstring out(bytes.size(), L'\0');
+    for (size_t i = 0; i < bytes.size(); ++i)
+        out[i] = static_cast<wchar_t>(Cp1252Char(static_cast<unsigned char>(bytes[i])));
     return out;
 }
 
 namespace {
 std::optional<std::string> FromWide(std::wstring_view w, bool strict) {
-    UConverter* conv = Cp1252();
-    std::string out;
-    out.reserve(w.size());
-    for (wchar_t c : w) {
-        const auto cp = static_cast<uint32_t>(c);
-        if (cp < 0x80) {
-            out.push_back(static_cast<char>(cp));
-            continue;
-        }
-        char byte = 0;
-        bool ok = false;
-        if (conv && cp <= 0xFFFF && IsScalar(cp)) {
-            UErrorCode err = U_ZERO_ERROR;
-            ucnv_setFromUCallBack(conv, UCNV_FROM_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &err);
-            const UChar u = static_cast<UChar>(cp);
-            const int32_t n = ucnv_fromUChars(conv, &byte, 1, &u, 1, &err);
-            ok = U_SUCCESS(err) && n == 1;
-            ucnv_reset(conv);
-        }
-        if (!ok) {
+    std::string out(w.size(), '\0');
+    for (size_t i = 0; i < w.size(); ++i) {
+        int byte = Cp1252Byte(static_cast<uint32_t>(w[i]));
+        if (byte < 0) {
             if (strict) return std::nullopt;
             byte = '?';
         }
-        out.push_back(byte);
+        out[i] = static_cast<char>(byte);
     }
     return out;
 }

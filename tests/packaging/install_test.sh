@@ -19,7 +19,8 @@ mv "$scratch/stage" "$scratch/prefix"
 P=$scratch/prefix
 
 # Every file the packages rely on.
-for f in bin/yv lib/yv210std.so lib/libyvhost.so lib/pkgconfig/yv210std.pc \
+for f in bin/yv lib/yv210std.so lib/libyvhost.so lib/libyvhost_icu.so lib/libyvhost_zip.so \
+         lib/pkgconfig/yv210std.pc \
          lib/cmake/yv210std/yv210stdConfig.cmake lib/cmake/yv210std/yv210stdConfigVersion.cmake \
          include/yv210std/abi/host_api.h include/yv210std/abi/exports.h \
          include/yv210std/yvhost/host.h share/man/man1/yv.1.gz \
@@ -57,6 +58,10 @@ cmake --build "$scratch/example_cmake" >/dev/null
 
 # The installed command, its man page and completion.
 check_eq "installed yv" "$("$P/bin/yv" EstPair 4)" "true"
+# The host's modules load from beside the installed libyvhost.so (locale order, zip archives).
+check_eq "installed ICU module" "$("$P/bin/yv" Max abc abd)" "abd"
+check_eq "installed zip module" "$("$P/bin/yv" _zipCree_old "$scratch/empty.zip")" "0"
+check_eq "installed zip module" "$("$P/bin/yv" _zipNbFichier_old "$scratch/empty.zip")" "0"
 man_text=$(zcat "$P/share/man/man1/yv.1.gz")
 for want in '.SH SYNOPSIS' '\-\-list' '\-\-syntax' '.SH EXAMPLES'; do
     grep -qF -- "$want" <<<"$man_text" || fail "man page lacks $want"

@@ -285,6 +285,10 @@ struct HostSettings {
     bool accessDiagnostics = false;  // answered by VM slot 218 (access-time warnings wanted)
     // String and buffer results are held in their block (CallResult::block), not copied.
     bool holdResultBlocks = false;
+    // Unload runs the library's termination but leaves it mapped until the process ends: for a
+    // process that exits right after (yv), whose whole memory the system releases at once.  Read
+    // by Load.
+    bool keepLibraryMapped = false;
 };
 
 // A call prepared once and run many times, for a host that calls one function in a loop: the

@@ -48,6 +48,8 @@ yv_include_root(cores YV_CORES_ROOT runtime ${YV_SUBSYSTEMS})
 function(yv_object_library name root)
   add_library(${name} OBJECT ${ARGN})
   target_include_directories(${name} PUBLIC ${root})
+  # 64-bit file offsets, sizes and inode numbers on 32-bit systems too, in every object alike.
+  target_compile_definitions(${name} PRIVATE _FILE_OFFSET_BITS=64)
   set_target_properties(${name} PROPERTIES
     POSITION_INDEPENDENT_CODE ON
     CXX_VISIBILITY_PRESET hidden

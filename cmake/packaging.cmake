@@ -6,6 +6,7 @@
 #   lib/pkgconfig/yv210std.pc               pkg-config (relocatable through ${pcfiledir})
 #   lib/cmake/yv210std/                     find_package(yv210std): imported targets
 #   share/man/man1/yv.1.gz, share/bash-completion/completions/yv
+#   share/doc/yv210std/{copyright,changelog.gz}
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
@@ -14,6 +15,10 @@ include(CMakePackageConfigHelpers)
 file(RELATIVE_PATH yv_bin_to_lib /${CMAKE_INSTALL_BINDIR} /${CMAKE_INSTALL_LIBDIR})
 set_target_properties(yv PROPERTIES INSTALL_RPATH "$ORIGIN/${yv_bin_to_lib}")
 
+# The substitute host is a shared library that programs link: versioned, with the usual links
+# (libyvhost.so -> libyvhost.so.MAJOR -> libyvhost.so.VERSION).  yv210std.so is loaded by its
+# file name and keeps it.
+set_target_properties(yvhost PROPERTIES VERSION ${PROJECT_VERSION} SOVERSION ${PROJECT_VERSION_MAJOR})
 install(TARGETS yv210std yvhost yvhost_icu yvhost_zip LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT runtime)
 install(TARGETS yv RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT runtime)
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/src/abi/ DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/yv210std/abi
@@ -70,18 +75,32 @@ install(FILES ${CMAKE_SOURCE_DIR}/packaging/yv.bash-completion
         DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME yv
         COMPONENT runtime)
 
+# The package's copyright and change log, where Debian tools look for them.
+configure_file(${CMAKE_SOURCE_DIR}/packaging/changelog.in ${CMAKE_BINARY_DIR}/packaging/changelog
+               @ONLY)
+add_custom_command(
+  OUTPUT ${CMAKE_BINARY_DIR}/packaging/changelog.gz
+  COMMAND ${YV_GZIP} -9nkf ${CMAKE_BINARY_DIR}/packaging/changelog
+  DEPENDS ${CMAKE_BINARY_DIR}/packaging/changelog
+  COMMENT "Compressing the change log")
+add_custom_target(yv_changelog ALL DEPENDS ${CMAKE_BINARY_DIR}/packaging/changelog.gz)
+install(FILES ${CMAKE_SOURCE_DIR}/packaging/copyright ${CMAKE_BINARY_DIR}/packaging/changelog.gz
+        DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT runtime)
+
 # ---------------------------------------------------------------- Debian package
 set(CPACK_PACKAGE_NAME yv210std)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "yv210std maintainers")
 set(CPACK_PACKAGE_CONTACT "yv210std maintainers <maintainers@users.noreply.c-seed-e2cc4381.example>")
+# Debian wants a synopsis under 80 characters and description lines under 80.
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
-    "standard-function library of the Tovrin runtime, with a substitute host and the yv command")
+    "built-in function library of the Tovrin runtime, substitute host, yv command")
 set(CPACK_PACKAGE_DESCRIPTION
-    "yv210std.so is the library of built-in functions a Tovrin host virtual machine loads\n\
-(dates, numbers, files, compression, encryption, processes...). The package also holds\n\
-libyvhost.so, a substitute host with a C++ API, the yv command that calls any function\n\
-from the shell, the host ABI headers, a pkg-config file and a CMake package configuration.")
+    "yv210std.so is the library of built-in functions a Tovrin host virtual\n\
+machine loads (dates, numbers, files, compression, encryption, processes...).\n\
+The package also holds libyvhost.so, a substitute host with a C++ API, the yv\n\
+command that calls any function from the shell, the host ABI headers, a\n\
+pkg-config file and a CMake package configuration.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
@@ -89,7 +108,12 @@ set(CPACK_DEBIAN_PACKAGE_SECTION libs)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # Run-time dependencies (libc, libstdc++, ICU, libzip, zlib) from dpkg-shlibdeps.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS OFF)
+set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
+set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY ">=")
+# The linker cache is refreshed through dpkg's ldconfig trigger (CPack's maintainer scripts
+# still call ldconfig too: replacing them would only leave empty scripts).
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${CMAKE_SOURCE_DIR}/packaging/triggers)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 if(CMAKE_SIZEOF_VOID_P EQUAL 4)
   set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE i386)
 endif()

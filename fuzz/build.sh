@@ -11,6 +11,8 @@ OUT=$ROOT/build/fuzz
 SECS=${1:-0}
 PATTERN=${2:-*}
 mkdir -p "$OUT"
+# clang-14, its sanitizer libraries and GNU time: installed when missing (as root), or named.
+"$ROOT/tools/bootstrap.sh" packages fuzz
 # The fuzz targets are CMake targets (option YV_FUZZ) linked against the core targets of
 # cmake/layers.cmake: no file list is kept here.  Build tree: build/fuzz/cmake.
 CXX=${CXX:-clang++-14}

@@ -14,8 +14,8 @@ fail() { echo "check_deb: FAIL: $*" >&2; exit 1; }
 if dpkg-query -W "$package" >/dev/null 2>&1; then
     fail "dpkg knows $package already; this check would not leave the machine as it found it"
 fi
-for f in /usr/bin/yv /usr/lib/yv210std.so /usr/lib/libyvhost.so /usr/lib/libyvhost_icu.so \
-         /usr/lib/libyvhost_zip.so; do
+for f in /usr/bin/yv /usr/lib/yv210std.so /usr/lib/libyvhost.so /usr/lib/libyvhost.so.21 \
+         /usr/lib/libyvhost_icu.so /usr/lib/libyvhost_zip.so /usr/share/doc/yv210std; do
     [[ ! -e "$f" ]] || fail "$f exists already"
 done
 
@@ -49,6 +49,13 @@ installed=1
 [[ "$(env -u YV_LIBRARY /usr/bin/yv Max abc abd)" == abd ]] || fail "yv Max (the ICU module)"
 [[ -f /usr/share/man/man1/yv.1.gz ]] || fail "no man page"
 [[ -f /usr/share/bash-completion/completions/yv ]] || fail "no bash completion"
+[[ -f /usr/share/doc/$package/copyright ]] || fail "no copyright file"
+zcat "/usr/share/doc/$package/changelog.gz" | head -1 | grep -q "^$package (" ||
+    fail "no change log"
+# Programs link the host library by its versioned name, which the linker cache knows.
+soname=$(objdump -p /usr/lib/libyvhost.so | sed -n 's/^ *SONAME *//p')
+[[ "$soname" == libyvhost.so.[0-9]* && -e "/usr/lib/$soname" ]] || fail "host library SONAME $soname"
+ldconfig -p | grep -qF "$soname " || fail "$soname not in the linker cache"
 [[ "$(pkg-config --libs yv210std)" == *-lyvhost* ]] || fail "pkg-config --libs"
 # shellcheck disable=SC2046
 c++ -std=c++20 "$source/examples/host_example.cpp" $(pkg-config --cflags --libs yv210std) \

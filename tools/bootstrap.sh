@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs what the build needs on a Debian 12 machine and configures one build variant.
-#   tools/bootstrap.sh packages          install the Debian packages (as root), or list them
+#   tools/bootstrap.sh packages [SET]    install the Debian packages (as root), or list them;
+#                                        SET: native, i386, all (the default: both), fuzz
+#                                        (native and the fuzzing tools)
 #   tools/bootstrap.sh VARIANT [DIR]     configure build/VARIANT (native, i386, asan), or DIR
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -8,6 +10,9 @@ ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 # The Debian package, the man page and the checks of the installed files.
 PACKAGING_PKGS=(help2man pkgconf dpkg-dev file)
 NATIVE_PKGS=(cmake ninja-build g++ python3 libicu-dev libgtest-dev zlib1g-dev libbenchmark-dev libzip-dev)
+# fuzz/build.sh and fuzz/run.sh: clang with libFuzzer and the sanitizers' run-time libraries,
+# GNU time for the fuzzers' CPU seconds.
+FUZZ_PKGS=(clang-14 libclang-rt-14-dev time)
 I386_PKGS=(g++-multilib qemu-user libgtest-dev:i386 libicu-dev:i386 libzip-dev:i386 zlib1g-dev:i386)
 PEER_PKGS=(ncompress xdelta3 coreutils sharutils lhasa jlha-utils zip unzip libxml2-utils unrtf sqlite3 libsqlite3-dev)
 
@@ -20,7 +25,10 @@ missing_packages() {
 
 install_packages() {
     local want=("${NATIVE_PKGS[@]}" "${PEER_PKGS[@]}" "${PACKAGING_PKGS[@]}")
-    [[ "${1:-}" == "i386" || "${1:-}" == "all" ]] && want+=("${I386_PKGS[@]}")
+    case "${1:-}" in
+        i386 | all) want+=("${I386_PKGS[@]}") ;;
+        fuzz) want+=("${FUZZ_PKGS[@]}") ;;
+    esac
     local missing
     missing=$(missing_packages "${want[@]}")
     [[ -z "$missing" ]] && return 0
@@ -57,5 +65,5 @@ case "${1:-}" in
     packages) install_packages "${2:-all}" ;;
     native|i386|asan) install_packages "$1"; configure "$1" "${2:-}" ;;
 
-    *) echo "usage: $0 packages [native|i386|all] | native|i386|asan [DIR]" >&2; exit 2 ;;
+    *) echo "usage: $0 packages [native|i386|all|fuzz] | native|i386|asan [DIR]" >&2; exit 2 ;;
 esac

@@ -289,13 +289,19 @@ FichierStatus DecodeFichier(const std::string& source, const std::string& destin
     });
 }
 
-FichierStatus CrypteFichier(const std::string& source, const std::string& destination,
-                            ByteView motDePasse, int nMethode, int nEncodage) {
+namespace {
+
+// Both directions of the chain cipher + text encoding: encryption enciphers then encodes,
+// decryption decodes then deciphers.  With both, the first step writes a temporary file beside
+// the destination, which the second reads.
+FichierStatus Chaine(const std::string& source, const std::string& destination, ByteView motDePasse,
+                     int nMethode, int nEncodage, bool bCrypte) {
     if (const FichierStatus s = Verifie(motDePasse, nMethode, nEncodage); s != FichierStatus::Ok)
         return s;
     if (nMethode == 0) {
-        if (nEncodage) return EncodeFichier(source, destination, nEncodage);
-        return VersDestination(source, destination, Copie);
+        if (nEncodage == 0) return VersDestination(source, destination, Copie);
+        return bCrypte ? EncodeFichier(source, destination, nEncodage)
+                       : DecodeFichier(source, destination, nEncodage);
     }
     std::unique_ptr<CCrypt> c;
     try {
@@ -303,51 +309,36 @@ FichierStatus CrypteFichier(const std::string& source, const std::string& destin
     } catch (const std::bad_alloc&) {
     }
     if (!c) return FichierStatus::KeyFailed;
-    if (nEncodage == 0)
-        return VersDestination(source, destination,
-                               [&](int in, int out) { return Chiffre(in, out, *c); });
-    // Encrypted into a temporary file, which is then encoded into the destination.
-    fi::FichierTemporaire chiffre(destination, "_YVc");
-    if (!chiffre.Ouvert()) return FichierStatus::DestCreate;
+    const auto chiffrement = [&](int in, int out) {
+        return bCrypte ? Chiffre(in, out, *c) : Dechiffre(in, out, *c);
+    };
+    if (nEncodage == 0) return VersDestination(source, destination, chiffrement);
+    const auto codage = [&](int in, int out) {
+        return bCrypte ? Encode(in, out, nEncodage, 20) : Decode(in, out, nEncodage, 20);
+    };
+    fi::FichierTemporaire etape(destination, bCrypte ? "_YVc" : "_YVd");
+    if (!etape.Ouvert()) return FichierStatus::DestCreate;
     {
         Fd src(OuvreLecture(source));
         if (src.get() < 0) return FichierStatus::SourceOpen;
-        if (const FichierStatus s = Chiffre(src.get(), chiffre.fd(), *c); s != FichierStatus::Ok)
-            return s;
+        const FichierStatus s =
+            bCrypte ? chiffrement(src.get(), etape.fd()) : codage(src.get(), etape.fd());
+        if (s != FichierStatus::Ok) return s;
     }
-    return VersDestination(chiffre.Nom(), destination,
-                           [&](int in, int out) { return Encode(in, out, nEncodage, 20); });
+    return bCrypte ? VersDestination(etape.Nom(), destination, codage)
+                   : VersDestination(etape.Nom(), destination, chiffrement);
+}
+
+}  // namespace
+
+FichierStatus CrypteFichier(const std::string& source, const std::string& destination,
+                            ByteView motDePasse, int nMethode, int nEncodage) {
+    return Chaine(source, destination, motDePasse, nMethode, nEncodage, true);
 }
 
 FichierStatus DecrypteFichier(const std::string& source, const std::string& destination,
                               ByteView motDePasse, int nMethode, int nEncodage) {
-    if (const FichierStatus s = Verifie(motDePasse, nMethode, nEncodage); s != FichierStatus::Ok)
-        return s;
-    if (nMethode == 0) {
-        if (nEncodage) return DecodeFichier(source, destination, nEncodage);
-        return VersDestination(source, destination, Copie);
-    }
-    std::unique_ptr<CCrypt> c;
-    try {
-        c = pclCreeCrypt(nMethode, motDePasse);
-    } catch (const std::bad_alloc&) {
-    }
-    if (!c) return FichierStatus::KeyFailed;
-    if (nEncodage == 0)
-        return VersDestination(source, destination,
-                               [&](int in, int out) { return Dechiffre(in, out, *c); });
-    // Decoded into a temporary file, which is then decrypted into the destination.
-    fi::FichierTemporaire decode(destination, "_YVd");
-    if (!decode.Ouvert()) return FichierStatus::DestCreate;
-    {
-        Fd src(OuvreLecture(source));
-        if (src.get() < 0) return FichierStatus::SourceOpen;
-        if (const FichierStatus s = Decode(src.get(), decode.fd(), nEncodage, 20);
-            s != FichierStatus::Ok)
-            return s;
-    }
-    return VersDestination(decode.Nom(), destination,
-                           [&](int in, int out) { return Dechiffre(in, out, *c); });
+    return Chaine(source, destination, motDePasse, nMethode, nEncodage, false);
 }
 
 }  // namespace yv::codec::cryptfichier

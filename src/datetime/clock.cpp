@@ -1,10 +1,8 @@
 // Clock source, local/UTC conversions and CXTime (see clock.h).
 //
 // This file asks the C library for 64-bit time_t on 32-bit systems, so that dates after
-// January 2038 convert on i386 too; no time_t crosses its interface (times are int64_t).
-#ifndef _FILE_OFFSET_BITS
-#define _FILE_OFFSET_BITS 64
-#endif
+// January 2038 convert on i386 too (the build gives every source 64-bit file offsets, which
+// that needs); no time_t crosses its interface (times are int64_t).
 #ifndef _TIME_BITS
 #define _TIME_BITS 64
 #endif

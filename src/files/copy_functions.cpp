@@ -14,10 +14,6 @@
 // with the source and target names and the user value, and answers 0 to stop the copy, 2 to
 // skip this file, anything else to copy it.  The host is asked before each file whether the user
 // interrupted the running code; an interruption stops the copy (false).
-// 64-bit file offsets, sizes and inode numbers on 32-bit systems too.
-#ifndef _FILE_OFFSET_BITS
-#define _FILE_OFFSET_BITS 64
-#endif
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>

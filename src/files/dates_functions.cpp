@@ -9,10 +9,6 @@
 // day; an empty text leaves that date alone.  fDateHeure(name, modification[, access
 // [, creation]]) sets whole date-times; an empty date-time leaves that date alone.  This system
 // does not let a program change a creation date: a creation date given is not applied.
-// 64-bit file offsets, sizes and inode numbers on 32-bit systems too.
-#ifndef _FILE_OFFSET_BITS
-#define _FILE_OFFSET_BITS 64
-#endif
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <time.h>

@@ -11,6 +11,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "runtime/unicode.h"
+
 namespace yv::files {
 
 // ------------------------------------------------------------------------------ CStreamError
@@ -98,39 +100,16 @@ bool IXStream::bAvance(size_t n) {
 std::string sNomSysteme(const std::wstring& sNom) {
     std::string s;
     s.reserve(sNom.size());
-    for (wchar_t wc : sNom) {
-        auto c = static_cast<uint32_t>(wc);
-        if (c < 0x80) {
-            s += static_cast<char>(c);
-        } else if (c < 0x800) {
-            s += static_cast<char>(0xC0 | (c >> 6));
-            s += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            s += static_cast<char>(0xE0 | (c >> 12));
-            s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            s += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x110000) {
-            s += static_cast<char>(0xF0 | (c >> 18));
-            s += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            s += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            s += '?';
-        }
-    }
+    char octets[4];
+    for (wchar_t wc : sNom)
+        s.append(octets, size_t(UTF32ToUTF8(static_cast<uint32_t>(wc), octets)));
     return s;
 }
 
-namespace {
-
-std::wstring sCheminAbsolu(const std::wstring& sNom) {
-    if (!sNom.empty() && sNom[0] == L'/') return sNom;
-    char sz[4096];
-    if (!getcwd(sz, sizeof sz)) return sNom;
-    std::wstring s;
-    // The working directory is UTF-8: decode it byte-wise into code points.
-    for (const char* p = sz; *p;) {
-        auto c = static_cast<unsigned char>(*p);
+std::wstring sDepuisSysteme(std::string_view s) {
+    std::wstring w;
+    for (size_t i = 0; i < s.size();) {
+        auto c = static_cast<unsigned char>(s[i++]);
         uint32_t cp = c;
         int n = 0;
         if (c >= 0xF0)
@@ -139,11 +118,21 @@ std::wstring sCheminAbsolu(const std::wstring& sNom) {
             cp = c & 0x0F, n = 2;
         else if (c >= 0xC0)
             cp = c & 0x1F, n = 1;
-        ++p;
-        while (n-- > 0 && (static_cast<unsigned char>(*p) & 0xC0) == 0x80)
-            cp = (cp << 6) | (static_cast<unsigned char>(*p++) & 0x3F);
-        s += static_cast<wchar_t>(cp);
+        while (n-- > 0 && i < s.size() && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80)
+            cp = (cp << 6) | (static_cast<unsigned char>(s[i++]) & 0x3F);
+        w += static_cast<wchar_t>(cp);
     }
+    return w;
+}
+
+namespace {
+
+std::wstring sCheminAbsolu(const std::wstring& sNom) {
+    if (!sNom.empty() && sNom[0] == L'/') return sNom;
+    char sz[4096];
+    if (!getcwd(sz, sizeof sz)) return sNom;
+    // The working directory is UTF-8.
+    std::wstring s = sDepuisSysteme(sz);
     if (s.empty() || s.back() != L'/') s += L'/';
     return s + sNom;
 }

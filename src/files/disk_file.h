@@ -15,6 +15,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "files/xstream.h"
 
@@ -82,7 +83,10 @@ class CDiskFile : public IXStream {
     size_t m_nFinApercu = 0;    // bytes held
 };
 
-// UTF-8 form of a wide file name for the system calls.
+// UTF-8 form of a wide file name for the system calls (a code point above 0x10FFFF gives '?').
 std::string sNomSysteme(const std::wstring& sNom);
+// Wide form of a name the system gives (lenient: a byte that does not fit a sequence is taken
+// as it comes).
+std::wstring sDepuisSysteme(std::string_view s);
 
 }  // namespace yv::files

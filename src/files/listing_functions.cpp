@@ -7,10 +7,6 @@
 // 0x200 do not descend into hidden directories (detailed form); 0x1000 Unicode text (the text is
 // always handed over as a wide string here).  A mask without directory lists the current
 // directory, whose absolute path then starts every entry.
-// 64-bit file offsets, sizes and inode numbers on 32-bit systems too.
-#ifndef _FILE_OFFSET_BITS
-#define _FILE_OFFSET_BITS 64
-#endif
 #include <time.h>
 
 #include <map>

@@ -1,7 +1,3 @@
-// 64-bit file offsets, sizes and inode numbers on 32-bit systems too.
-#ifndef _FILE_OFFSET_BITS
-#define _FILE_OFFSET_BITS 64
-#endif
 #include "files/paths.h"
 
 #include <dirent.h>
@@ -11,6 +7,8 @@
 
 #include <cerrno>
 #include <vector>
+
+#include "runtime/unicode.h"
 
 namespace yv::files {
 
@@ -45,21 +43,8 @@ size_t nSequenceUtf8(const unsigned char* p, size_t nReste, uint32_t& c) {
 }
 
 void AjouteUtf8(std::string& s, uint32_t c) {
-    if (c < 0x80) {
-        s += static_cast<char>(c);
-    } else if (c < 0x800) {
-        s += static_cast<char>(0xC0 | (c >> 6));
-        s += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        s += static_cast<char>(0xE0 | (c >> 12));
-        s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        s += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        s += static_cast<char>(0xF0 | (c >> 18));
-        s += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        s += static_cast<char>(0x80 | (c & 0x3F));
-    }
+    char octets[4];
+    s.append(octets, size_t(UTF32ToUTF8(c, octets)));
 }
 
 }  // namespace

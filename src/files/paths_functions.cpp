@@ -6,10 +6,6 @@
 //
 // Names are wide strings; "\" is taken as "/".  Failures leave a message with the system's
 // error at level 2 and answer the function's failure value.
-// 64-bit file offsets, sizes and inode numbers on 32-bit systems too.
-#ifndef _FILE_OFFSET_BITS
-#define _FILE_OFFSET_BITS 64
-#endif
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>

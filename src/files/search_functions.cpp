@@ -5,10 +5,6 @@
 // form (the form text takes in files on this system).  An empty value answers 0.  The file's
 // current position is left where it was.  A search the user interrupts answers -1 without an
 // error.
-// 64-bit file offsets, sizes and inode numbers on 32-bit systems too.
-#ifndef _FILE_OFFSET_BITS
-#define _FILE_OFFSET_BITS 64
-#endif
 #include <cerrno>
 #include <string>
 

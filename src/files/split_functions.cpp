@@ -8,10 +8,6 @@
 // is left on disk when either stops half way.  A last argument names a procedure that follows
 // the progress (see CJaugeDecoupe); the user may interrupt either (the function then answers 0
 // or false without an error, and leaves the disk as after a failure).
-// 64-bit file offsets, sizes and inode numbers on 32-bit systems too.
-#ifndef _FILE_OFFSET_BITS
-#define _FILE_OFFSET_BITS 64
-#endif
 #include <cerrno>
 #include <functional>
 #include <string>

@@ -1,7 +1,3 @@
-// 64-bit file offsets, sizes and inode numbers on 32-bit systems too.
-#ifndef _FILE_OFFSET_BITS
-#define _FILE_OFFSET_BITS 64
-#endif
 #include "files/split_join.h"
 
 #include <fcntl.h>

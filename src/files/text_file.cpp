@@ -154,25 +154,6 @@ bool bEcritEnPlace(const std::wstring& sNom, std::string_view s1, std::string_vi
     return true;
 }
 
-std::wstring sDepuisSysteme(const std::string& s) {
-    std::wstring w;
-    for (size_t i = 0; i < s.size();) {
-        auto c = static_cast<unsigned char>(s[i++]);
-        uint32_t cp = c;
-        int n = 0;
-        if (c >= 0xF0)
-            cp = c & 0x07, n = 3;
-        else if (c >= 0xE0)
-            cp = c & 0x0F, n = 2;
-        else if (c >= 0xC0)
-            cp = c & 0x1F, n = 1;
-        while (n-- > 0 && i < s.size() && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80)
-            cp = (cp << 6) | (static_cast<unsigned char>(s[i++]) & 0x3F);
-        w += static_cast<wchar_t>(cp);
-    }
-    return w;
-}
-
 }  // namespace
 
 bool bRemplaceFichier(const std::wstring& sNomDonne, std::string_view s1, std::string_view s2,

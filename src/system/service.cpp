@@ -1,8 +1,4 @@
 // System services: detection of the machine, scripts and unit files, commands.
-// 64-bit inode numbers and offsets on 32-bit builds too (stat, readdir).
-#ifndef _FILE_OFFSET_BITS
-#define _FILE_OFFSET_BITS 64
-#endif
 #include "system/service.h"
 
 #include <dirent.h>

@@ -24,7 +24,8 @@ for f in bin/yv lib/yv210std.so lib/libyvhost.so lib/libyvhost_icu.so lib/libyvh
          lib/cmake/yv210std/yv210stdConfig.cmake lib/cmake/yv210std/yv210stdConfigVersion.cmake \
          include/yv210std/abi/host_api.h include/yv210std/abi/exports.h \
          include/yv210std/yvhost/host.h share/man/man1/yv.1.gz \
-         share/bash-completion/completions/yv; do
+         share/bash-completion/completions/yv share/doc/yv210std/copyright \
+         share/doc/yv210std/changelog.gz; do
     [[ -f "$P/$f" ]] || fail "missing $f"
 done
 # Nothing of the build tree leaks into what a host links or reads.

@@ -5,6 +5,7 @@
 #include <unicode/ucnv_err.h>
 
 #include <charconv>
+#include <cstring>
 #include <cstdio>
 #include <cmath>
 #include <memory>
@@ -105,11 +106,70 @@ std::wstring Utf8ToWide(std::string_view s) {
     return out;
 }
 
+size_t AsciiPrefix(std::string_view bytes) {
+    const char* p = bytes.data();
+    const size_t n = bytes.size();
+    size_t i = 0;
+    // 32 bytes per step: the OR of four words has no high bit set.
+    for (; i + 32 <= n; i += 32) {
+        uint64_t w[4];
+        std::memcpy(w, p + i, sizeof w);
+        if (((w[0] | w[1] | w[2] | w[3]) & 0x8080808080808080ull) != 0) break;
+    }
+    while (i < n && static_cast<unsigned char>(p[i]) < 0x80) ++i;
+    return i;
+}
+
+void AppendWideAsUtf8(std::string* out, std::wstring_view w) {
+    const size_t base = out->size();
+    out->resize(base + w.size());  // ASCII text needs no more; the rest grows as it comes
+    char* o = out->data() + base;
+    size_t i = 0;
+    while (i < w.size()) {
+        // A run of ASCII characters, 8 at a time.
+        for (; i + 8 <= w.size(); i += 8) {
+            uint32_t c[8];
+            std::memcpy(c, w.data() + i, sizeof c);
+            if ((c[0] | c[1] | c[2] | c[3] | c[4] | c[5] | c[6] | c[7]) >= 0x80) break;
+            for (size_t k = 0; k < 8; ++k) o[k] = static_cast<char>(c[k]);
+            o += 8;
+        }
+        while (i < w.size() && static_cast<uint32_t>(w[i]) < 0x80) *o++ = static_cast<char>(w[i++]);
+        if (i == w.size()) break;
+        const size_t done = static_cast<size_t>(o - out->data());
+        out->resize(done);
+        AppendUtf8(out, static_cast<uint32_t>(w[i++]));
+        out->resize(out->size() + (w.size() - i));
+        o = out->data() + out->size() - (w.size() - i);
+    }
+    out->resize(static_cast<size_t>(o - out->data()));
+}
+
 std::string WideToUtf8(std::wstring_view w) {
     std::string out;
-    out.reserve(w.size());
-    for (wchar_t c : w) AppendUtf8(&out, static_cast<uint32_t>(c));
+    AppendWideAsUtf8(&out, w);
     return out;
+}
+
+std::wstring Latin1ToWide(std::string_view bytes) {
+    std::wstring out(bytes.size(), L'\0');
+    for (size_t i = 0; i < bytes.size(); ++i)
+        out[i] = static_cast<wchar_t>(static_cast<unsigned char>(bytes[i]));
+    return out;
+}
+
+void AppendLatin1AsUtf8(std::string* out, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const size_t n = AsciiPrefix(bytes);
+        out->append(bytes.data(), n);
+        bytes.remove_prefix(n);
+        for (; !bytes.empty() && static_cast<unsigned char>(bytes[0]) >= 0x80;
+             bytes.remove_prefix(1)) {
+            const auto c = static_cast<unsigned char>(bytes[0]);
+            out->push_back(static_cast<char>(0xC0 | (c >> 6)));
+            out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        }
+    }
 }
 
 std::wstring Cp1252ToWide(std::string_view bytes) {

@@ -125,7 +125,16 @@ enum : intptr_t {
     kQueryStrMemAlloc = 13,
     kQueryMultithread = 14,  // pointer to the host's multithreading flag
     kQueryInfoComposante = 15,
+    kQueryChaine8 = 16,  // kReponseChaine8 when the host takes Unicode text held in 8 bits
 };
+
+// Unicode text held in 8 bits.  A host that answers item 16 with exactly kReponseChaine8 takes,
+// in a variant handed to slot 149, an 8-bit dynamic string (type 19) whose type word carries
+// kAnyChaine8 as a Unicode string of the characters U+0000..U+00FF, one byte each.  Any other
+// host (one that answers 0 for an item it does not know) only ever receives wide strings as
+// Unicode results.
+inline constexpr intptr_t kReponseChaine8 = 0x59563843;
+inline constexpr uint16_t kAnyChaine8 = 0x0200;
 
 // ------------------------------------------------------------------------ language information
 // What the host knows of the calling program's language (VM slot 278): names used by date
@@ -163,9 +172,9 @@ struct STInfoLangue {
 //   buffers: the payload pointer of a shared block (null when empty; a host argument lends its
 //   reference for the call); 110 wide and 18 8-bit owned strings: a pointer to the text.
 struct STAnyHote {
-    uint32_t dwReserve;     // 0
+    uint32_t dwReserve;      // 0
     alignas(8) void* pVtbl;  // the implementation table of whoever built the value
-    uint16_t nType;         // low byte the type code, high byte flags
+    uint16_t nType;          // low byte the type code, high byte flags
     alignas(8) uint8_t abyValeur[40];
 };
 

@@ -184,45 +184,63 @@ void DecodeBase64(std::string_view texte, bool bRemplissage, Octets& out) {
     out.resize(base + size_t(o - debut));
 }
 
-std::string EncodeUUStandard(ByteView in) {
+size_t TailleUUStandard(size_t n) {
+    constexpr size_t kLigne = 45;
+    const size_t pleines = n / kLigne, derniere = n % kLigne;
+    size_t taille =
+        15 + pleines * (1 + kLigne / 3 * 4 + 2) + 8;  // "begin 0666 uu\r\n", "`\r\nend\r\n"
+    if (derniere) taille += 1 + derniere / 3 * 4 + (derniere % 3 ? derniere % 3 + 1 : 0) + 2;
+    return taille;
+}
+
+namespace {
+
+// Four characters (value + 0x20) for three bytes.
+inline void EcritGroupeUU(char* o, const uint8_t* p) {
+    const uint32_t v = uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
+    o[0] = char(((v >> 18) & 63) + 0x20);
+    o[1] = char(((v >> 12) & 63) + 0x20);
+    o[2] = char(((v >> 6) & 63) + 0x20);
+    o[3] = char((v & 63) + 0x20);
+}
+
+// The final 1 or 2 bytes as 2 or 3 characters; returns the end of the written characters.
+inline char* EcritFinUU(char* o, const uint8_t* p, size_t k) {
+    const uint32_t v = uint32_t(p[0]) << 16 | (k > 1 ? uint32_t(p[1]) << 8 : 0);
+    *o++ = char(((v >> 18) & 63) + 0x20);
+    *o++ = char(((v >> 12) & 63) + 0x20);
+    if (k > 1) *o++ = char(((v >> 6) & 63) + 0x20);
+    return o;
+}
+
+}  // namespace
+
+void EcritUUStandard(ByteView in, char* o) {
     constexpr std::string_view kEntete = "begin 0666 uu\r\n", kFin = "`\r\nend\r\n";
     constexpr size_t kLigne = 45;
     const uint8_t* p = u8(in);
-    const size_t n = in.size();
-    const size_t pleines = n / kLigne, derniere = n % kLigne;
-    size_t taille = kEntete.size() + pleines * (1 + kLigne / 3 * 4 + 2) + kFin.size();
-    if (derniere) taille += 1 + derniere / 3 * 4 + (derniere % 3 ? derniere % 3 + 1 : 0) + 2;
-    std::string s;
-    ReserveGrand(s, taille);
-    s.resize(taille);
-    char* o = s.data();
     std::memcpy(o, kEntete.data(), kEntete.size());
     o += kEntete.size();
-    auto car = [](uint32_t v) { return char((v & 63) + 0x20); };
-    for (size_t reste = n; reste;) {
+    for (size_t reste = in.size(); reste;) {
         const size_t ligne = std::min(reste, kLigne);
         *o++ = char(ligne + 0x20);
         size_t i = 0;
-        for (; i + 3 <= ligne; i += 3) {
-            const uint32_t v = uint32_t(p[i]) << 16 | uint32_t(p[i + 1]) << 8 | p[i + 2];
-            o[0] = car(v >> 18);
-            o[1] = car(v >> 12);
-            o[2] = car(v >> 6);
-            o[3] = car(v);
-            o += 4;
-        }
-        if (const size_t k = ligne - i) {
-            const uint32_t v = uint32_t(p[i]) << 16 | (k > 1 ? uint32_t(p[i + 1]) << 8 : 0);
-            *o++ = car(v >> 18);
-            *o++ = car(v >> 12);
-            if (k > 1) *o++ = car(v >> 6);
-        }
+        for (; i + 3 <= ligne; i += 3, o += 4) EcritGroupeUU(o, p + i);
+        if (ligne > i) o = EcritFinUU(o, p + i, ligne - i);
         *o++ = '\r';
         *o++ = '\n';
         p += ligne;
         reste -= ligne;
     }
     std::memcpy(o, kFin.data(), kFin.size());
+}
+
+std::string EncodeUUStandard(ByteView in) {
+    std::string s;
+    const size_t taille = TailleUUStandard(in.size());
+    ReserveGrand(s, taille);
+    s.resize(taille);
+    EcritUUStandard(in, s.data());
     return s;
 }
 
@@ -300,29 +318,40 @@ void DecodeUUStandard(std::string_view texte, Octets& out) {
     out.resize(size_t(o - u8(out)));
 }
 
-std::string EncodeUUProduit(ByteView in) {
+// Lines of 45 groups (135 bytes); a line starts with "_" when 46 bytes or more remain at its
+// start, and CR LF follows every 45th complete group.
+size_t TailleUUProduit(size_t n) {
+    const size_t complets = n / 3, reste = n % 3;
+    const size_t marques = n >= 46 ? (n - 46) / 135 + 1 : 0;
+    return 15 + complets * 4 + (reste ? reste + 1 : 0) + marques + complets / 45 * 2 + 7;
+}
+
+void EcritUUProduit(ByteView in, char* o) {
+    constexpr std::string_view kEntete = "begin 0666 uu\r\n", kFin = "\r\nend\r\n";
     const uint8_t* p = u8(in);
     const size_t n = in.size();
-    std::string s = "begin 0666 uu\r\n";
-    s.reserve(s.size() + n / 3 * 4 + n / 135 * 3 + 16);
-    auto car = [](uint32_t v) { return char((v & 63) + 0x20); };
-    size_t i = 0, groupes = 0;
-    while (i < n) {
-        if (groupes == 0 && n - i >= 46) s.push_back('_');
-        const size_t k = std::min<size_t>(3, n - i);
-        const uint32_t v =
-            uint32_t(p[i]) << 16 | (k > 1 ? uint32_t(p[i + 1]) << 8 : 0) | (k > 2 ? p[i + 2] : 0);
-        s.push_back(car(v >> 18));
-        s.push_back(car(v >> 12));
-        if (k > 1) s.push_back(car(v >> 6));
-        if (k > 2) s.push_back(car(v));
-        i += k;
-        if (k == 3 && ++groupes == 45) {
-            s += "\r\n";
-            groupes = 0;
+    std::memcpy(o, kEntete.data(), kEntete.size());
+    o += kEntete.size();
+    size_t i = 0;
+    while (n - i >= 3) {
+        if (n - i >= 46) *o++ = '_';
+        const size_t groupes = std::min<size_t>(45, (n - i) / 3);
+        for (size_t g = 0; g < groupes; ++g, i += 3, o += 4) EcritGroupeUU(o, p + i);
+        if (groupes == 45) {
+            *o++ = '\r';
+            *o++ = '\n';
         }
     }
-    s += "\r\nend\r\n";
+    if (n > i) o = EcritFinUU(o, p + i, n - i);
+    std::memcpy(o, kFin.data(), kFin.size());
+}
+
+std::string EncodeUUProduit(ByteView in) {
+    std::string s;
+    const size_t taille = TailleUUProduit(in.size());
+    ReserveGrand(s, taille);
+    s.resize(taille);
+    EcritUUProduit(in, s.data());
     return s;
 }
 
@@ -408,6 +437,37 @@ int ValeurHex(char c) {
 }
 
 }  // namespace
+
+size_t TailleEncodee(int nEncodage, size_t n) {
+    switch (nEncodage) {
+        case kEncodeBase64NRX:
+        case kEncodeBase64:
+            return TailleBase64(n, nEncodage == kEncodeBase64, kGroupesParLigne);
+        case kEncodeUU:
+            return TailleUUProduit(n);
+        case kEncodeUUStandard:
+            return TailleUUStandard(n);
+        default:
+            return 0;
+    }
+}
+
+void EcritEncodee(int nEncodage, ByteView in, char* o) {
+    switch (nEncodage) {
+        case kEncodeBase64NRX:
+        case kEncodeBase64:
+            EcritBase64(in, nEncodage == kEncodeBase64, kGroupesParLigne, o);
+            break;
+        case kEncodeUU:
+            EcritUUProduit(in, o);
+            break;
+        case kEncodeUUStandard:
+            EcritUUStandard(in, o);
+            break;
+        default:
+            break;
+    }
+}
 
 std::unique_ptr<CEncodeBase> pclGetEncodeur(int n) {
     switch (n) {

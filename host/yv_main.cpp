@@ -222,16 +222,15 @@ void PutAnsiAsUtf8(Output& out, std::string_view bytes) {
 }
 
 // A result held in its block (see HostSettings::holdResultBlocks): raw bytes in one write,
-// text converted in large pieces, runs of ASCII written straight from the block.  A Unicode
-// string held one byte per character (a variant of type 19 flagged kAnyChaine8) keeps
-// hostType 19.
+// text converted in large pieces, runs of ASCII written straight from the block (a Unicode
+// string may be held one byte per character: kBlocChaine8).
 void PutHeldResult(Output& out, const CallResult& r, bool raw) {
     const auto* h = yvhost::HeaderOf(static_cast<const void*>(r.block.get()));
     const size_t length = std::min(h->nLength, h->nCapacity);
     std::string_view bytes(static_cast<const char*>(r.block.get()), length);
     constexpr size_t kPiece = 1 << 20;
     std::string piece;
-    if (r.value.kind == Value::Kind::String && r.value.hostType == yv::host::kTypeStringA) {
+    if (r.value.kind == Value::Kind::String && (h->nFlags & yv::host::kBlocChaine8)) {
         while (!bytes.empty()) {
             const size_t ascii = yvhost::AsciiPrefix(bytes);
             out.Put(bytes.substr(0, ascii));

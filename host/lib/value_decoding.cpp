@@ -188,16 +188,6 @@ void DecodeVariant(const void* value, uint8_t, Value* out) {
             DecodeWideBlock(s, type, &v);
             break;
         case api::kTypeStringA:
-            if (any.nType & api::kAnyChaine8) {  // a Unicode string held one byte per character
-                Value a;
-                DecodeByteBlock(s, type, &a);
-                v = Value::FromString(Latin1ToWide(a.bytes));
-                v.hostType = 16;
-                *out = std::move(v);
-                return;
-            }
-            DecodeByteBlock(s, type, &v);
-            break;
         case api::kTypeBuffer:
             DecodeByteBlock(s, type, &v);
             break;

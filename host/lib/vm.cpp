@@ -119,8 +119,8 @@ bool HoldInPlace(CallState* st, const void* value, int type, Value* v) {
             case 149:
                 v->kind = Value::Kind::String;
                 break;
-            case api::kTypeStringA:  // hostType 19 with kind String: 8-bit units, see kAnyChaine8
-                v->kind = any.nType & api::kAnyChaine8 ? Value::Kind::String : Value::Kind::Ansi;
+            case api::kTypeStringA:
+                v->kind = Value::Kind::Ansi;
                 break;
             case api::kTypeBuffer:
                 v->kind = Value::Kind::Buffer;

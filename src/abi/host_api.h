@@ -128,13 +128,13 @@ enum : intptr_t {
     kQueryChaine8 = 16,  // kReponseChaine8 when the host takes Unicode text held in 8 bits
 };
 
-// Unicode text held in 8 bits.  A host that answers item 16 with exactly kReponseChaine8 takes,
-// in a variant handed to slot 149, an 8-bit dynamic string (type 19) whose type word carries
-// kAnyChaine8 as a Unicode string of the characters U+0000..U+00FF, one byte each.  Any other
-// host (one that answers 0 for an item it does not know) only ever receives wide strings as
-// Unicode results.
+// Unicode text held in 8 bits.  A host that answers item 16 with exactly kReponseChaine8 takes
+// a wide dynamic string (a result of type 121, 126 or 130, or a variant of type 16, 148 or 149)
+// whose block carries kBlocChaine8 in its flags word as text of the characters U+0000..U+00FF
+// held one byte each: the block's length counts bytes, one per character.  Any other host (one
+// that answers 0 for an item it does not know) only ever receives wide characters.
 inline constexpr intptr_t kReponseChaine8 = 0x59563843;
-inline constexpr uint16_t kAnyChaine8 = 0x0200;
+inline constexpr uint32_t kBlocChaine8 = 0x00010000;
 
 // ------------------------------------------------------------------------ language information
 // What the host knows of the calling program's language (VM slot 278): names used by date

@@ -93,6 +93,16 @@ void ElargitEnPlace(wchar_t* p, size_t n) noexcept {
 bool ChaineOctets(size_t n, EcritureOctets ecrit, const void* pContexte, CXYString<wchar_t>& s) {
     s = CXYString<wchar_t>();
     if (n == 0) return true;
+    if (bHoteChaine8()) {
+        // One byte per character in a block flagged for the host (see abi/host_api.h).
+        CXYString<char> a;
+        if (n > static_cast<size_t>(INT32_MAX) - 4 || a.nSetLength(int(n)) != 0) return false;
+        ecrit(a.pszGetBuffer(), pContexte);
+        a.SetUtilLength(int(n));
+        a.SetFlags(a.dwGetFlags() | host::kBlocChaine8);
+        s.Take(reinterpret_cast<wchar_t*>(a.pszDetache()));
+        return true;
+    }
     if (n > static_cast<size_t>(INT32_MAX) / sizeof(wchar_t) || s.nSetLength(int(n)) != 0)
         return false;
     wchar_t* p = s.pszGetBuffer();
@@ -103,20 +113,19 @@ bool ChaineOctets(size_t n, EcritureOctets ecrit, const void* pContexte, CXYStri
 }
 
 bool TexteOctets(size_t n, bool bAnsi, EcritureOctets ecrit, const void* pContexte, CAny& a) {
-    if (!bAnsi && !bHoteChaine8()) {
-        CXYString<wchar_t> w;
-        if (!ChaineOctets(n, ecrit, pContexte, w)) return false;
-        a.SetDSTRW(w);
+    if (bAnsi) {
+        CXYString<char> s;
+        if (n > 0) {
+            if (n > static_cast<size_t>(INT32_MAX) - 4 || s.nSetLength(int(n)) != 0) return false;
+            ecrit(s.pszGetBuffer(), pContexte);
+            s.SetUtilLength(int(n));
+        }
+        a.SetDSTRA(s);
         return true;
     }
-    CXYString<char> s;
-    if (n > 0) {
-        if (n > static_cast<size_t>(INT32_MAX) || s.nSetLength(int(n)) != 0) return false;
-        ecrit(s.pszGetBuffer(), pContexte);
-        s.SetUtilLength(int(n));
-    }
-    a.SetDSTRA(s);
-    if (!bAnsi) a.SetFlags(static_cast<uint16_t>(a.nGetTypeWord() | host::kAnyChaine8));
+    CXYString<wchar_t> w;
+    if (!ChaineOctets(n, ecrit, pContexte, w)) return false;
+    a.SetDSTRW(w);
     return true;
 }
 

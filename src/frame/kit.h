@@ -68,9 +68,11 @@ inline CJXBIN Buffer(std::string_view s) {
 // Text results written in place: n characters, each below U+0100, written one byte per
 // character by `ecrit(char* p)` straight into the result's block.  The text is never copied or
 // converted afterwards, except for a wide string, whose characters are widened in place.
-//   ChaineOctets: a wide string.
-//   TexteOctets: a variant; for an 8-bit caller (bAnsi) an 8-bit string, for others a Unicode
-//   string, held one byte per character when the host takes such text (see abi/host_api.h).
+//   ChaineOctets: a Unicode string, held one byte per character in a flagged block when the
+//   host takes such text (see abi/host_api.h), else widened in place.  Such a string is only
+//   good as a result handed to the host: return it as it is, never read or edit it here.
+//   TexteOctets: a variant; for an 8-bit caller (bAnsi) an 8-bit string, for others the
+//   Unicode string of ChaineOctets.
 // False, and no result, when the block cannot be had (the caller reports a lack of memory);
 // n == 0 gives the empty text without calling `ecrit`.
 using EcritureOctets = void (*)(char* p, const void* pContexte);

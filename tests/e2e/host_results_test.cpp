@@ -8,7 +8,6 @@
 #include "../support/host_test.h"
 #include "yvhost/blocks.h"
 #include "yvhost/host.h"
-#include "yvhost/text.h"
 
 namespace {
 
@@ -64,9 +63,7 @@ TEST_F(HostResults, HeldBlocksMatchCopiedValues) {
             continue;
         }
         EXPECT_TRUE(held.value.text.empty() && held.value.bytes.empty());
-        if (c.kind == Value::Kind::String && held.value.hostType == 19)  // held in 8 bits
-            EXPECT_EQ(yvhost::Latin1ToWide(BlockBytes(held)), copied.value.text);
-        else if (c.kind == Value::Kind::String)
+        if (c.kind == Value::Kind::String)
             EXPECT_EQ(yvhost::ReadWideBlock(held.block.get()), copied.value.text);
         else
             EXPECT_EQ(BlockBytes(held), copied.value.bytes);

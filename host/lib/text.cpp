@@ -4,6 +4,7 @@
 #include <unicode/ucnv.h>
 #include <unicode/ucnv_err.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <cstdio>
@@ -21,23 +22,25 @@ bool IsScalar(uint32_t c) {
     return c <= 0x10FFFF && (c < 0xD800 || c > 0xDFFF);
 }
 
-void AppendUtf8(std::string* out, uint32_t c) {
+// One character as UTF-8 at o (U+FFFD for a value that is not a scalar); the end of its bytes.
+char* PutUtf8(char* o, uint32_t c) {
     if (!IsScalar(c)) c = kReplacement;
     if (c < 0x80) {
-        out->push_back(static_cast<char>(c));
+        *o++ = static_cast<char>(c);
     } else if (c < 0x800) {
-        out->push_back(static_cast<char>(0xC0 | (c >> 6)));
-        out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        *o++ = static_cast<char>(0xC0 | (c >> 6));
+        *o++ = static_cast<char>(0x80 | (c & 0x3F));
     } else if (c < 0x10000) {
-        out->push_back(static_cast<char>(0xE0 | (c >> 12)));
-        out->push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        *o++ = static_cast<char>(0xE0 | (c >> 12));
+        *o++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        *o++ = static_cast<char>(0x80 | (c & 0x3F));
     } else {
-        out->push_back(static_cast<char>(0xF0 | (c >> 18)));
-        out->push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-        out->push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        *o++ = static_cast<char>(0xF0 | (c >> 18));
+        *o++ = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        *o++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        *o++ = static_cast<char>(0x80 | (c & 0x3F));
     }
+    return o;
 }
 
 // Converters are not thread-safe: one per thread, opened on first use.
@@ -121,28 +124,26 @@ size_t AsciiPrefix(std::string_view bytes) {
 }
 
 void AppendWideAsUtf8(std::string* out, std::wstring_view w) {
-    const size_t base = out->size();
-    out->resize(base + w.size());  // ASCII text needs no more; the rest grows as it comes
-    char* o = out->data() + base;
-    size_t i = 0;
-    while (i < w.size()) {
-        // A run of ASCII characters, 8 at a time.
-        for (; i + 8 <= w.size(); i += 8) {
-            uint32_t c[8];
-            std::memcpy(c, w.data() + i, sizeof c);
-            if ((c[0] | c[1] | c[2] | c[3] | c[4] | c[5] | c[6] | c[7]) >= 0x80) break;
-            for (size_t k = 0; k < 8; ++k) o[k] = static_cast<char>(c[k]);
-            o += 8;
+    constexpr size_t kPiece = 4096;
+    char buf[4 * kPiece];  // at most 4 bytes per character
+    for (size_t at = 0; at < w.size(); at += kPiece) {
+        const size_t n = std::min(kPiece, w.size() - at);
+        const wchar_t* s = w.data() + at;
+        char* o = buf;
+        size_t i = 0;
+        while (i < n) {
+            // A run of ASCII characters, 8 at a time.
+            for (; i + 8 <= n; i += 8, o += 8) {
+                uint32_t c[8];
+                std::memcpy(c, s + i, sizeof c);
+                if ((c[0] | c[1] | c[2] | c[3] | c[4] | c[5] | c[6] | c[7]) >= 0x80) break;
+                for (size_t k = 0; k < 8; ++k) o[k] = static_cast<char>(c[k]);
+            }
+            while (i < n && static_cast<uint32_t>(s[i]) < 0x80) *o++ = static_cast<char>(s[i++]);
+            if (i < n) o = PutUtf8(o, static_cast<uint32_t>(s[i++]));
         }
-        while (i < w.size() && static_cast<uint32_t>(w[i]) < 0x80) *o++ = static_cast<char>(w[i++]);
-        if (i == w.size()) break;
-        const size_t done = static_cast<size_t>(o - out->data());
-        out->resize(done);
-        AppendUtf8(out, static_cast<uint32_t>(w[i++]));
-        out->resize(out->size() + (w.size() - i));
-        o = out->data() + out->size() - (w.size() - i);
+        out->append(buf, static_cast<size_t>(o - buf));
     }
-    out->resize(static_cast<size_t>(o - out->data()));
 }
 
 std::string WideToUtf8(std::wstring_view w) {

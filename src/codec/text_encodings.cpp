@@ -40,6 +40,11 @@
 
 #include "codec/grand_bloc.h"
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define YV_BASE64_SSSE3 1
+#endif
+
 namespace yv::codec {
 
 namespace {
@@ -94,21 +99,80 @@ size_t TailleBase64(size_t n, bool bRemplissage, int nGroupesParLigne) {
     return taille;
 }
 
+namespace {
+
+// Four characters for each of `groupes` groups of three bytes.
+inline void EcritGroupes64(const uint8_t* p, size_t groupes, char* o) {
+    for (size_t k = 0; k < groupes; ++k, p += 3, o += 4) {
+        const uint32_t v = uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
+        std::memcpy(o, kPaires.c[v >> 12], 2);
+        std::memcpy(o + 2, kPaires.c[v & 0xFFF], 2);
+    }
+}
+
+#ifdef YV_BASE64_SSSE3
+// 12 bytes -> 16 characters per step (16 bytes are read: the caller leaves 4 readable bytes
+// after the last step's input).  The bytes of each group are placed in a 32-bit lane, the four
+// 6-bit values moved to one byte each by two multiplications, then turned into characters by
+// adding the offset of their range of the alphabet (found by a byte shuffle).
+__attribute__((target("ssse3"))) void EcritPas64(const uint8_t* p, size_t pas, char* o) {
+    const __m128i ordre = _mm_setr_epi8(1, 0, 2, 1, 4, 3, 5, 4, 7, 6, 8, 7, 10, 9, 11, 10);
+    const __m128i decalages =
+        _mm_setr_epi8('a' - 26, '0' - 52, '0' - 52, '0' - 52, '0' - 52, '0' - 52, '0' - 52,
+                      '0' - 52, '0' - 52, '0' - 52, '0' - 52, '+' - 62, '/' - 63, 'A', 0, 0);
+    for (size_t k = 0; k < pas; ++k, p += 12, o += 16) {
+        const __m128i in =
+            _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), ordre);
+        const __m128i hauts = _mm_mulhi_epu16(_mm_and_si128(in, _mm_set1_epi32(0x0fc0fc00)),
+                                              _mm_set1_epi32(0x04000040));
+        const __m128i bas = _mm_mullo_epi16(_mm_and_si128(in, _mm_set1_epi32(0x003f03f0)),
+                                            _mm_set1_epi32(0x01000010));
+        const __m128i v = _mm_or_si128(hauts, bas);  // one 6-bit value per byte
+        // 0..25 -> 13, 26..51 -> 0, 52..61 -> 1..10, 62 -> 11, 63 -> 12
+        __m128i plage = _mm_subs_epu8(v, _mm_set1_epi8(51));
+        plage = _mm_or_si128(
+            plage, _mm_and_si128(_mm_cmpgt_epi8(_mm_set1_epi8(26), v), _mm_set1_epi8(13)));
+        const __m128i c = _mm_add_epi8(_mm_shuffle_epi8(decalages, plage), v);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(o), c);
+    }
+}
+const bool kSsse3 = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("ssse3") != 0;
+}();
+#endif
+
+// Whole groups: by steps of four groups where the processor has the instructions and bytes
+// after the last step are readable, the rest one group at a time.
+inline void EcritComplets64(const uint8_t* p, size_t groupes, size_t lisibles, char* o) {
+#ifdef YV_BASE64_SSSE3
+    if (kSsse3 && lisibles >= 16) {
+        const size_t pas = std::min(groupes / 4, (lisibles - 4) / 12);
+        EcritPas64(p, pas, o);
+        p += pas * 12;
+        o += pas * 16;
+        groupes -= pas * 4;
+    }
+#else
+    (void)lisibles;
+#endif
+    EcritGroupes64(p, groupes, o);
+}
+
+}  // namespace
+
 void EcritBase64(ByteView in, bool bRemplissage, int nGroupesParLigne, char* o) {
     const uint8_t* p = u8(in);
+    const uint8_t* const fin = p + in.size();
     const size_t n = in.size();
     const size_t complets = n / 3, reste = n % 3;
     const size_t g = nGroupesParLigne > 0 ? size_t(nGroupesParLigne) : 0;
     size_t faits = 0;
     while (faits < complets) {
-        size_t ligne = g ? std::min(g, complets - faits) : complets - faits;
-        for (size_t k = 0; k < ligne; ++k) {
-            const uint32_t v = uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
-            std::memcpy(o, kPaires.c[v >> 12], 2);
-            std::memcpy(o + 2, kPaires.c[v & 0xFFF], 2);
-            o += 4;
-            p += 3;
-        }
+        const size_t ligne = g ? std::min(g, complets - faits) : complets - faits;
+        EcritComplets64(p, ligne, size_t(fin - p), o);
+        o += ligne * 4;
+        p += ligne * 3;
         faits += ligne;
         if (g && ligne == g) {
             *o++ = '\r';

@@ -132,6 +132,23 @@ CAny CComposanteStandard::Decrypte(const STManipAUB& v, const wchar_t* pszMotDeP
                                    int32_t nEncodage) {
     const bool bAppelAnsi = bModeAnsi();
     std::string tampon;
+    const yc::ModeCrypte m = yc::DecodeModeCrypte(uint32_t(nMode));
+    if ((nEncodage == yc::kEncodeBase64 || nEncodage == yc::kEncodeBase64NRX) && m.nMethode == 0 &&
+        m.nCompression == 0 && !bAppelAnsi && bDrapeauAnsi(v, nMode, false)) {
+        // Base64 text to a buffer: decoded straight into the result.
+        const std::string_view texte = yc::asText(Entree(v, tampon));
+        const size_t nMax = yc::TailleMaxDecodeBase64(texte.size());
+        CJXBIN b;
+        CAny a;
+        if (nMax >= size_t(INT32_MAX) || b.nSetMemorySize(int(nMax)) != 0) {
+            RaiseErrorNoMemory();
+            return Texte({}, false);
+        }
+        b.SetUtilSize(
+            int(yc::DecodeBase64Vers(texte, nEncodage == yc::kEncodeBase64, b.pbyGetBuffer())));
+        a.SetBIN(b);
+        return a;
+    }
     yc::Octets out;
     const auto st = yc::Decrypte(Entree(v, tampon), yc::MotDePasseEnOctets(pszMotDePasse),
                                  uint32_t(nMode), nEncodage, out);

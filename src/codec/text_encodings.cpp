@@ -208,12 +208,12 @@ void EncodeBase64Dans(ByteView in, bool bRemplissage, int nGroupesParLigne, Octe
     EcritBase64(in, bRemplissage, nGroupesParLigne, reinterpret_cast<char*>(u8(out) + base));
 }
 
-void DecodeBase64(std::string_view texte, bool bRemplissage, Octets& out) {
+size_t TailleMaxDecodeBase64(size_t n) {
+    return n / 4 * 3 + 3;
+}
+
+size_t DecodeBase64Vers(std::string_view texte, bool bRemplissage, uint8_t* const debut) {
     const auto& t = bRemplissage ? kDecode64 : kDecodeNRX;
-    const size_t base = out.size();
-    ReserveGrand(out, texte.size() / 4 * 3 + 3);
-    out.resize(base + texte.size() / 4 * 3 + 3);
-    uint8_t* const debut = u8(out) + base;
     uint8_t* o = debut;
     const uint8_t* p = reinterpret_cast<const uint8_t*>(texte.data());
     const uint8_t* const fin = p + texte.size();
@@ -245,7 +245,14 @@ void DecodeBase64(std::string_view texte, bool bRemplissage, Octets& out) {
         }
     }
     if (k >= 2) o = EcritGroupe(o, v, k);
-    out.resize(base + size_t(o - debut));
+    return size_t(o - debut);
+}
+
+void DecodeBase64(std::string_view texte, bool bRemplissage, Octets& out) {
+    const size_t base = out.size(), n = TailleMaxDecodeBase64(texte.size());
+    ReserveGrand(out, n);
+    out.resize(base + n);
+    out.resize(base + DecodeBase64Vers(texte, bRemplissage, u8(out) + base));
 }
 
 size_t TailleUUStandard(size_t n) {

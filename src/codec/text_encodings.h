@@ -40,6 +40,10 @@ void EcritBase64(ByteView in, bool bRemplissage, int nGroupesParLigne, char* o);
 // Appends the same text to `out`, written in place.
 void EncodeBase64Dans(ByteView in, bool bRemplissage, int nGroupesParLigne, Octets& out);
 void DecodeBase64(std::string_view texte, bool bRemplissage, Octets& out);
+// The same bytes written at o, which has room for TailleMaxDecodeBase64(texte.size()) bytes;
+// returns how many were written.
+size_t TailleMaxDecodeBase64(size_t n);
+size_t DecodeBase64Vers(std::string_view texte, bool bRemplissage, uint8_t* o);
 std::string EncodeUUStandard(ByteView in);
 size_t TailleUUStandard(size_t n);
 void EcritUUStandard(ByteView in, char* o);

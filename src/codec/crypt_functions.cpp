@@ -134,19 +134,36 @@ CAny CComposanteStandard::Decrypte(const STManipAUB& v, const wchar_t* pszMotDeP
     std::string tampon;
     const yc::ModeCrypte m = yc::DecodeModeCrypte(uint32_t(nMode));
     if ((nEncodage == yc::kEncodeBase64 || nEncodage == yc::kEncodeBase64NRX) && m.nMethode == 0 &&
-        m.nCompression == 0 && !bAppelAnsi && bDrapeauAnsi(v, nMode, false)) {
-        // Base64 text to a buffer: decoded straight into the result.
+        m.nCompression == 0 && bDrapeauAnsi(v, nMode, bAppelAnsi)) {
+        // Base64 text to a buffer (an 8-bit string for an 8-bit caller): decoded straight into
+        // the result.
         const std::string_view texte = yc::asText(Entree(v, tampon));
         const size_t nMax = yc::TailleMaxDecodeBase64(texte.size());
-        CJXBIN b;
+        const bool bRemplissage = nEncodage == yc::kEncodeBase64;
         CAny a;
-        if (nMax >= size_t(INT32_MAX) || b.nSetMemorySize(int(nMax)) != 0) {
+        if (nMax >= size_t(INT32_MAX) - 4) {
             RaiseErrorNoMemory();
-            return Texte({}, false);
+            return Texte({}, bAppelAnsi);
         }
-        b.SetUtilSize(
-            int(yc::DecodeBase64Vers(texte, nEncodage == yc::kEncodeBase64, b.pbyGetBuffer())));
-        a.SetBIN(b);
+        if (bAppelAnsi) {
+            CXYString<char> s;
+            if (s.nSetLength(int(nMax)) != 0) {
+                RaiseErrorNoMemory();
+                return Texte({}, true);
+            }
+            const size_t n = yc::DecodeBase64Vers(texte, bRemplissage,
+                                                  reinterpret_cast<uint8_t*>(s.pszGetBuffer()));
+            s.SetUtilLength(int(n));
+            a.SetDSTRA(s);
+        } else {
+            CJXBIN b;
+            if (b.nSetMemorySize(int(nMax)) != 0) {
+                RaiseErrorNoMemory();
+                return Texte({}, false);
+            }
+            b.SetUtilSize(int(yc::DecodeBase64Vers(texte, bRemplissage, b.pbyGetBuffer())));
+            a.SetBIN(b);
+        }
         return a;
     }
     yc::Octets out;

@@ -172,9 +172,9 @@ struct STInfoLangue {
 //   buffers: the payload pointer of a shared block (null when empty; a host argument lends its
 //   reference for the call); 110 wide and 18 8-bit owned strings: a pointer to the text.
 struct STAnyHote {
-    uint32_t dwReserve;      // 0
+    uint32_t dwReserve;     // 0
     alignas(8) void* pVtbl;  // the implementation table of whoever built the value
-    uint16_t nType;          // low byte the type code, high byte flags
+    uint16_t nType;         // low byte the type code, high byte flags
     alignas(8) uint8_t abyValeur[40];
 };
 

@@ -221,36 +221,40 @@ void PutAnsiAsUtf8(Output& out, std::string_view bytes) {
     }
 }
 
-// A result held in its block (see HostSettings::holdResultBlocks), converted piece by piece.
+// A result held in its block (see HostSettings::holdResultBlocks): raw bytes in one write,
+// text converted in large pieces, runs of ASCII written straight from the block (a Unicode
+// string may be held one byte per character: kBlocChaine8).
 void PutHeldResult(Output& out, const CallResult& r, bool raw) {
     const auto* h = yvhost::HeaderOf(static_cast<const void*>(r.block.get()));
     const size_t length = std::min(h->nLength, h->nCapacity);
-    const std::string_view bytes(static_cast<const char*>(r.block.get()), length);
-    constexpr size_t kPiece = 64 * 1024;
-    for (size_t at = 0; at < length; at += kPiece) {
-        const std::string_view piece = bytes.substr(at, kPiece);
-        switch (r.value.kind) {
-            case Value::Kind::String:
-                break;  // below, by whole characters
-            case Value::Kind::Ansi:
-                if (raw)
-                    out.Put(piece);
-                else
-                    PutAnsiAsUtf8(out, piece);
-                break;
-            default:
-                if (raw)
-                    out.Put(piece);
-                else
-                    out.Put(yvhost::ToHex(piece));
-                break;
+    std::string_view bytes(static_cast<const char*>(r.block.get()), length);
+    constexpr size_t kPiece = 1 << 20;
+    std::string piece;
+    if (r.value.kind == Value::Kind::String && (h->nFlags & yv::host::kBlocChaine8)) {
+        while (!bytes.empty()) {
+            const size_t ascii = yvhost::AsciiPrefix(bytes);
+            out.Put(bytes.substr(0, ascii));
+            bytes.remove_prefix(ascii);
+            piece.clear();
+            yvhost::AppendLatin1AsUtf8(&piece, bytes.substr(0, kPiece));
+            out.Put(piece);
+            bytes.remove_prefix(std::min(kPiece, bytes.size()));
         }
-    }
-    if (r.value.kind == Value::Kind::String) {
+    } else if (r.value.kind == Value::Kind::String) {
         const std::wstring_view text(static_cast<const wchar_t*>(r.block.get()),
                                      length / sizeof(wchar_t));
-        for (size_t at = 0; at < text.size(); at += kPiece)
-            out.Put(yvhost::WideToUtf8(text.substr(at, kPiece)));
+        for (size_t at = 0; at < text.size(); at += kPiece) {
+            piece.clear();
+            yvhost::AppendWideAsUtf8(&piece, text.substr(at, kPiece));
+            out.Put(piece);
+        }
+    } else if (raw) {
+        out.Put(bytes);
+    } else if (r.value.kind == Value::Kind::Ansi) {
+        PutAnsiAsUtf8(out, bytes);
+    } else {
+        for (size_t at = 0; at < length; at += kPiece)
+            out.Put(yvhost::ToHex(bytes.substr(at, kPiece)));
     }
 }
 

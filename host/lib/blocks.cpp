@@ -16,6 +16,7 @@
 
 #include "abi/host_api.h"
 #include "interfaces.h"
+#include "yvhost/text.h"
 
 namespace yvhost {
 
@@ -230,6 +231,8 @@ std::wstring ReadWideBlock(const void* payload) {
     if (!payload) return {};
     const BlockHeader* h = HeaderOf(payload);
     const uint32_t length = h->nLength <= h->nCapacity ? h->nLength : h->nCapacity;
+    if (h->nFlags & ::yv::host::kBlocChaine8)
+        return Latin1ToWide(std::string_view(static_cast<const char*>(payload), length));
     return std::wstring(static_cast<const wchar_t*>(payload), length / sizeof(wchar_t));
 }
 

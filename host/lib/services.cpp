@@ -106,6 +106,7 @@ const QueryService kQueries[] = {
     {api::kQueryStrMemAlloc, [] { return Address(StringAllocatorInterface()); }},
     {api::kQueryMultithread, [] { return Address(&g_multithread); }},
     {api::kQueryInfoComposante, [] { return Address(ComponentInfo()); }},
+    {api::kQueryChaine8, [] { return api::kReponseChaine8; }},
 };
 
 intptr_t Query(intptr_t item) {

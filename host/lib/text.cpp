@@ -1,7 +1,9 @@
 // Text conversions and strict parsers of the substitute host (see yvhost/text.h).
 #include "yvhost/text.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <cstdio>
 #include <cmath>
 
@@ -15,23 +17,25 @@ bool IsScalar(uint32_t c) {
     return c <= 0x10FFFF && (c < 0xD800 || c > 0xDFFF);
 }
 
-void AppendUtf8(std::string* out, uint32_t c) {
+// One character as UTF-8 at o (U+FFFD for a value that is not a scalar); the end of its bytes.
+char* PutUtf8(char* o, uint32_t c) {
     if (!IsScalar(c)) c = kReplacement;
     if (c < 0x80) {
-        out->push_back(static_cast<char>(c));
+        *o++ = static_cast<char>(c);
     } else if (c < 0x800) {
-        out->push_back(static_cast<char>(0xC0 | (c >> 6)));
-        out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        *o++ = static_cast<char>(0xC0 | (c >> 6));
+        *o++ = static_cast<char>(0x80 | (c & 0x3F));
     } else if (c < 0x10000) {
-        out->push_back(static_cast<char>(0xE0 | (c >> 12)));
-        out->push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        *o++ = static_cast<char>(0xE0 | (c >> 12));
+        *o++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        *o++ = static_cast<char>(0x80 | (c & 0x3F));
     } else {
-        out->push_back(static_cast<char>(0xF0 | (c >> 18)));
-        out->push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-        out->push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        *o++ = static_cast<char>(0xF0 | (c >> 18));
+        *o++ = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        *o++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        *o++ = static_cast<char>(0x80 | (c & 0x3F));
     }
+    return o;
 }
 
 // Windows-1252: bytes 0x80-0x9F name the characters below; the five bytes the code page leaves
@@ -107,11 +111,68 @@ std::wstring Utf8ToWide(std::string_view s) {
     return out;
 }
 
+size_t AsciiPrefix(std::string_view bytes) {
+    const char* p = bytes.data();
+    const size_t n = bytes.size();
+    size_t i = 0;
+    // 32 bytes per step: the OR of four words has no high bit set.
+    for (; i + 32 <= n; i += 32) {
+        uint64_t w[4];
+        std::memcpy(w, p + i, sizeof w);
+        if (((w[0] | w[1] | w[2] | w[3]) & 0x8080808080808080ull) != 0) break;
+    }
+    while (i < n && static_cast<unsigned char>(p[i]) < 0x80) ++i;
+    return i;
+}
+
+void AppendWideAsUtf8(std::string* out, std::wstring_view w) {
+    constexpr size_t kPiece = 4096;
+    char buf[4 * kPiece];  // at most 4 bytes per character
+    for (size_t at = 0; at < w.size(); at += kPiece) {
+        const size_t n = std::min(kPiece, w.size() - at);
+        const wchar_t* s = w.data() + at;
+        char* o = buf;
+        size_t i = 0;
+        while (i < n) {
+            // A run of ASCII characters, 8 at a time.
+            for (; i + 8 <= n; i += 8, o += 8) {
+                uint32_t c[8];
+                std::memcpy(c, s + i, sizeof c);
+                if ((c[0] | c[1] | c[2] | c[3] | c[4] | c[5] | c[6] | c[7]) >= 0x80) break;
+                for (size_t k = 0; k < 8; ++k) o[k] = static_cast<char>(c[k]);
+            }
+            while (i < n && static_cast<uint32_t>(s[i]) < 0x80) *o++ = static_cast<char>(s[i++]);
+            if (i < n) o = PutUtf8(o, static_cast<uint32_t>(s[i++]));
+        }
+        out->append(buf, static_cast<size_t>(o - buf));
+    }
+}
+
 std::string WideToUtf8(std::wstring_view w) {
     std::string out;
-    out.reserve(w.size());
-    for (wchar_t c : w) AppendUtf8(&out, static_cast<uint32_t>(c));
+    AppendWideAsUtf8(&out, w);
     return out;
+}
+
+std::wstring Latin1ToWide(std::string_view bytes) {
+    std::wstring out(bytes.size(), L'\0');
+    for (size_t i = 0; i < bytes.size(); ++i)
+        out[i] = static_cast<wchar_t>(static_cast<unsigned char>(bytes[i]));
+    return out;
+}
+
+void AppendLatin1AsUtf8(std::string* out, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const size_t n = AsciiPrefix(bytes);
+        out->append(bytes.data(), n);
+        bytes.remove_prefix(n);
+        for (; !bytes.empty() && static_cast<unsigned char>(bytes[0]) >= 0x80;
+             bytes.remove_prefix(1)) {
+            const auto c = static_cast<unsigned char>(bytes[0]);
+            out->push_back(static_cast<char>(0xC0 | (c >> 6)));
+            out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        }
+    }
 }
 
 std::wstring Cp1252ToWide(std::string_view bytes) {

@@ -125,7 +125,16 @@ enum : intptr_t {
     kQueryStrMemAlloc = 13,
     kQueryMultithread = 14,  // pointer to the host's multithreading flag
     kQueryInfoComposante = 15,
+    kQueryChaine8 = 16,  // kReponseChaine8 when the host takes Unicode text held in 8 bits
 };
+
+// Unicode text held in 8 bits.  A host that answers item 16 with exactly kReponseChaine8 takes
+// a wide dynamic string (a result of type 121, 126 or 130, or a variant of type 16, 148 or 149)
+// whose block carries kBlocChaine8 in its flags word as text of the characters U+0000..U+00FF
+// held one byte each: the block's length counts bytes, one per character.  Any other host (one
+// that answers 0 for an item it does not know) only ever receives wide characters.
+inline constexpr intptr_t kReponseChaine8 = 0x59563843;
+inline constexpr uint32_t kBlocChaine8 = 0x00010000;
 
 // ------------------------------------------------------------------------ language information
 // What the host knows of the calling program's language (VM slot 278): names used by date

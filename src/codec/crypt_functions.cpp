@@ -14,6 +14,7 @@
 // UTF-16 units otherwise.  UUEncode and UUDecode are Crypte and Decrypte with no cipher and the
 // standard UUEncode text.
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "codec/crypt_pipeline.h"
@@ -67,25 +68,15 @@ yc::ByteView Entree(const STManipAUB& v, std::string& tampon) {
     return yc::asBytes(tampon);
 }
 
-// A wide string of n characters written in place by `ecrit(p)` (empty when it cannot be had).
-template <class Ecrit>
-CXYString<wchar_t> ChaineLarge(size_t n, Ecrit ecrit) {
+// One wide character per byte.
+CXYString<wchar_t> Large(yc::ByteView texte) {
     CXYString<wchar_t> s;
-    if (n == 0 || n > size_t(INT32_MAX) || s.nSetLength(int(n)) != 0) return s;
-    ecrit(s.pszGetBuffer());
-    s.SetUtilLength(int(n));
+    yv::kit::ChaineOctets(
+        texte.size(), [&](char* p) { std::memcpy(p, texte.data(), texte.size()); }, s);
     return s;
 }
 
-// One wide character per byte.
-CXYString<wchar_t> Large(const yc::Octets& texte) {
-    return ChaineLarge(texte.size(), [&](wchar_t* p) {
-        const auto* o = reinterpret_cast<const unsigned char*>(texte.data());
-        for (size_t i = 0; i < texte.size(); ++i) p[i] = wchar_t(o[i]);
-    });
-}
-
-CAny Texte(const yc::Octets& o, bool bAppelAnsi) {
+CAny Texte(yc::ByteView o, bool bAppelAnsi) {
     CAny a;
     if (bAppelAnsi) {
         a.SetDSTRA(CXYString<char>(reinterpret_cast<const char*>(o.data()), int(o.size())));
@@ -95,7 +86,7 @@ CAny Texte(const yc::Octets& o, bool bAppelAnsi) {
     return a;
 }
 
-CAny Buffer(const yc::Octets& o, bool bAppelAnsi) {
+CAny Buffer(yc::ByteView o, bool bAppelAnsi) {
     if (bAppelAnsi) return Texte(o, true);
     CAny a;
     a.SetBIN(CJXBIN(o.data(), int(o.size())));
@@ -103,33 +94,16 @@ CAny Buffer(const yc::Octets& o, bool bAppelAnsi) {
 }
 
 CAny Unicode(const yc::Octets& o) {
-    CAny a;
-    a.SetDSTRW(ChaineLarge(o.size() / 4, [&](wchar_t* p) {
-        for (size_t i = 0; i < o.size() / 4; ++i)
+    CXYString<wchar_t> s;
+    const size_t n = o.size() / 4;
+    if (n > 0 && n <= size_t(INT32_MAX) / sizeof(wchar_t) && s.nSetLength(int(n)) == 0) {
+        wchar_t* p = s.pszGetBuffer();
+        for (size_t i = 0; i < n; ++i)
             p[i] = wchar_t(yc::loadLE32(reinterpret_cast<const uint8_t*>(o.data()) + 4 * i));
-    }));
-    return a;
-}
-
-// Base64 of bytes without cipher or compression, written straight into the result string (a
-// wide string gets its characters widened in place, from the end).
-CAny Base64Direct(yc::ByteView octets, bool bRemplissage, bool bAppelAnsi) {
-    const size_t n = yc::TailleBase64(octets.size(), bRemplissage, yc::kGroupesParLigne);
-    CAny a;
-    if (bAppelAnsi) {
-        CXYString<char> s;
-        if (n > 0 && n <= size_t(INT32_MAX) && s.nSetLength(int(n)) == 0) {
-            yc::EcritBase64(octets, bRemplissage, yc::kGroupesParLigne, s.pszGetBuffer());
-            s.SetUtilLength(int(n));
-        }
-        a.SetDSTRA(s);
-    } else {
-        a.SetDSTRW(ChaineLarge(n, [&](wchar_t* p) {
-            char* c = reinterpret_cast<char*>(p);
-            yc::EcritBase64(octets, bRemplissage, yc::kGroupesParLigne, c);
-            for (size_t i = n; i-- > 0;) p[i] = wchar_t(static_cast<unsigned char>(c[i]));
-        }));
+        s.SetUtilLength(int(n));
     }
+    CAny a;
+    a.SetDSTRW(s);
     return a;
 }
 
@@ -138,23 +112,60 @@ CAny Base64Direct(yc::ByteView octets, bool bRemplissage, bool bAppelAnsi) {
 CAny CComposanteStandard::Crypte(const STManipAUB& v, const wchar_t* pszMotDePasse, int32_t nMode,
                                  int32_t nEncodage) {
     const bool bAppelAnsi = bModeAnsi();
-    const yc::ModeCrypte m = yc::DecodeModeCrypte(uint32_t(nMode));
-    if (!v.bEstUnicode() && m.nMethode == 0 && m.nCompression == 0 &&
-        (nEncodage == yc::kEncodeBase64NRX || nEncodage == yc::kEncodeBase64))
-        return Base64Direct(Octets(v), nEncodage == yc::kEncodeBase64, bAppelAnsi);
-    yc::Octets tampon, out;
+    yc::Octets tampon, travail;
     const yc::CrypteValeur val = Valeur(v, bDrapeauAnsi(v, nMode, bAppelAnsi), bAppelAnsi, tampon);
-    const auto st =
-        yc::Crypte(val, yc::MotDePasseEnOctets(pszMotDePasse), uint32_t(nMode), nEncodage, out);
-    yv::kit::bLeve(*this, yc::erreurs::kCrypte, st);
-    return nEncodage != 0 || st != yc::CrypteStatus::Ok ? Texte(out, bAppelAnsi)
-                                                        : Buffer(out, bAppelAnsi);
+    yc::ByteView octets;
+    const auto st = yc::CrypteOctets(val, yc::MotDePasseEnOctets(pszMotDePasse), uint32_t(nMode),
+                                     nEncodage, travail, octets);
+    if (yv::kit::bLeve(*this, yc::erreurs::kCrypte, st)) return Texte({}, bAppelAnsi);
+    if (nEncodage == 0) return Buffer(octets, bAppelAnsi);
+    // The encoded text is written once, straight into the result.
+    CAny a;
+    if (!yv::kit::TexteOctets(
+            yc::TailleEncodee(nEncodage, octets.size()), bAppelAnsi,
+            [&](char* p) { yc::EcritEncodee(nEncodage, octets, p); }, a))
+        RaiseErrorNoMemory();
+    return a;
 }
 
 CAny CComposanteStandard::Decrypte(const STManipAUB& v, const wchar_t* pszMotDePasse, int32_t nMode,
                                    int32_t nEncodage) {
     const bool bAppelAnsi = bModeAnsi();
     std::string tampon;
+    const yc::ModeCrypte m = yc::DecodeModeCrypte(uint32_t(nMode));
+    if ((nEncodage == yc::kEncodeBase64 || nEncodage == yc::kEncodeBase64NRX) && m.nMethode == 0 &&
+        m.nCompression == 0 && bDrapeauAnsi(v, nMode, bAppelAnsi)) {
+        // Base64 text to a buffer (an 8-bit string for an 8-bit caller): decoded straight into
+        // the result.
+        const std::string_view texte = yc::asText(Entree(v, tampon));
+        const size_t nMax = yc::TailleMaxDecodeBase64(texte.size());
+        const bool bRemplissage = nEncodage == yc::kEncodeBase64;
+        CAny a;
+        if (nMax >= size_t(INT32_MAX) - 4) {
+            RaiseErrorNoMemory();
+            return Texte({}, bAppelAnsi);
+        }
+        if (bAppelAnsi) {
+            CXYString<char> s;
+            if (s.nSetLength(int(nMax)) != 0) {
+                RaiseErrorNoMemory();
+                return Texte({}, true);
+            }
+            const size_t n = yc::DecodeBase64Vers(texte, bRemplissage,
+                                                  reinterpret_cast<uint8_t*>(s.pszGetBuffer()));
+            s.SetUtilLength(int(n));
+            a.SetDSTRA(s);
+        } else {
+            CJXBIN b;
+            if (b.nSetMemorySize(int(nMax)) != 0) {
+                RaiseErrorNoMemory();
+                return Texte({}, false);
+            }
+            b.SetUtilSize(int(yc::DecodeBase64Vers(texte, bRemplissage, b.pbyGetBuffer())));
+            a.SetBIN(b);
+        }
+        return a;
+    }
     yc::Octets out;
     const auto st = yc::Decrypte(Entree(v, tampon), yc::MotDePasseEnOctets(pszMotDePasse),
                                  uint32_t(nMode), nEncodage, out);
@@ -165,10 +176,14 @@ CAny CComposanteStandard::Decrypte(const STManipAUB& v, const wchar_t* pszMotDeP
 }
 
 CXYString<wchar_t> CComposanteStandard::UUEncode(const STManipAUB& v) {
-    yc::Octets tampon, out;
+    yc::Octets tampon;
     const yc::CrypteValeur val = Valeur(v, bDrapeauAnsi(v, 0, bModeAnsi()), bModeAnsi(), tampon);
-    yc::Crypte(val, {}, 0, yc::kEncodeUUStandard, out);
-    return Large(out);
+    CXYString<wchar_t> s;
+    if (!yv::kit::ChaineOctets(
+            yc::TailleUUStandard(val.donnees.size()),
+            [&](char* p) { yc::EcritUUStandard(val.donnees, p); }, s))
+        RaiseErrorNoMemory();
+    return s;
 }
 
 CJXBIN CComposanteStandard::UUDecode(const STManipAUB& v) {

@@ -8,38 +8,52 @@
 // Decrypte runs the same steps backwards: decode, decrypt, decompress.
 #include "codec/crypt_pipeline.h"
 
+#include "codec/grand_bloc.h"
+
 namespace yv::codec {
 
-CrypteStatus Crypte(const CrypteValeur& valeur, ByteView motDePasse, uint32_t nMode, int nEncodage,
-                    Octets& out) {
+CrypteStatus CrypteOctets(const CrypteValeur& valeur, ByteView motDePasse, uint32_t nMode,
+                          int nEncodage, Octets& travail, ByteView& octets) {
     const ModeCrypte m = DecodeModeCrypte(nMode);
     if (m.nMethode > 3) return CrypteStatus::BadMethod;
     if (m.nCompression >= 3) return CrypteStatus::BadCompression;
     if (nEncodage < 0 || nEncodage > 4) return CrypteStatus::BadEncoding;
 
     // The bytes are copied only when a step changes them.
-    Octets travail;
-    ByteView courant = valeur.donnees;
+    octets = valeur.donnees;
     if (m.nCompression != 0) {
         const uint8_t nGenre = valeur.bUnicode ? uint8_t(kGenreUnicode) : valeur.nGenre;
         if (Compresse(valeur.donnees, nGenre, uint32_t(m.nCompression) << 16, travail) !=
             CompresseStatus::Ok)
             return CrypteStatus::BadCompression;
-        courant = travail;
+        octets = travail;
     }
     if (m.nMethode != 0) {
         if (valeur.bUnicode && m.nCompression == 0 && motDePasse.empty())
             return CrypteStatus::EmptyPassword;
         auto crypt = pclCreeCrypt(m.nMethode, motDePasse);
         if (!crypt) return CrypteStatus::KeyFailed;
-        if (m.nCompression == 0) travail.assign(courant.begin(), courant.end());
+        if (m.nCompression == 0) travail.assign(octets.begin(), octets.end());
         crypt->Crypt(u8(travail), travail.size());
-        courant = travail;
+        octets = travail;
     }
-    if (nEncodage == 0)
+    return CrypteStatus::Ok;
+}
+
+CrypteStatus Crypte(const CrypteValeur& valeur, ByteView motDePasse, uint32_t nMode, int nEncodage,
+                    Octets& out) {
+    Octets travail;
+    ByteView courant;
+    const CrypteStatus st = CrypteOctets(valeur, motDePasse, nMode, nEncodage, travail, courant);
+    if (st != CrypteStatus::Ok) return st;
+    if (nEncodage == 0) {
         out.insert(out.end(), courant.begin(), courant.end());
-    else
-        pclGetEncodeur(nEncodage)->EncodeDans(courant, kGroupesParLigne, out);
+    } else {
+        const size_t base = out.size(), n = TailleEncodee(nEncodage, courant.size());
+        ReserveGrand(out, n);
+        out.resize(base + n);
+        EcritEncodee(nEncodage, courant, reinterpret_cast<char*>(u8(out) + base));
+    }
     return CrypteStatus::Ok;
 }
 

@@ -41,6 +41,11 @@ struct CrypteValeur {
     uint8_t nGenre = kGenreAnsi;  // container kind when compressed as a buffer
 };
 
+// Checks the methods, then compresses and encrypts as the mode says: `octets` views the bytes to
+// encode, held in `travail` when a step changed them (else the value's own bytes).
+CrypteStatus CrypteOctets(const CrypteValeur& valeur, ByteView motDePasse, uint32_t nMode,
+                          int nEncodage, Octets& travail, ByteView& octets);
+
 // Appends the protected bytes (encoding 0) or the encoded text (ASCII, encodings 1..4).
 CrypteStatus Crypte(const CrypteValeur& valeur, ByteView motDePasse, uint32_t nMode, int nEncodage,
                     Octets& out);

@@ -40,6 +40,11 @@
 
 #include "codec/grand_bloc.h"
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define YV_BASE64_SSSE3 1
+#endif
+
 namespace yv::codec {
 
 namespace {
@@ -94,21 +99,80 @@ size_t TailleBase64(size_t n, bool bRemplissage, int nGroupesParLigne) {
     return taille;
 }
 
+namespace {
+
+// Four characters for each of `groupes` groups of three bytes.
+inline void EcritGroupes64(const uint8_t* p, size_t groupes, char* o) {
+    for (size_t k = 0; k < groupes; ++k, p += 3, o += 4) {
+        const uint32_t v = uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
+        std::memcpy(o, kPaires.c[v >> 12], 2);
+        std::memcpy(o + 2, kPaires.c[v & 0xFFF], 2);
+    }
+}
+
+#ifdef YV_BASE64_SSSE3
+// 12 bytes -> 16 characters per step (16 bytes are read: the caller leaves 4 readable bytes
+// after the last step's input).  The bytes of each group are placed in a 32-bit lane, the four
+// 6-bit values moved to one byte each by two multiplications, then turned into characters by
+// adding the offset of their range of the alphabet (found by a byte shuffle).
+__attribute__((target("ssse3"))) void EcritPas64(const uint8_t* p, size_t pas, char* o) {
+    const __m128i ordre = _mm_setr_epi8(1, 0, 2, 1, 4, 3, 5, 4, 7, 6, 8, 7, 10, 9, 11, 10);
+    const __m128i decalages =
+        _mm_setr_epi8('a' - 26, '0' - 52, '0' - 52, '0' - 52, '0' - 52, '0' - 52, '0' - 52,
+                      '0' - 52, '0' - 52, '0' - 52, '0' - 52, '+' - 62, '/' - 63, 'A', 0, 0);
+    for (size_t k = 0; k < pas; ++k, p += 12, o += 16) {
+        const __m128i in =
+            _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), ordre);
+        const __m128i hauts = _mm_mulhi_epu16(_mm_and_si128(in, _mm_set1_epi32(0x0fc0fc00)),
+                                              _mm_set1_epi32(0x04000040));
+        const __m128i bas = _mm_mullo_epi16(_mm_and_si128(in, _mm_set1_epi32(0x003f03f0)),
+                                            _mm_set1_epi32(0x01000010));
+        const __m128i v = _mm_or_si128(hauts, bas);  // one 6-bit value per byte
+        // 0..25 -> 13, 26..51 -> 0, 52..61 -> 1..10, 62 -> 11, 63 -> 12
+        __m128i plage = _mm_subs_epu8(v, _mm_set1_epi8(51));
+        plage = _mm_or_si128(
+            plage, _mm_and_si128(_mm_cmpgt_epi8(_mm_set1_epi8(26), v), _mm_set1_epi8(13)));
+        const __m128i c = _mm_add_epi8(_mm_shuffle_epi8(decalages, plage), v);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(o), c);
+    }
+}
+const bool kSsse3 = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("ssse3") != 0;
+}();
+#endif
+
+// Whole groups: by steps of four groups where the processor has the instructions and bytes
+// after the last step are readable, the rest one group at a time.
+inline void EcritComplets64(const uint8_t* p, size_t groupes, size_t lisibles, char* o) {
+#ifdef YV_BASE64_SSSE3
+    if (kSsse3 && lisibles >= 16) {
+        const size_t pas = std::min(groupes / 4, (lisibles - 4) / 12);
+        EcritPas64(p, pas, o);
+        p += pas * 12;
+        o += pas * 16;
+        groupes -= pas * 4;
+    }
+#else
+    (void)lisibles;
+#endif
+    EcritGroupes64(p, groupes, o);
+}
+
+}  // namespace
+
 void EcritBase64(ByteView in, bool bRemplissage, int nGroupesParLigne, char* o) {
     const uint8_t* p = u8(in);
+    const uint8_t* const fin = p + in.size();
     const size_t n = in.size();
     const size_t complets = n / 3, reste = n % 3;
     const size_t g = nGroupesParLigne > 0 ? size_t(nGroupesParLigne) : 0;
     size_t faits = 0;
     while (faits < complets) {
-        size_t ligne = g ? std::min(g, complets - faits) : complets - faits;
-        for (size_t k = 0; k < ligne; ++k) {
-            const uint32_t v = uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
-            std::memcpy(o, kPaires.c[v >> 12], 2);
-            std::memcpy(o + 2, kPaires.c[v & 0xFFF], 2);
-            o += 4;
-            p += 3;
-        }
+        const size_t ligne = g ? std::min(g, complets - faits) : complets - faits;
+        EcritComplets64(p, ligne, size_t(fin - p), o);
+        o += ligne * 4;
+        p += ligne * 3;
         faits += ligne;
         if (g && ligne == g) {
             *o++ = '\r';
@@ -144,12 +208,12 @@ void EncodeBase64Dans(ByteView in, bool bRemplissage, int nGroupesParLigne, Octe
     EcritBase64(in, bRemplissage, nGroupesParLigne, reinterpret_cast<char*>(u8(out) + base));
 }
 
-void DecodeBase64(std::string_view texte, bool bRemplissage, Octets& out) {
+size_t TailleMaxDecodeBase64(size_t n) {
+    return n / 4 * 3 + 3;
+}
+
+size_t DecodeBase64Vers(std::string_view texte, bool bRemplissage, uint8_t* const debut) {
     const auto& t = bRemplissage ? kDecode64 : kDecodeNRX;
-    const size_t base = out.size();
-    ReserveGrand(out, texte.size() / 4 * 3 + 3);
-    out.resize(base + texte.size() / 4 * 3 + 3);
-    uint8_t* const debut = u8(out) + base;
     uint8_t* o = debut;
     const uint8_t* p = reinterpret_cast<const uint8_t*>(texte.data());
     const uint8_t* const fin = p + texte.size();
@@ -181,48 +245,73 @@ void DecodeBase64(std::string_view texte, bool bRemplissage, Octets& out) {
         }
     }
     if (k >= 2) o = EcritGroupe(o, v, k);
-    out.resize(base + size_t(o - debut));
+    return size_t(o - debut);
 }
 
-std::string EncodeUUStandard(ByteView in) {
+void DecodeBase64(std::string_view texte, bool bRemplissage, Octets& out) {
+    const size_t base = out.size(), n = TailleMaxDecodeBase64(texte.size());
+    ReserveGrand(out, n);
+    out.resize(base + n);
+    out.resize(base + DecodeBase64Vers(texte, bRemplissage, u8(out) + base));
+}
+
+size_t TailleUUStandard(size_t n) {
+    constexpr size_t kLigne = 45;
+    const size_t pleines = n / kLigne, derniere = n % kLigne;
+    size_t taille =
+        15 + pleines * (1 + kLigne / 3 * 4 + 2) + 8;  // "begin 0666 uu\r\n", "`\r\nend\r\n"
+    if (derniere) taille += 1 + derniere / 3 * 4 + (derniere % 3 ? derniere % 3 + 1 : 0) + 2;
+    return taille;
+}
+
+namespace {
+
+// Four characters (value + 0x20) for three bytes.
+inline void EcritGroupeUU(char* o, const uint8_t* p) {
+    const uint32_t v = uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
+    o[0] = char(((v >> 18) & 63) + 0x20);
+    o[1] = char(((v >> 12) & 63) + 0x20);
+    o[2] = char(((v >> 6) & 63) + 0x20);
+    o[3] = char((v & 63) + 0x20);
+}
+
+// The final 1 or 2 bytes as 2 or 3 characters; returns the end of the written characters.
+inline char* EcritFinUU(char* o, const uint8_t* p, size_t k) {
+    const uint32_t v = uint32_t(p[0]) << 16 | (k > 1 ? uint32_t(p[1]) << 8 : 0);
+    *o++ = char(((v >> 18) & 63) + 0x20);
+    *o++ = char(((v >> 12) & 63) + 0x20);
+    if (k > 1) *o++ = char(((v >> 6) & 63) + 0x20);
+    return o;
+}
+
+}  // namespace
+
+void EcritUUStandard(ByteView in, char* o) {
     constexpr std::string_view kEntete = "begin 0666 uu\r\n", kFin = "`\r\nend\r\n";
     constexpr size_t kLigne = 45;
     const uint8_t* p = u8(in);
-    const size_t n = in.size();
-    const size_t pleines = n / kLigne, derniere = n % kLigne;
-    size_t taille = kEntete.size() + pleines * (1 + kLigne / 3 * 4 + 2) + kFin.size();
-    if (derniere) taille += 1 + derniere / 3 * 4 + (derniere % 3 ? derniere % 3 + 1 : 0) + 2;
-    std::string s;
-    ReserveGrand(s, taille);
-    s.resize(taille);
-    char* o = s.data();
     std::memcpy(o, kEntete.data(), kEntete.size());
     o += kEntete.size();
-    auto car = [](uint32_t v) { return char((v & 63) + 0x20); };
-    for (size_t reste = n; reste;) {
+    for (size_t reste = in.size(); reste;) {
         const size_t ligne = std::min(reste, kLigne);
         *o++ = char(ligne + 0x20);
         size_t i = 0;
-        for (; i + 3 <= ligne; i += 3) {
-            const uint32_t v = uint32_t(p[i]) << 16 | uint32_t(p[i + 1]) << 8 | p[i + 2];
-            o[0] = car(v >> 18);
-            o[1] = car(v >> 12);
-            o[2] = car(v >> 6);
-            o[3] = car(v);
-            o += 4;
-        }
-        if (const size_t k = ligne - i) {
-            const uint32_t v = uint32_t(p[i]) << 16 | (k > 1 ? uint32_t(p[i + 1]) << 8 : 0);
-            *o++ = car(v >> 18);
-            *o++ = car(v >> 12);
-            if (k > 1) *o++ = car(v >> 6);
-        }
+        for (; i + 3 <= ligne; i += 3, o += 4) EcritGroupeUU(o, p + i);
+        if (ligne > i) o = EcritFinUU(o, p + i, ligne - i);
         *o++ = '\r';
         *o++ = '\n';
         p += ligne;
         reste -= ligne;
     }
     std::memcpy(o, kFin.data(), kFin.size());
+}
+
+std::string EncodeUUStandard(ByteView in) {
+    std::string s;
+    const size_t taille = TailleUUStandard(in.size());
+    ReserveGrand(s, taille);
+    s.resize(taille);
+    EcritUUStandard(in, s.data());
     return s;
 }
 
@@ -300,29 +389,40 @@ void DecodeUUStandard(std::string_view texte, Octets& out) {
     out.resize(size_t(o - u8(out)));
 }
 
-std::string EncodeUUProduit(ByteView in) {
+// Lines of 45 groups (135 bytes); a line starts with "_" when 46 bytes or more remain at its
+// start, and CR LF follows every 45th complete group.
+size_t TailleUUProduit(size_t n) {
+    const size_t complets = n / 3, reste = n % 3;
+    const size_t marques = n >= 46 ? (n - 46) / 135 + 1 : 0;
+    return 15 + complets * 4 + (reste ? reste + 1 : 0) + marques + complets / 45 * 2 + 7;
+}
+
+void EcritUUProduit(ByteView in, char* o) {
+    constexpr std::string_view kEntete = "begin 0666 uu\r\n", kFin = "\r\nend\r\n";
     const uint8_t* p = u8(in);
     const size_t n = in.size();
-    std::string s = "begin 0666 uu\r\n";
-    s.reserve(s.size() + n / 3 * 4 + n / 135 * 3 + 16);
-    auto car = [](uint32_t v) { return char((v & 63) + 0x20); };
-    size_t i = 0, groupes = 0;
-    while (i < n) {
-        if (groupes == 0 && n - i >= 46) s.push_back('_');
-        const size_t k = std::min<size_t>(3, n - i);
-        const uint32_t v =
-            uint32_t(p[i]) << 16 | (k > 1 ? uint32_t(p[i + 1]) << 8 : 0) | (k > 2 ? p[i + 2] : 0);
-        s.push_back(car(v >> 18));
-        s.push_back(car(v >> 12));
-        if (k > 1) s.push_back(car(v >> 6));
-        if (k > 2) s.push_back(car(v));
-        i += k;
-        if (k == 3 && ++groupes == 45) {
-            s += "\r\n";
-            groupes = 0;
+    std::memcpy(o, kEntete.data(), kEntete.size());
+    o += kEntete.size();
+    size_t i = 0;
+    while (n - i >= 3) {
+        if (n - i >= 46) *o++ = '_';
+        const size_t groupes = std::min<size_t>(45, (n - i) / 3);
+        for (size_t g = 0; g < groupes; ++g, i += 3, o += 4) EcritGroupeUU(o, p + i);
+        if (groupes == 45) {
+            *o++ = '\r';
+            *o++ = '\n';
         }
     }
-    s += "\r\nend\r\n";
+    if (n > i) o = EcritFinUU(o, p + i, n - i);
+    std::memcpy(o, kFin.data(), kFin.size());
+}
+
+std::string EncodeUUProduit(ByteView in) {
+    std::string s;
+    const size_t taille = TailleUUProduit(in.size());
+    ReserveGrand(s, taille);
+    s.resize(taille);
+    EcritUUProduit(in, s.data());
     return s;
 }
 
@@ -408,6 +508,37 @@ int ValeurHex(char c) {
 }
 
 }  // namespace
+
+size_t TailleEncodee(int nEncodage, size_t n) {
+    switch (nEncodage) {
+        case kEncodeBase64NRX:
+        case kEncodeBase64:
+            return TailleBase64(n, nEncodage == kEncodeBase64, kGroupesParLigne);
+        case kEncodeUU:
+            return TailleUUProduit(n);
+        case kEncodeUUStandard:
+            return TailleUUStandard(n);
+        default:
+            return 0;
+    }
+}
+
+void EcritEncodee(int nEncodage, ByteView in, char* o) {
+    switch (nEncodage) {
+        case kEncodeBase64NRX:
+        case kEncodeBase64:
+            EcritBase64(in, nEncodage == kEncodeBase64, kGroupesParLigne, o);
+            break;
+        case kEncodeUU:
+            EcritUUProduit(in, o);
+            break;
+        case kEncodeUUStandard:
+            EcritUUStandard(in, o);
+            break;
+        default:
+            break;
+    }
+}
 
 std::unique_ptr<CEncodeBase> pclGetEncodeur(int n) {
     switch (n) {

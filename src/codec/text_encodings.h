@@ -40,9 +40,22 @@ void EcritBase64(ByteView in, bool bRemplissage, int nGroupesParLigne, char* o);
 // Appends the same text to `out`, written in place.
 void EncodeBase64Dans(ByteView in, bool bRemplissage, int nGroupesParLigne, Octets& out);
 void DecodeBase64(std::string_view texte, bool bRemplissage, Octets& out);
+// The same bytes written at o, which has room for TailleMaxDecodeBase64(texte.size()) bytes;
+// returns how many were written.
+size_t TailleMaxDecodeBase64(size_t n);
+size_t DecodeBase64Vers(std::string_view texte, bool bRemplissage, uint8_t* o);
 std::string EncodeUUStandard(ByteView in);
+size_t TailleUUStandard(size_t n);
+void EcritUUStandard(ByteView in, char* o);
 void DecodeUUStandard(std::string_view texte, Octets& out);
 std::string EncodeUUProduit(ByteView in);
+size_t TailleUUProduit(size_t n);
+void EcritUUProduit(ByteView in, char* o);
+
+// Any encoder 1..4 (Base64 with kGroupesParLigne): the length of the text of n bytes, and that
+// text written at o.  Encoder numbers outside 1..4 give 0 and write nothing.
+size_t TailleEncodee(int nEncodage, size_t n);
+void EcritEncodee(int nEncodage, ByteView in, char* o);
 void DecodeUUProduit(std::string_view texte, Octets& out);
 
 // URL encoding of 8-bit text.  Table 0 keeps ! # $ & ' ( ) * , - . / 0-9 : ; = ? @ A-Z _ a-z;

@@ -1,12 +1,16 @@
 // The binding kit (kit.h).
 #include "frame/kit.h"
 
+#include <dlfcn.h>
+
 #include <cstdarg>
 #include <cstring>
+#include <mutex>
 
 #include "frame/composante.h"
 #include "abi/information.h"
 #include "frame/module.h"
+#include "runtime/any.h"
 #include "runtime/codepage.h"
 
 namespace yv::kit {
@@ -68,6 +72,77 @@ CXYString<char> ChaineA(std::string_view s) {
 
 CJXBIN Buffer(ByteView b) {
     return CJXBIN(b.data(), static_cast<int>(b.size()));
+}
+
+void ElargitEnPlace(wchar_t* p, size_t n) noexcept {
+    // From the end: wide character i (bytes 4i..4i+3) never overwrites a byte below i, and the
+    // bytes of each piece are read before its characters are written.
+    const auto* c = reinterpret_cast<const unsigned char*>(p);
+    size_t i = n;
+    while (i >= 32) {
+        i -= 32;
+        unsigned char t[32];
+        std::memcpy(t, c + i, sizeof t);
+        uint32_t w[32];
+        for (size_t k = 0; k < 32; ++k) w[k] = t[k];
+        std::memcpy(p + i, w, sizeof w);
+    }
+    while (i-- > 0) p[i] = static_cast<wchar_t>(c[i]);
+}
+
+bool ChaineOctets(size_t n, EcritureOctets ecrit, const void* pContexte, CXYString<wchar_t>& s) {
+    s = CXYString<wchar_t>();
+    if (n == 0) return true;
+    if (bHoteChaine8()) {
+        // One byte per character in a block flagged for the host (see abi/host_api.h).
+        CXYString<char> a;
+        if (n > static_cast<size_t>(INT32_MAX) - 4 || a.nSetLength(int(n)) != 0) return false;
+        ecrit(a.pszGetBuffer(), pContexte);
+        a.SetUtilLength(int(n));
+        a.SetFlags(a.dwGetFlags() | host::kBlocChaine8);
+        s.Take(reinterpret_cast<wchar_t*>(a.pszDetache()));
+        return true;
+    }
+    if (n > static_cast<size_t>(INT32_MAX) / sizeof(wchar_t) || s.nSetLength(int(n)) != 0)
+        return false;
+    wchar_t* p = s.pszGetBuffer();
+    ecrit(reinterpret_cast<char*>(p), pContexte);
+    ElargitEnPlace(p, n);
+    s.SetUtilLength(int(n));
+    return true;
+}
+
+bool TexteOctets(size_t n, bool bAnsi, EcritureOctets ecrit, const void* pContexte, CAny& a) {
+    if (bAnsi) {
+        CXYString<char> s;
+        if (n > 0) {
+            if (n > static_cast<size_t>(INT32_MAX) - 4 || s.nSetLength(int(n)) != 0) return false;
+            ecrit(s.pszGetBuffer(), pContexte);
+            s.SetUtilLength(int(n));
+        }
+        a.SetDSTRA(s);
+        return true;
+    }
+    CXYString<wchar_t> w;
+    if (!ChaineOctets(n, ecrit, pContexte, w)) return false;
+    a.SetDSTRW(w);
+    return true;
+}
+
+bool bHoteChaine8() noexcept {
+    // Asked of the host's entry point once per host module.
+    static std::mutex mutex;
+    static void* hDemande = nullptr;
+    static bool bReponse = false;
+    void* const h = CInformationDLL::ms_hModuleHote;
+    if (!h) return false;
+    std::lock_guard lock(mutex);
+    if (h != hDemande) {
+        const auto pfn = reinterpret_cast<host::PFNExecutionHote>(dlsym(h, "Execution"));
+        bReponse = pfn && pfn(host::kHoteQuery, host::kQueryChaine8) == host::kReponseChaine8;
+        hDemande = h;
+    }
+    return bReponse;
 }
 
 const host::STInfoLangue* InfoLangueAppel(const CJXLibrary& compo) noexcept {

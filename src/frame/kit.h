@@ -29,6 +29,7 @@
 #include "runtime/jxbin.h"
 #include "runtime/xystring.h"
 
+class CAny;
 class CJXLibrary;
 
 namespace yv::kit {
@@ -63,6 +64,35 @@ CJXBIN Buffer(ByteView b);
 inline CJXBIN Buffer(std::string_view s) {
     return Buffer(ByteView(reinterpret_cast<const std::byte*>(s.data()), s.size()));
 }
+
+// Text results written in place: n characters, each below U+0100, written one byte per
+// character by `ecrit(char* p)` straight into the result's block.  The text is never copied or
+// converted afterwards, except for a wide string, whose characters are widened in place.
+//   ChaineOctets: a Unicode string, held one byte per character in a flagged block when the
+//   host takes such text (see abi/host_api.h), else widened in place.  Such a string is only
+//   good as a result handed to the host: return it as it is, never read or edit it here.
+//   TexteOctets: a variant; for an 8-bit caller (bAnsi) an 8-bit string, for others the
+//   Unicode string of ChaineOctets.
+// False, and no result, when the block cannot be had (the caller reports a lack of memory);
+// n == 0 gives the empty text without calling `ecrit`.
+using EcritureOctets = void (*)(char* p, const void* pContexte);
+bool ChaineOctets(size_t n, EcritureOctets ecrit, const void* pContexte, CXYString<wchar_t>& s);
+bool TexteOctets(size_t n, bool bAnsi, EcritureOctets ecrit, const void* pContexte, CAny& a);
+template <class F>
+bool ChaineOctets(size_t n, const F& f, CXYString<wchar_t>& s) {
+    return ChaineOctets(
+        n, [](char* p, const void* c) { (*static_cast<const F*>(c))(p); }, &f, s);
+}
+template <class F>
+bool TexteOctets(size_t n, bool bAnsi, const F& f, CAny& a) {
+    return TexteOctets(
+        n, bAnsi, [](char* p, const void* c) { (*static_cast<const F*>(c))(p); }, &f, a);
+}
+// True when the host takes Unicode text held one byte per character (asked once per host).
+bool bHoteChaine8() noexcept;
+// Bytes (each a character below U+0100) widened in place to the wide characters of the same
+// buffer: `p` holds n bytes at its start and has room for n wide characters.
+void ElargitEnPlace(wchar_t* p, size_t n) noexcept;
 
 // ------------------------------------------------------------------------------------ language
 enum class Langue : uint8_t { Francais, Anglais };

@@ -5,6 +5,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <string>
+#include <vector>
+
 #include "codec/crc.h"
 #include "codec/text_encodings.h"
 #include "codec_test_util.h"
@@ -72,6 +75,49 @@ TEST(Base64, RoundTripsAllForms) {
     }
     EXPECT_EQ(pclGetEncodeur(0), nullptr);
     EXPECT_EQ(pclGetEncodeur(5), nullptr);
+}
+
+// The encoders write into a buffer sized beforehand: every length, across the line and step
+// boundaries of each form, must fill it exactly, and Base64's vector steps must give the
+// characters of the plain group-by-group encoding.
+TEST(EncodersInPlace, FillTheSizedBufferExactly) {
+    auto reference64 = [](const Octets& in, int g) {
+        static const char* a = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+        std::string s;
+        size_t i = 0, groupes = 0;
+        for (; i + 3 <= in.size(); i += 3) {
+            const uint32_t v =
+                uint32_t(in[i]) << 16 | uint32_t(in[i + 1]) << 8 | uint32_t(in[i + 2]);
+            for (int k = 18; k >= 0; k -= 6) s.push_back(a[(v >> k) & 63]);
+            if (g && ++groupes % size_t(g) == 0) s += "\r\n";
+        }
+        if (const size_t r = in.size() - i) {
+            const uint32_t v = uint32_t(in[i]) << 16 | (r > 1 ? uint32_t(in[i + 1]) << 8 : 0);
+            for (size_t k = 0; k <= r; ++k) s.push_back(a[(v >> (18 - 6 * k)) & 63]);
+            s.append(3 - r, '=');
+        }
+        return s;
+    };
+    std::vector<size_t> tailles;
+    for (size_t n = 0; n <= 400; ++n) tailles.push_back(n);
+    for (size_t n : {4095u, 4096u, 6000u, 6001u, 65537u}) tailles.push_back(n);
+    for (size_t n : tailles) {
+        const Octets in = Genere(0, n, uint32_t(n));
+        EXPECT_EQ(EncodeBase64(in, true), reference64(in, kGroupesParLigne)) << n;
+        EXPECT_EQ(EncodeBase64(in, true, 0), reference64(in, 0)) << n;
+        for (int e = kEncodeBase64NRX; e <= kEncodeUUStandard; ++e) {
+            const size_t taille = TailleEncodee(e, n);
+            std::string tampon(taille + 8, '\x7f');
+            EcritEncodee(e, in, tampon.data());
+            EXPECT_EQ(tampon.substr(taille), std::string(8, '\x7f')) << e << ' ' << n;
+            const std::string texte = tampon.substr(0, taille);
+            EXPECT_EQ(texte, pclGetEncodeur(e)->Encode(in)) << e << ' ' << n;
+            if (e >= kEncodeUU) {
+                EXPECT_TRUE(texte.ends_with("end\r\n")) << e << ' ' << n;
+            }
+            EXPECT_EQ(Decode(e, texte), test::Chaine(in)) << e << ' ' << n;
+        }
+    }
 }
 
 TEST(UUEncode, StandardForm) {

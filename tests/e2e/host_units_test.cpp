@@ -143,6 +143,43 @@ TEST(HostText, HexRealAndUtf8) {
     EXPECT_EQ(yvhost::WideToUtf8(L"\u20ac"), "\xE2\x82\xAC");
 }
 
+// Results are converted to UTF-8 in pieces, ASCII runs several characters at a time: one
+// character of each width at every kind of position (piece and step edges) must come out once.
+TEST(HostText, Utf8OfLongWideAndLatin1Texts) {
+    struct Car {
+        wchar_t c;
+        const char* utf8;
+    } cars[] = {{wchar_t(0xE9), "\xC3\xA9"},
+                {wchar_t(0x20AC), "\xE2\x82\xAC"},
+                {wchar_t(0x1F600), "\xF0\x9F\x98\x80"},
+                {wchar_t(0xD800), "\xEF\xBF\xBD"},  // a surrogate: U+FFFD
+                {wchar_t(-1), "\xEF\xBF\xBD"}};     // beyond U+10FFFF: U+FFFD
+    for (size_t n : {1u, 7u, 8u, 9u, 4095u, 4096u, 4097u, 9000u})
+        for (size_t at : {size_t(0), size_t(1), size_t(7), size_t(8), n / 2, n - 1}) {
+            if (at >= n) continue;
+            for (const Car& c : cars) {
+                std::wstring w(n, L'a');
+                w[at] = c.c;
+                const std::string attendu =
+                    std::string(at, 'a') + c.utf8 + std::string(n - at - 1, 'a');
+                EXPECT_EQ(yvhost::WideToUtf8(w), attendu) << n << ' ' << at;
+            }
+            std::string l(n, 'b');
+            l[at] = '\xE9';
+            std::string u = "x";
+            yvhost::AppendLatin1AsUtf8(&u, l);
+            EXPECT_EQ(u, "x" + std::string(at, 'b') + "\xC3\xA9" + std::string(n - at - 1, 'b'));
+            EXPECT_EQ(yvhost::AsciiPrefix(l), at);
+            EXPECT_EQ(yvhost::Latin1ToWide(l)[at], wchar_t(0xE9));
+        }
+    // A wide string block flagged as held in 8 bits reads as its characters.
+    void* p = yvhost::NewByteBlock("h\xE9llo");
+    ASSERT_NE(p, nullptr);
+    yvhost::HeaderOf(p)->nFlags |= yv::host::kBlocChaine8;
+    EXPECT_EQ(yvhost::ReadWideBlock(p), L"h\u00E9llo");
+    yvhost::FreeBlock(p);
+}
+
 TEST(HostText, CurrencyText) {
     // 1 is 1000000 millionths: words 0x4240, 0x000F, 0, 0, 0 (little-endian bytes below).
     auto money = [](int64_t millionths) {

@@ -79,6 +79,8 @@ TEST_F(YvIo, FileArguments) {
         {{"sCalculeCrc32", "@" + digits}, 0, "-873187034\n", ""},
         {{"sCalculeCrc32", "hex:313233343536373839"}, 0, "-873187034\n", ""},
         {{"sCalculeCrc32", "@" + empty}, 0, "0\n", ""},
+        {{"Crypte", "@" + empty, "", "0", "2"}, 0, "\n", ""},
+        {{"UUEncode", "@" + empty}, 0, "begin 0666 uu\r\n`\r\nend\r\n\n", ""},
         // An unreadable input is the call's failure (1), not a usage error.
         {{"sCalculeCrc32", "@" + m_dir + "/missing"}, 1, "", "yv: argument 1: cannot read "},
         {{"sCalculeCrc32", "@" + m_dir}, 1, "", "yv: argument 1: cannot read "},
@@ -119,6 +121,17 @@ TEST_F(YvIo, LargeResultsRoundTrip) {
     r = Yv({"Compresse", "@" + input});
     ASSERT_EQ(r.nStatut, 0) << r.err;
     EXPECT_TRUE(r.out == Hex(raw) + "\n");
+
+    // Unicode text beyond ASCII and beyond the 16-bit range comes back through the wide path.
+    const std::string texte =
+        "\xC3\x89t\xC3\xA9 \xE2\x98\x83 " + std::string(9000, 'x') + "\xF0\x9F\x98\x80";
+    r = Yv({"Crypte", texte, "", "0", "2"});
+    ASSERT_EQ(r.nStatut, 0) << r.err;
+    ASSERT_FALSE(r.out.empty());
+    r.out.pop_back();
+    r = Yv({"-o", decoded, "Decrypte", r.out, "", "0", "2"});
+    ASSERT_EQ(r.nStatut, 0) << r.err;
+    EXPECT_TRUE(Slurp(decoded) == texte);
 }
 
 // Runs yv with its standard output on `stdoutPath` (no shell); the exit status and stderr.
@@ -157,6 +170,8 @@ TEST_F(YvIo, WriteFailures) {
     } cases[] = {
         {{"-o", "/dev/full", "SysVersionWindows", "3"}, "yv: cannot write /dev/full: "},
         {{"-o", "/dev/full", "Compresse", "@" + input}, "yv: cannot write /dev/full: "},
+        {{"-o", "/dev/full", "Crypte", "@" + input, "", "0", "2"}, "yv: cannot write /dev/full: "},
+        {{"-o", "/dev/full", "UUEncode", "@" + input}, "yv: cannot write /dev/full: "},
         {{"-o", m_dir + "/no/such/dir", "EstPair", "4"}, "yv: cannot write " + m_dir},
     };
     for (const auto& c : cases) {
@@ -168,6 +183,8 @@ TEST_F(YvIo, WriteFailures) {
     for (const std::vector<std::string>& args :
          {std::vector<std::string>{"EstPair", "4"},
           std::vector<std::string>{"Compresse", "@" + input},
+          std::vector<std::string>{"Crypte", "@" + input, "", "0", "2"},
+          std::vector<std::string>{"Decrypte", "hex:" + std::string(8000, '4'), "", "0", "0"},
           std::vector<std::string>{"--json", "--batch", File("batch", "[\"EstPair\", 4]\n")}}) {
         const auto r = YvWithStdout("/dev/full", args, err);
         EXPECT_EQ(r.nStatut, 1) << args[0] << ": " << r.err;

@@ -58,7 +58,8 @@ void* NewByteBlock(std::string_view bytes);
 // a reason in `error` when the file cannot be opened or read, or does not fit a block.
 void* NewFileBlock(const std::string& path, std::string* error);
 
-// Content of a block (null reads as empty).  Wide lengths are bytes / 4.
+// Content of a block (null reads as empty).  Wide lengths are bytes / 4, except in a block
+// flagged kBlocChaine8 (abi/host_api.h): one byte per character.
 std::wstring ReadWideBlock(const void* payload);
 std::string ReadByteBlock(const void* payload);
 

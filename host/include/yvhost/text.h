@@ -16,6 +16,13 @@ namespace yvhost {
 
 std::wstring Utf8ToWide(std::string_view utf8);
 std::string WideToUtf8(std::wstring_view wide);
+// The same conversion appended to `out` (runs of ASCII are copied a machine word at a time).
+void AppendWideAsUtf8(std::string* out, std::wstring_view wide);
+// Characters U+0000..U+00FF held one byte each (Unicode text held in 8 bits).
+std::wstring Latin1ToWide(std::string_view bytes);
+void AppendLatin1AsUtf8(std::string* out, std::string_view bytes);
+// Length of the leading run of bytes below 0x80.
+size_t AsciiPrefix(std::string_view bytes);
 
 // Windows-1252 bytes -> wide text (every byte maps to a character).
 std::wstring Cp1252ToWide(std::string_view bytes);

@@ -105,9 +105,12 @@ std::wstring Large(const char* s) {
     return w;
 }
 
-// Text answered to the library: valid until the next call on the same thread.
+// Text answered to the library: valid until the next call on the same thread.  This module is
+// opened with dlopen: its per-thread data goes in the static TLS block (initial-exec), not in
+// dynamically allocated TLS, which the LeakSanitizer of gcc 12 misreads at exit (its thread scan
+// faults on the module's entry of the thread vector).
 const wchar_t* Garde(std::wstring w) {
-    thread_local std::wstring held;
+    thread_local std::wstring held __attribute__((tls_model("initial-exec")));
     held = std::move(w);
     return held.c_str();
 }

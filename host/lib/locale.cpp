@@ -46,8 +46,10 @@ constexpr uint32_t kIgnoreCase = 1, kIgnoreAccents = 2;
 constexpr uint32_t kMapUpper = 1, kMapLower = 0x100, kMapReadable = 4;
 
 icu::Collator* CollatorFor(bool french, uint32_t flags) {
-    // Collators are not shared between threads: one cache per thread.
-    thread_local std::map<int, std::unique_ptr<icu::Collator>> cache;
+    // Collators are not shared between threads: one cache per thread.  Static TLS
+    // (initial-exec): this module is opened with dlopen, see Garde in archive.cpp.
+    thread_local std::map<int, std::unique_ptr<icu::Collator>> cache
+        __attribute__((tls_model("initial-exec")));
     const int key = (french ? 8 : 0) | static_cast<int>(flags & 3);
     auto& slot = cache[key];
     if (!slot) {

@@ -34,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             case 3: {
                 bool croissant = op & 8, numerique = op & 16;
                 if (ctx.Trie(L"F", croissant, numerique) == Statut::Ok) {
-                    Enregistrement a, b;
+                    Enregistrement a;
                     int32_t p = 1;
                     std::vector<std::byte> precedent;
                     char tPrec = 0;

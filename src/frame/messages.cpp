@@ -62,8 +62,9 @@ const Index& IndexRessources() {
 // Language values of a record's flags (bits 0-1).
 constexpr uint8_t kLangueFrancais = 1, kLangueAnglais = 2;
 constexpr uint8_t kMasqueLangue = 0x03;
-// The host's internal language numbers (primary language identifiers) for French and English.
-constexpr intptr_t kInterneFrancais = 12, kInterneAnglais = 9;
+// The host's internal language number (primary language identifier) for French; English is 9,
+// and any other number reads as English.
+constexpr intptr_t kInterneFrancais = 12;
 
 // The host's internal language: asked of the host's entry point when one is known, else the
 // value received at initialisation.

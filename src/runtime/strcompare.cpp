@@ -36,7 +36,7 @@ struct TableLatin1 {
     }
 };
 constexpr TableLatin1 kTableLatin1{};
-static_assert(kTableLatin1.t[0xE9] == 'E' && kTableLatin1.t['z'] == 'Z' &&
+static_assert(kTableLatin1.t[0xE9] == 'E' && kTableLatin1.t[0x7A] == 'Z' &&
               kTableLatin1.t[0xE6] == 0xC6 && kTableLatin1.t[0xF7] == 0xF7);
 
 int Signe(int r) {

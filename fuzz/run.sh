@@ -42,7 +42,8 @@ for src in "$ROOT"/fuzz/*_fuzz.cpp; do
     # inputs reach 2 MiB from the start, and an input taking more than 10 s is a fault.
     case $name in
         masque_* | format_*) limits="-max_len=2097152 -len_control=0 -timeout=10" ;;
-        catalogue_*) limits="-max_len=4096 -timeout=30" ;;
+        # Files are limited to 16 MiB there: a longer write must fail (EFBIG), not end the run.
+        catalogue_*) limits="-max_len=4096 -timeout=30 -handle_xfsz=0" ;;
         *) limits="-max_len=65536 -timeout=20" ;;
     esac
     log=$OUT/logs/$name.log

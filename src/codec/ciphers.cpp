@@ -60,7 +60,7 @@ inline uint8_t rotr4(uint8_t x, unsigned n) {
 
 bool CCrypt::bSetCryptKey(const void* pCle, size_t n) {
     m_cle.fill(0);
-    std::memcpy(m_cle.data(), pCle, std::min<size_t>(n, 16));
+    if (n) std::memcpy(m_cle.data(), pCle, std::min<size_t>(n, 16));
     CleInstallee();
     return true;
 }
@@ -225,7 +225,7 @@ CleCrypt CCryptRC5::BuildCryptKeyBinary(ByteView motDePasse) const {
     const size_t n = motDePasse.size();
     const size_t L = (n + 4 + 63) / 64 * 64;
     std::vector<uint8_t> m(L, 0);
-    std::memcpy(m.data(), motDePasse.data(), n);
+    if (n) std::memcpy(m.data(), motDePasse.data(), n);  // an empty password may have no data
     m[n] = 0x01;
     storeLE32(&m[L - 4], uint32_t(n));
     uint32_t H[4] = {0x67452301u, 0xEFCDAB89u, 0x98BADCFEu, 0x10325476u};

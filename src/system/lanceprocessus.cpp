@@ -83,6 +83,31 @@ void CProcessManager::Ajoute(pid_t pid) {
     m_tabProcessus.push_back({static_cast<int32_t>(pid), 0, kSurveille});
 }
 
+namespace {
+int64_t MillisecondesMonotones() {  // async-signal-safe
+    struct timespec t {};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<int64_t>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
+constexpr int64_t kDureeRecolteRecenteMs = 5000;
+}  // namespace
+
+void CProcessManager::NoteRecolte(pid_t pid) {
+    m_recentes[m_nProchaineRecente] = {pid, MillisecondesMonotones()};
+    m_nProchaineRecente = (m_nProchaineRecente + 1) % std::size(m_recentes);
+}
+
+bool CProcessManager::bRecolteRecente(pid_t pid) {
+    const int64_t nMaintenant = MillisecondesMonotones();
+    for (STRecolte& r : m_recentes) {
+        if (r.nPid != pid || r.nPid == 0) continue;
+        const bool bRecente = nMaintenant - r.nMs <= kDureeRecolteRecenteMs;
+        r.nPid = 0;  // one signal per child
+        return bRecente;
+    }
+    return false;
+}
+
 void CProcessManager::Recolte() {
     for (size_t i = 0; i < m_tabProcessus.size();) {
         STProcessEntry& e = m_tabProcessus[i];
@@ -97,6 +122,7 @@ void CProcessManager::Recolte() {
             continue;
         }
         // Ended (or collected by someone else, ECHILD: its code is lost, -1 says so).
+        if (r > 0) NoteRecolte(r);
         if (e.dwFlags & kSurveille) {
             e.dwFlags |= kTermine;
             e.nCode = r > 0 ? CodeDeSortie(nStatut) : -1;
@@ -223,8 +249,9 @@ void CProcessManager::SigAction(int nSignal, siginfo_t* pInfo, void* pContexte) 
     struct sigaction precedente;
     {
         Verrou v(p);
-        bNotre = pInfo && p->pTrouve(pInfo->si_pid);
+        bNotre = pInfo && (p->pTrouve(pInfo->si_pid) || p->bRecolteRecente(pInfo->si_pid));
         p->Recolte();
+        if (pInfo) p->bRecolteRecente(pInfo->si_pid);  // this signal was its own
         precedente = p->m_actPrecedente;
     }
     errno = nErrno;
@@ -280,6 +307,7 @@ pid_t CProcessManager::Collecte(pid_t pid, int* pnCode) {
     const pid_t r = waitpid(pid, &nStatut, WNOHANG);
     const int nErrno = errno;
     if (r == pid) {
+        p->NoteRecolte(pid);
         if (pnCode) *pnCode = CodeDeSortie(nStatut);
         if (e) p->Retire(e);
     } else if (r < 0 && e) {

@@ -114,6 +114,18 @@ class CProcessManager {
     void Retire(STProcessEntry* p);
     // Collects every child of the table that has ended (lock held).
     void Recolte();
+    // Children we collected ourselves, whose SIGCHLD may still be pending: that late signal
+    // is ours too and must not reach the previous action.  Only the last few seconds count,
+    // so that a reused pid cannot hide a foreign child's signal.
+    void NoteRecolte(pid_t pid);
+    bool bRecolteRecente(pid_t pid);
+
+    struct STRecolte {
+        pid_t nPid;
+        int64_t nMs;
+    };
+    STRecolte m_recentes[32]{};
+    unsigned m_nProchaineRecente = 0;
 
     std::atomic<int> m_nVerrou{0};
     std::vector<STProcessEntry> m_tabProcessus;

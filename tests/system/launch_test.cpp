@@ -256,6 +256,22 @@ TEST(ProcessTable, ForeignChildrenGoToTheHostsHandler) {
     usleep(50000);
     EXPECT_EQ(gnSignalHote, 0);  // our own children stay ours
 
+    // The same when the child is collected before its signal comes in: the late signal is ours.
+    sigset_t s, ancien;
+    sigemptyset(&s);
+    sigaddset(&s, SIGCHLD);
+    pthread_sigmask(SIG_BLOCK, &s, &ancien);
+    ASSERT_TRUE(CreateProcess(L"/bin/true", L"", &nPid, FALSE, nullptr, nullptr));
+    siginfo_t info{};
+    for (int i = 0; i < 500 && info.si_pid != nPid; ++i) {
+        waitid(P_PID, static_cast<id_t>(nPid), &info, WEXITED | WNOHANG | WNOWAIT);
+        if (info.si_pid != nPid) usleep(10000);
+    }
+    EXPECT_EQ(WaitPid(nPid, 0xFFFFFFFF, &nCode), nPid);
+    pthread_sigmask(SIG_SETMASK, &ancien, nullptr);
+    usleep(50000);
+    EXPECT_EQ(gnSignalHote, 0);
+
     CLanceProcessus::sTerm();
     struct sigaction apres;
     sigaction(SIGCHLD, &avant, &apres);

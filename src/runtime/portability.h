@@ -26,6 +26,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <ctime>
+#include <string>
 #include <string_view>
 
 #include "runtime/win32_types.h"
@@ -306,6 +307,9 @@ size_t nWideToUtf8(std::wstring_view src, char* pDest, size_t nDest) noexcept;
 // malloc'd, null-terminated copies; null for a null source or when memory is short.
 wchar_t* pszUtf8ToWideDup(const char* psz) noexcept;
 char* pszWideToUtf8Dup(const wchar_t* psz) noexcept;
+// The same as strings (may throw std::bad_alloc).
+std::string sWideToUtf8(std::wstring_view src);
+std::wstring sUtf8ToWide(std::string_view src);
 // Parses the text of /proc/meminfo (exposed for tests); FALSE when no figure was found.
 BOOL bParseMemInfo(std::string_view text, _MEMORYSTATUSEX* pStatus) noexcept;
 }  // namespace yv::rt

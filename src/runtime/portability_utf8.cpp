@@ -115,4 +115,16 @@ char* pszWideToUtf8Dup(const wchar_t* psz) noexcept {
     return p;
 }
 
+std::string sWideToUtf8(std::wstring_view src) {
+    std::string r(src.size() * 4 + 1, '\0');
+    r.resize(nWideToUtf8(src, r.data(), r.size()));
+    return r;
+}
+
+std::wstring sUtf8ToWide(std::string_view src) {
+    std::wstring r(src.size() + 1, L'\0');
+    r.resize(nUtf8ToWide(src, r.data(), r.size()));
+    return r;
+}
+
 }  // namespace yv::rt

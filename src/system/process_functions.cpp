@@ -36,12 +36,6 @@
 
 namespace {
 
-std::string EnUtf8(std::wstring_view s) {
-    std::string r(s.size() * 4 + 1, '\0');
-    r.resize(yv::rt::nWideToUtf8(s, r.data(), r.size()));
-    return r;
-}
-
 // Error 80400 with the program's name and the system's text, the system error attached.
 void LeveLancement(CComposanteStandard& c, const std::wstring& nom, int nErrno) {
     const std::wstring texte = yv::sys::MessageErreurSysteme(nErrno);
@@ -121,7 +115,7 @@ CXYString<wchar_t> CComposanteStandard::ExeInfo(const wchar_t* pszInformation,
         case EInfoExe::kRepertoire:
             return yv::kit::Chaine(yv::sys::RepertoireDe(fichier));
         case EInfoExe::kMode:
-            valeur = yv::sys::ModeExecutable(EnUtf8(fichier).c_str());
+            valeur = yv::sys::ModeExecutable(yv::rt::sWideToUtf8(fichier).c_str());
             break;
         case EInfoExe::kVersion4N:
         case EInfoExe::kLancement:
@@ -132,7 +126,7 @@ CXYString<wchar_t> CComposanteStandard::ExeInfo(const wchar_t* pszInformation,
                 e == EInfoExe::kAutre ? std::wstring_view(nom) : yv::sys::CleVersion(e);
             std::string cle1252;
             for (wchar_t c : cle) cle1252 += c < 0x100 ? static_cast<char>(c) : '?';
-            valeur = yv::sys::ChaineVersion(EnUtf8(fichier).c_str(), cle1252);
+            valeur = yv::sys::ChaineVersion(yv::rt::sWideToUtf8(fichier).c_str(), cle1252);
             break;
         }
     }

@@ -237,25 +237,17 @@ std::string ChaineVersion(const char* pszChemin, std::string_view cle) {
 }  // namespace yv::sys
 
 // ------------------------------------------------------------------------ portability layer
-namespace {
-std::string EnUtf8(std::wstring_view s) {
-    std::string r(s.size() * 4 + 1, '\0');
-    r.resize(yv::rt::nWideToUtf8(s, r.data(), r.size()));
-    return r;
-}
-}  // namespace
-
 BOOL CreateProcess(const wchar_t* pszProgramme, const wchar_t* pszArguments, int* pnPid,
                    BOOL bVerifieDemarrage, BOOL* pbEnCours, int* pnCodeSortie) {
     if (pnPid) *pnPid = 0;
     if (pbEnCours) *pbEnCours = FALSE;
     std::vector<std::string> args;
     if (pszProgramme) {
-        args.push_back(EnUtf8(pszProgramme));
+        args.push_back(yv::rt::sWideToUtf8(pszProgramme));
         if (access(args[0].c_str(), X_OK) != 0) return FALSE;
     }
     for (const std::wstring& a : yv::sys::TokeniseArguments(pszArguments ? pszArguments : L""))
-        args.push_back(EnUtf8(a));
+        args.push_back(yv::rt::sWideToUtf8(a));
     if (args.empty()) args.emplace_back();
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());

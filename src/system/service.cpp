@@ -66,18 +66,6 @@ void Remplace(std::string& texte, std::string_view marque, std::string_view vale
         texte.replace(p, marque.size(), valeur);
 }
 
-std::wstring EnLarge(std::string_view s) {
-    std::wstring r(s.size() + 1, L'\0');
-    r.resize(yv::rt::nUtf8ToWide(s, r.data(), r.size()));
-    return r;
-}
-
-std::string EnUtf8(std::wstring_view s) {
-    std::string r(s.size() * 4 + 1, '\0');
-    r.resize(yv::rt::nWideToUtf8(s, r.data(), r.size()));
-    return r;
-}
-
 const char* Modele(EDistri e) {
     switch (e) {
         case EDistri::kDebian:
@@ -231,9 +219,9 @@ std::optional<std::string> TexteScript(EDistri e, std::string_view ligne,
     DecoupeLigne(ligne, programme, reste);
     if (programme.size() > kMaxOctetsProgramme) return std::nullopt;
     std::string arguments;
-    for (const std::wstring& a : TokeniseArguments(EnLarge(reste))) {
+    for (const std::wstring& a : TokeniseArguments(yv::rt::sUtf8ToWide(reste))) {
         if (!arguments.empty()) arguments += ' ';
-        arguments += EchappeMot(EnUtf8(a));
+        arguments += EchappeMot(yv::rt::sWideToUtf8(a));
     }
     std::string texte(pszModele);
     // The lock-file name first: it is short and never holds another marker once escaped.
@@ -309,7 +297,8 @@ bool CService::bSystemctl(const char* pszAction) {
 
 bool CService::bActionScript(const char* pszAction, std::string_view arguments) {
     std::vector<std::string> argv{CheminScript(m_nom), pszAction};
-    for (const std::wstring& a : TokeniseArguments(EnLarge(arguments))) argv.push_back(EnUtf8(a));
+    for (const std::wstring& a : TokeniseArguments(yv::rt::sUtf8ToWide(arguments)))
+        argv.push_back(yv::rt::sWideToUtf8(a));
     int nCode = -1;
     return bExecuteMuet(argv, &nCode) && nCode == 0;
 }

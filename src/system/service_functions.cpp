@@ -23,22 +23,10 @@ using yv::sys::CServiceManager;
 using yv::sys::EEtatService;
 namespace erreurs = yv::sys::erreurs;
 
-std::string EnUtf8(std::wstring_view s) {
-    std::string r(s.size() * 4 + 1, '\0');
-    r.resize(yv::rt::nWideToUtf8(s, r.data(), r.size()));
-    return r;
-}
-
-std::wstring EnLarge(std::string_view s) {
-    std::wstring r(s.size() + 1, L'\0');
-    r.resize(yv::rt::nUtf8ToWide(s, r.data(), r.size()));
-    return r;
-}
-
 // The service of that name, or null after error 81601.
 std::unique_ptr<CService> pclTrouve(CComposanteStandard& c, CServiceManager& m,
                                     const wchar_t* pszNom) {
-    auto s = m.pclGetService(EnUtf8(pszNom));
+    auto s = m.pclGetService(yv::rt::sWideToUtf8(pszNom));
     if (!s) yv::kit::Leve(c, erreurs::kServiceAbsent, pszNom);
     return s;
 }
@@ -69,7 +57,7 @@ bool CComposanteStandard::ServiceExiste(const wchar_t* pszNom, const wchar_t*) {
     CServiceManager m;
     if (!m.bInit()) return yv::kit::Leve(*this, erreurs::kGestionnaireServices), false;
     // System V lists scripts: a service is also found under its script name.
-    const std::string nom = EnUtf8(pszNom), script = yv::sys::NomScript(nom);
+    const std::string nom = yv::rt::sWideToUtf8(pszNom), script = yv::sys::NomScript(nom);
     for (const auto& s : m.Enumere()) {
         const char* psz = s->pszGetName().c_str();
         if (strcasecmp(psz, nom.c_str()) == 0 || strcasecmp(psz, script.c_str()) == 0) return true;
@@ -98,7 +86,7 @@ bool CComposanteStandard::ServiceDemarre(const wchar_t* pszNom, const wchar_t* p
     if (!m.bInit()) return yv::kit::Leve(*this, erreurs::kGestionnaireServices), false;
     const auto s = pclTrouve(*this, m, pszNom);
     if (!s) return false;
-    if (s->bStart(EnUtf8(pszArguments))) return true;
+    if (s->bStart(yv::rt::sWideToUtf8(pszArguments))) return true;
     return yv::kit::Leve(*this, erreurs::kServiceDemarrage, pszNom), false;
 }
 
@@ -146,8 +134,9 @@ bool CComposanteStandard::ServiceInstalle(const wchar_t* pszNom, const wchar_t*)
     if (!yv::sys::bSuperUtilisateur()) return yv::kit::Leve(*this, erreurs::kDroitsRoot), false;
     CServiceManager m;
     if (!m.bInit()) return yv::kit::Leve(*this, erreurs::kGestionnaireServices), false;
-    const std::string ligne = EnUtf8(m_sVar42.pszGet()) + " --SERVICE";
-    if (!m.pclInstallEx(EnUtf8(pszNom), EnUtf8(m_sVar39.pszGet()), ligne, m_nVar40))
+    const std::string ligne = yv::rt::sWideToUtf8(m_sVar42.pszGet()) + " --SERVICE";
+    if (!m.pclInstallEx(yv::rt::sWideToUtf8(pszNom), yv::rt::sWideToUtf8(m_sVar39.pszGet()), ligne,
+                        m_nVar40))
         return yv::kit::Leve(*this, erreurs::kServiceInstallation), false;
     if (m_nVar40 == 2) ServiceDemarre(pszNom, L"", L"");
     return true;
@@ -175,7 +164,7 @@ CXYString<wchar_t> CComposanteStandard::ServiceListe(const wchar_t*) {
         if (!liste.empty()) liste += "\r\n";
         liste += s->pszGetName() + '\t' + s->pszGetDisplayName();
     }
-    return yv::kit::Chaine(EnLarge(liste));
+    return yv::kit::Chaine(yv::rt::sUtf8ToWide(liste));
 }
 
 // Changing or describing an installed service is not offered on this platform.

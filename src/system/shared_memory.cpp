@@ -82,12 +82,6 @@ unsigned char Cp1252(wchar_t c) {
     return '?';
 }
 
-std::string EnUtf8(std::wstring_view s) {
-    std::string r(s.size() * 4 + 1, '\0');
-    r.resize(yv::rt::nWideToUtf8(s, r.data(), r.size()));
-    return r;
-}
-
 std::wstring NomSemaphore(const std::wstring& zone, const wchar_t* pszSuffixe, int32_t pid) {
     return zone + pszSuffixe + std::to_wstring(pid);
 }
@@ -201,7 +195,7 @@ bool bClesZone(std::wstring_view nom, key_t* pnCleDonnees, key_t* pnCleAdmin) {
         return false;
     }
     const int nProjet = Cp1252(nom[0]);
-    const std::string chemin = EnUtf8(nom.substr(1));
+    const std::string chemin = yv::rt::sWideToUtf8(nom.substr(1));
     const key_t nCle = ftok(chemin.c_str(), nProjet);
     if (nCle == -1) return false;
     const key_t nCleAdmin = ftok((chemin + "_ADM").c_str(), nProjet);

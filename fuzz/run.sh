@@ -21,10 +21,13 @@ case $SECS in '' | *[!0-9]*) echo "usage: fuzz/run.sh [SECONDS [TARGET_PATTERN]]
 mkdir -p "$OUT/findings" "$OUT/logs"
 [ -f "$OUT/history.tsv" ] || printf 'date\ttarget\tseconds\tcpu\truns\tresult\n' >"$OUT/history.tsv"
 
-# Targets must not change the machine: files of /etc or /var/run newer than this mark are
-# listed at the end (other work on the machine may change them too, so it is not a fault).
+# Targets must not change the machine: files of /etc or /var/run newer than this mark, and
+# entries of / itself, are listed at the end (other work on the machine may change them too,
+# so it is not a fault).
 mark=$(mktemp)
-trap 'rm -f "$mark"' EXIT
+racine=$(mktemp)
+trap 'rm -f "$mark" "$racine"' EXIT
+LC_ALL=C ls -A / >"$racine"
 failed=0
 count=0
 faults=0
@@ -77,7 +80,10 @@ for src in "$ROOT"/fuzz/*_fuzz.cpp; do
     fi
     printf '%s\t%s\t%s\t%s\t%s\t%s\n' "$(date -u +%FT%TZ)" "$name" "$took" "$cpu" "${runs:-0}" "$result" >>"$OUT/history.tsv"
 done
-changed=$(find /etc /var/run -xdev ! -type d -newer "$mark" 2>/dev/null | head -20)
-[ -z "$changed" ] || printf 'fuzz/run.sh: files changed under /etc or /var/run during the run:\n%s\n' "$changed"
+changed=$({
+    find /etc /var/run -xdev ! -type d -newer "$mark"
+    LC_ALL=C ls -A / | LC_ALL=C comm -13 "$racine" - | sed 's|^|/|'
+} 2>/dev/null | head -20)
+[ -z "$changed" ] || printf 'fuzz/run.sh: changed under /etc, /var/run or / during the run:\n%s\n' "$changed"
 echo "fuzz/run.sh: $count targets, $faults with a fault, $SECS s each"
 exit $failed

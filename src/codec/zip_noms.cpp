@@ -33,10 +33,18 @@ std::string Joint(const std::vector<std::string>& p) {
     return s.empty() ? "/" : s;
 }
 
+// A folder already open higher up the walk (reached again through a link) is not entered
+// again: a link to an ancestor would otherwise repeat the tree at every level, and two such
+// links double it at every level.
+struct Dossier {
+    dev_t dev;
+    ino_t ino;
+};
+
 bool Parcourt(const std::string& racine, const std::string& relatif, bool bRecursif,
               std::vector<std::string>& fichiers, std::vector<std::string>& dossiers,
-              int profondeur) {
-    if (profondeur > 64) return true;  // a loop of links, or absurdly deep: stop there
+              std::vector<Dossier>& ouverts) {
+    if (ouverts.size() > 64) return true;  // absurdly deep: stop there
     DIR* d = ::opendir((racine + (relatif.empty() ? "" : "/" + relatif)).c_str());
     if (!d) return false;
     std::vector<std::string> noms;
@@ -52,8 +60,14 @@ bool Parcourt(const std::string& racine, const std::string& relatif, bool bRecur
         if (::stat64((racine + "/" + rel).c_str(), &st) != 0) continue;
         if (S_ISDIR(st.st_mode)) {
             if (!bRecursif) continue;
+            const bool bBoucle = std::any_of(ouverts.begin(), ouverts.end(), [&](const Dossier& o) {
+                return o.dev == st.st_dev && o.ino == st.st_ino;
+            });
+            if (bBoucle) continue;
             dossiers.push_back(rel + "/");
-            Parcourt(racine, rel, true, fichiers, dossiers, profondeur + 1);
+            ouverts.push_back({st.st_dev, st.st_ino});
+            Parcourt(racine, rel, true, fichiers, dossiers, ouverts);
+            ouverts.pop_back();
         } else if (S_ISREG(st.st_mode)) {
             fichiers.push_back(rel);
         }
@@ -138,7 +152,10 @@ bool CreeDossiersParents(const std::string& chemin) {
 
 bool ListeDossier(const std::string& dossier, bool bRecursif, std::vector<std::string>& fichiers,
                   std::vector<std::string>& sousDossiers) {
-    return Parcourt(dossier, "", bRecursif, fichiers, sousDossiers, 0);
+    std::vector<Dossier> ouverts;
+    struct stat64 st;
+    if (::stat64(dossier.c_str(), &st) == 0) ouverts.push_back({st.st_dev, st.st_ino});
+    return Parcourt(dossier, "", bRecursif, fichiers, sousDossiers, ouverts);
 }
 
 }  // namespace yv::codec::zip

@@ -29,8 +29,8 @@ bool CheminExtraction(std::string_view membre, bool bChemin, std::string& relati
 bool CreeDossiersParents(const std::string& chemin);
 
 // Files (and with bRecursif the files of sub-folders) of `dossier`, as paths relative to it;
-// `sousDossiers` receives the relative folder names ("a/", "a/b/").  False when the folder cannot
-// be read.
+// `sousDossiers` receives the relative folder names ("a/", "a/b/").  Links are followed, except
+// a link to a folder the walk is already inside (a loop).  False when the folder cannot be read.
 bool ListeDossier(const std::string& dossier, bool bRecursif, std::vector<std::string>& fichiers,
                   std::vector<std::string>& sousDossiers);
 

@@ -13,7 +13,6 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "system/lanceprocessus.h"
@@ -314,11 +313,18 @@ TEST_F(Processus, InputOutputAndTextArguments) {
     CLanceProcessus p;
     ASSERT_TRUE(p.bLanceProcessus({"/bin/cat"}));
     const std::string texte(200000, 'z');  // more than the pipe holds: read while writing
-    std::string sortie;
-    std::thread lecteur([&] { p.bLitSortieEtAttendFinExecution(&sortie, nullptr); });
-    EXPECT_TRUE(p.bEcritEntree(texte.data(), texte.size()));
+    // The writing side is a process of its own, not a thread: under qemu-i386 a thread that
+    // handles a signal (the child's SIGCHLD) while another thread lives loses track of itself
+    // (pthread_join answers EDEADLK), which says nothing of this code.
+    const pid_t ecrivain = fork();
+    ASSERT_GE(ecrivain, 0);
+    if (ecrivain == 0) _exit(p.bEcritEntree(texte.data(), texte.size()) ? 0 : 1);
     p.FermeEntree();
-    lecteur.join();
+    std::string sortie;
+    EXPECT_TRUE(p.bLitSortieEtAttendFinExecution(&sortie, nullptr));
+    int nStatut = 0;
+    ASSERT_EQ(waitpid(ecrivain, &nStatut, 0), ecrivain);
+    EXPECT_TRUE(WIFEXITED(nStatut) && WEXITSTATUS(nStatut) == 0) << nStatut;
     EXPECT_EQ(sortie, texte);
     EXPECT_TRUE(p.bLibere());
 

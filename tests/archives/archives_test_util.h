@@ -3,11 +3,14 @@
 #pragma once
 
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -56,11 +59,23 @@ inline bool Existe(const std::string& chemin) {
 
 // Runs a program found on the PATH; returns its exit status (-1 when it could not run).
 // Standard output goes to `sortie` when given, otherwise to /dev/null; stdin is /dev/null.
+// SIGCHLD is held in this thread until the child is collected: with the library loaded in this
+// process, its handler reaps any child whose end it is told of, and a child that ended before
+// this thread reached waitpid (a loaded machine) would leave nothing to collect.  The child
+// itself starts with the thread's previous mask.
 inline int Lance(std::vector<std::string> args, const std::string& sortie = "",
                  const std::string& dossier = "") {
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
+    sigset_t chld, ancien;
+    sigemptyset(&chld);
+    sigaddset(&chld, SIGCHLD);
+    pthread_sigmask(SIG_BLOCK, &chld, &ancien);
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    posix_spawnattr_setsigmask(&attr, &ancien);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK);
     posix_spawn_file_actions_t fa;
     posix_spawn_file_actions_init(&fa);
     posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
@@ -69,11 +84,16 @@ inline int Lance(std::vector<std::string> args, const std::string& sortie = "",
     posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
     if (!dossier.empty()) posix_spawn_file_actions_addchdir_np(&fa, dossier.c_str());
     pid_t pid;
-    const int rc = posix_spawnp(&pid, argv[0], &fa, nullptr, argv.data(), environ);
+    const int rc = posix_spawnp(&pid, argv[0], &fa, &attr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&fa);
-    if (rc != 0) return -1;
+    posix_spawnattr_destroy(&attr);
     int ws = 0;
-    if (waitpid(pid, &ws, 0) != pid || !WIFEXITED(ws)) return -1;
+    pid_t r = -1;
+    if (rc == 0)
+        while ((r = waitpid(pid, &ws, 0)) < 0 && errno == EINTR) {
+        }
+    pthread_sigmask(SIG_SETMASK, &ancien, nullptr);
+    if (rc != 0 || r != pid || !WIFEXITED(ws)) return -1;
     return WEXITSTATUS(ws);
 }
 

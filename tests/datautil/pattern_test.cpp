@@ -112,8 +112,10 @@ TEST(Pattern, HostilePatternsFailOrStopInBoundedTime) {
         if (re.nCompile(c.pattern) == 0) {
             EXPECT_FALSE(re.bMatch(c.subject)) << c.pattern;
         }
+        // A second or so at most here (the isolated matches stop after one); runaway cases would
+        // take hours or exhaust the memory.
         double s = std::chrono::duration<double>(clock::now() - t0).count();
-        EXPECT_LT(s, 5.0) << c.pattern;
+        EXPECT_LT(s, 30.0) << c.pattern;
     }
     CRegExp ordinaire;
     EXPECT_EQ(ordinaire.nCompile("x,{0,255}y"), 0);

@@ -120,7 +120,7 @@ TEST_F(HostForms, DefinedProceduresAndCallsFromAnotherThread) {
         const int32_t n = 1;
         CallProcedure(record, {{&zone, api::kTypePlainWide}, {&n, api::kTypeInt}}, &a);
     });
-    const auto calls = m_host.TakeProcedureCalls(5000);
+    const auto calls = m_host.TakeProcedureCalls(60000);  // returns with the call
     t.join();
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].procedure, L"record");

@@ -3,7 +3,11 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
 
 #include "../runtime/test_allocator.h"
 #include "frame/composante.h"
@@ -108,13 +112,24 @@ TEST_F(Lifecycle, StoppedChildDoesNotHangTheSignalHandler) {
         _exit(0);
     }
     close(tube[0]);
-    // The stop reaches the handler; if it waited for the child to end, this thread would hang
-    // here, since the child ends only after the parent closes the pipe below.
-    for (int i = 0; i < 50; ++i) usleep(10000);
+    // Until the child has stopped (its state stays to be collected).  The stop's signal reaches
+    // the handler at the latest as this call returns; if the handler waited for the child to
+    // end, this thread would hang there, since the child ends only after the parent closes the
+    // pipe below.
+    siginfo_t info{};
+    int r;
+    while ((r = waitid(P_PID, static_cast<id_t>(pid), &info, WSTOPPED | WNOWAIT)) != 0 &&
+           errno == EINTR) {
+    }
+    EXPECT_EQ(r, 0);
+    EXPECT_EQ(info.si_code, CLD_STOPPED);
     kill(pid, SIGCONT);
     close(tube[1]);
-    for (int i = 0; i < 500 && kill(pid, 0) == 0; ++i) usleep(10000);  // reaped by the handler
+    const auto fin = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (kill(pid, 0) == 0 && std::chrono::steady_clock::now() < fin)
+        usleep(10000);  // reaped by the handler
     EXPECT_NE(kill(pid, 0), 0);
+    if (kill(pid, 0) == 0) kill(pid, SIGKILL);
     TermLibrary();
 }
 

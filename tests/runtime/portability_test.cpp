@@ -762,7 +762,8 @@ TEST(PortabilitySystem, ThreadsRunDetached) {
     unsigned nId = 0;
     ASSERT_NE(_beginthreadex(nullptr, 0, &UnsignedRoutine, &ten, 0, &nId),
               static_cast<uintptr_t>(-1));
-    for (int i = 0; i < 500 && gnThreadRuns != 11; ++i)
+    const auto fin = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (gnThreadRuns != 11 && std::chrono::steady_clock::now() < fin)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_EQ(gnThreadRuns, 11);
     errno = 0;

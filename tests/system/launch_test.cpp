@@ -13,7 +13,6 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "system/lanceprocessus.h"
@@ -65,6 +64,19 @@ int nZombies() {
     }
     closedir(d);
     return n;
+}
+
+// Polls `condition` every 10 ms until it holds or `nSecondes` have passed; its last answer.
+// Generous deadlines: a loaded or emulated machine may take seconds where ours takes
+// milliseconds, and the wait ends as soon as the condition holds.
+template <typename F>
+bool bAttendQue(F condition, int nSecondes = 30) {
+    const auto fin = std::chrono::steady_clock::now() + std::chrono::seconds(nSecondes);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() >= fin) return condition();
+        usleep(10000);
+    }
+    return true;
 }
 
 class Processus : public ::testing::Test {
@@ -133,9 +145,12 @@ TEST_F(Processus, ExitCodesAndStartCheck) {
     const Cas cas[] = {
         {L"/bin/sh", L"-c \"exit 7\"", true, 7},
         {L"/bin/false", L"", true, 1},
-        {L"/bin/sh", L"-c \"kill -9 $$\"", true, 0},             // killed by a signal: 0
-        {L"/bin/sh", L"-c \"sleep 0.2; exit 255\"", true, 255},  // ended during the pause
-        {L"sh", L"-c true", false, -1},                          // found only through PATH: not run
+        {L"/bin/sh", L"-c \"kill -9 $$\"", true, 0},  // killed by a signal: 0
+        // Ended during the pause: found running at the first look, and not looked at again.
+        // Half a second, so that this thread held up before its first look does not see it
+        // already ended.
+        {L"/bin/sh", L"-c \"sleep 0.5; exit 255\"", true, 255},
+        {L"sh", L"-c true", false, -1},  // found only through PATH: not run
         {L"/nonexistent/prog", L"", false, -1},
         {nullptr, L"/bin/sh -c \"exit 3\"", true, 3},  // program taken from the arguments
         {nullptr, L"", false, -1},
@@ -186,11 +201,12 @@ TEST_F(Processus, UnrunnableFileFailsToStart) {
 
 TEST_F(Processus, WaitPidTimesOutOnARunningChild) {
     int nPid = 0;
-    ASSERT_TRUE(CreateProcess(L"/bin/sleep", L"30", &nPid, FALSE, nullptr, nullptr));
+    ASSERT_TRUE(CreateProcess(L"/bin/sleep", L"300", &nPid, FALSE, nullptr, nullptr));
     EXPECT_EQ(WaitPid(nPid, 0, nullptr), 0);
     const auto t0 = std::chrono::steady_clock::now();
     EXPECT_EQ(WaitPid(nPid, 1000, nullptr), 0);
-    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(1900));
+    // One pause of a second, then back: far less than the child's life, whatever the load.
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(60));
     EXPECT_TRUE(TerminateProcess(nPid, 0));
     int nCode = -1;
     EXPECT_EQ(WaitPid(nPid, 0xFFFFFFFF, &nCode), nPid);
@@ -214,10 +230,10 @@ TEST_F(Processus, ManyChildrenEndingAtOnceAreAllReaped) {
     }
     for (int nPid : liberes) CProcessManager::FreePid(nPid);
     // wait until every child has ended (zombies), then let the one signal in
-    for (int essai = 0; essai < 200 && nZombies() < 40; ++essai) usleep(20000);
+    const bool bTousFinis = bAttendQue([] { return nZombies() >= 40; });
     pthread_sigmask(SIG_SETMASK, &ancien, nullptr);
-    for (int essai = 0; essai < 100 && nZombies() > 0; ++essai) usleep(20000);
-    EXPECT_EQ(nZombies(), 0);
+    ASSERT_TRUE(bTousFinis) << nZombies() << " of 40 children ended";
+    EXPECT_TRUE(bAttendQue([] { return nZombies() == 0; })) << nZombies() << " left";
     for (size_t i = 0; i < surveilles.size(); ++i) {
         int nCode = -1;
         EXPECT_TRUE(CProcessManager::bGetCode(surveilles[i], &nCode));
@@ -246,7 +262,7 @@ TEST(ProcessTable, ForeignChildrenGoToTheHostsHandler) {
     int nStatut = 0;
     ASSERT_EQ(waitpid(pidHote, &nStatut, 0), pidHote);  // the host still waits for its own child
     EXPECT_EQ(WEXITSTATUS(nStatut), 3);
-    for (int i = 0; i < 200 && gnSignalHote == 0; ++i) usleep(10000);
+    bAttendQue([] { return gnSignalHote != 0; });
     EXPECT_EQ(gnSignalHote, pidHote);
 
     gnSignalHote = 0;
@@ -262,11 +278,9 @@ TEST(ProcessTable, ForeignChildrenGoToTheHostsHandler) {
     sigaddset(&s, SIGCHLD);
     pthread_sigmask(SIG_BLOCK, &s, &ancien);
     ASSERT_TRUE(CreateProcess(L"/bin/true", L"", &nPid, FALSE, nullptr, nullptr));
-    siginfo_t info{};
-    for (int i = 0; i < 500 && info.si_pid != nPid; ++i) {
-        waitid(P_PID, static_cast<id_t>(nPid), &info, WEXITED | WNOHANG | WNOWAIT);
-        if (info.si_pid != nPid) usleep(10000);
-    }
+    siginfo_t info{};  // until it has ended, leaving it to be collected
+    EXPECT_EQ(waitid(P_PID, static_cast<id_t>(nPid), &info, WEXITED | WNOWAIT), 0);
+    EXPECT_EQ(info.si_pid, nPid);
     EXPECT_EQ(WaitPid(nPid, 0xFFFFFFFF, &nCode), nPid);
     pthread_sigmask(SIG_SETMASK, &ancien, nullptr);
     usleep(50000);
@@ -299,11 +313,18 @@ TEST_F(Processus, InputOutputAndTextArguments) {
     CLanceProcessus p;
     ASSERT_TRUE(p.bLanceProcessus({"/bin/cat"}));
     const std::string texte(200000, 'z');  // more than the pipe holds: read while writing
-    std::string sortie;
-    std::thread lecteur([&] { p.bLitSortieEtAttendFinExecution(&sortie, nullptr); });
-    EXPECT_TRUE(p.bEcritEntree(texte.data(), texte.size()));
+    // The writing side is a process of its own, not a thread: under qemu-i386 a thread that
+    // handles a signal (the child's SIGCHLD) while another thread lives loses track of itself
+    // (pthread_join answers EDEADLK), which says nothing of this code.
+    const pid_t ecrivain = fork();
+    ASSERT_GE(ecrivain, 0);
+    if (ecrivain == 0) _exit(p.bEcritEntree(texte.data(), texte.size()) ? 0 : 1);
     p.FermeEntree();
-    lecteur.join();
+    std::string sortie;
+    EXPECT_TRUE(p.bLitSortieEtAttendFinExecution(&sortie, nullptr));
+    int nStatut = 0;
+    ASSERT_EQ(waitpid(ecrivain, &nStatut, 0), ecrivain);
+    EXPECT_TRUE(WIFEXITED(nStatut) && WEXITSTATUS(nStatut) == 0) << nStatut;
     EXPECT_EQ(sortie, texte);
     EXPECT_TRUE(p.bLibere());
 

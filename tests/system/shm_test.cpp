@@ -11,6 +11,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <fstream>
@@ -67,20 +69,24 @@ struct Tube {
     void Ecrit(const std::string& s) {
         EXPECT_EQ(write(fd[1], s.data(), s.size()), static_cast<ssize_t>(s.size()));
     }
-    // Reads one line ('\n' excluded); empty on end of file or after nMs.
-    std::string Ligne(int nMs = 20000) {
+    // Reads one line ('\n' excluded); what came of it on end of file or when nothing more came
+    // within nMs.  With nMs = 0, only what is already in the pipe: each line is written at once,
+    // so a line written before some event is whole there after it.
+    std::string Ligne(int nMs = 30000) {
         std::string r;
         char c;
         const auto fin = Horloge::now() + std::chrono::milliseconds(nMs);
-        while (Horloge::now() < fin) {
+        for (;;) {
+            const auto reste =
+                std::chrono::duration_cast<std::chrono::milliseconds>(fin - Horloge::now());
             struct pollfd p {
                 fd[0], POLLIN, 0
             };
-            if (poll(&p, 1, 100) <= 0) continue;
-            if (read(fd[0], &c, 1) != 1 || c == '\n') return r;
+            const int n = poll(&p, 1, static_cast<int>(std::max<int64_t>(reste.count(), 0)));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0 || read(fd[0], &c, 1) != 1 || c == '\n') return r;
             r += c;
         }
-        return r;
     }
 };
 
@@ -113,7 +119,7 @@ pid_t Lecteur(const Zone& z, Tube& rapports, Tube& ordres, int nPauseMs = 0) {
         };
         if (!m.bSetCallbackNotif(proc)) return false;
         rapports.Ecrit("pret\n");
-        ordres.Ligne(60000);
+        ordres.Ligne(120000);
         m.Close();
         CYVSharedMemory::s_TermYVSharedMemory();
         return true;
@@ -135,11 +141,11 @@ TEST(Zone, TwoProcessesShareBytesAndNotifications) {
         ASSERT_TRUE(m.bWrite("abcd", 4, &n));
         EXPECT_EQ(n, 4u);
         EXPECT_TRUE(m.bAttendFinNotif(0));  // returns once the reader has handled it
-        EXPECT_EQ(rapports.Ligne(100), "notif 1 abcd");
+        EXPECT_EQ(rapports.Ligne(0), "notif 1 abcd");
         ASSERT_TRUE(m.bSeek(0, CFileSharedMemory::kDebut));
         ASSERT_TRUE(m.bWrite("wxyz", 4, &n));
-        EXPECT_TRUE(m.bAttendFinNotif(5000));
-        EXPECT_EQ(rapports.Ligne(100), "notif 1 wxyz");
+        EXPECT_TRUE(m.bAttendFinNotif(30000));
+        EXPECT_EQ(rapports.Ligne(0), "notif 1 wxyz");
         ordres.Ecrit("fin\n");
         EXPECT_EQ(Attend(r), 0);
         EXPECT_TRUE(m.Inscrits().empty());
@@ -187,8 +193,8 @@ TEST(Zone, TwentyRegisteredProcessesAtMost) {
         EXPECT_FALSE(m.bSetCallbackNotif([](const std::wstring&, int) {}));
         EXPECT_EQ(m.nErrno(), EUSERS);
         ASSERT_TRUE(m.bWrite("all!", 4, nullptr));
-        EXPECT_TRUE(m.bAttendFinNotif(20000));
-        for (int i = 0; i < kMaxInscrits; ++i) EXPECT_EQ(rapports.Ligne(), "notif 1 all!");
+        EXPECT_TRUE(m.bAttendFinNotif(60000));
+        for (int i = 0; i < kMaxInscrits; ++i) EXPECT_EQ(rapports.Ligne(0), "notif 1 all!");
         for (int i = 0; i < kMaxInscrits; ++i) ordres.Ecrit("fin\n");
         for (pid_t p : lecteurs) EXPECT_EQ(Attend(p), 0);
     }

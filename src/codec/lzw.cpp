@@ -96,20 +96,32 @@ CZLWCodeur::~CZLWCodeur() = default;
 
 namespace {
 
+// The state a coding run changes as it goes.  Parcourt works on a local copy, which the
+// compiler keeps in registers: the bit writer and the dictionary counters change at every code.
+struct EtatCodage {
+    BitsLSB w;
+    unsigned largeur = 9;
+    uint32_t limite = 512, suivant = kPremierLibre;
+    double meilleur = 0.0;
+};
+
 // One coding run over an input given in pieces.
 class Codage {
   public:
     Codage(uint16_t* slots, uint32_t* cle, uint8_t* dst, size_t n)
-        : m_slots(slots), m_cle(cle), m_w{dst, kEnteteCode}, m_n(n) {
-        Reset();
+        : m_slots(slots), m_cle(cle), m_e{BitsLSB{dst, kEnteteCode}}, m_n(n) {
+        Reset(m_e);
     }
 
     // Codes the next piece; false when the block is to be stored.
     bool Parcourt(const uint8_t* p, const uint8_t* const fin) {
         const uint16_t* const slots = m_slots;
         const uint32_t* const cle = m_cle;
+        EtatCodage e = m_e;
         uint32_t code = m_code;
         const uint8_t* const debut = p;
+        const size_t plafond = m_n + 3;
+        bool stocke = false;
         if (code == 0 && p < fin) code = uint32_t(*p++) + 1;
         while (p < fin) {
             const uint32_t b = *p;
@@ -133,21 +145,26 @@ class Codage {
                 ++p;
                 continue;
             }
-            m_w.Ecrit(code, m_largeur);
-            Ajoute(code, b, vide, m_i + size_t(p - debut));
-            if (m_w.Pos() >= m_n + 3) return false;
+            e.w.Ecrit(code, e.largeur);
+            Ajoute(e, code, b, vide, m_i + size_t(p - debut));
+            if (e.w.Pos() >= plafond) {
+                stocke = true;
+                break;
+            }
             code = b + 1;
             ++p;
         }
+        m_e = e;
         m_code = code;
         m_i += size_t(p - debut);
-        return true;
+        return !stocke;
     }
 
     // Writes the last code and the end code; false when the block is to be stored.
     bool Termine() {
+        EtatCodage& e = m_e;
         if (m_code != 0) {
-            m_w.Ecrit(m_code, m_largeur);
+            e.w.Ecrit(m_code, e.largeur);
             uint32_t slot = PremierSlot(m_code, kOctetFinal), vide = kAucunSlot;
             for (int essai = 0; essai < kMaxEssais; ++essai) {
                 if (m_slots[slot] == 0) {
@@ -156,59 +173,58 @@ class Codage {
                 }
                 slot = SlotSuivant(slot, essai);
             }
-            Ajoute(m_code, kOctetFinal, vide, m_i);
+            Ajoute(e, m_code, kOctetFinal, vide, m_i);
         }
-        m_w.Ecrit(kFin, m_largeur);
-        m_w.Vide();
-        return m_w.pos < m_n + 3;
+        e.w.Ecrit(kFin, e.largeur);
+        e.w.Vide();
+        return e.w.pos < m_n + 3;
     }
 
-    size_t Longueur() const { return m_w.pos; }
+    size_t Longueur() const { return m_e.w.pos; }
 
   private:
-    void Reset() {
+    void Reset(EtatCodage& e) {
         std::memset(m_slots, 0, sizeof(uint16_t) * kNbSlots);
-        m_largeur = 9;
-        m_limite = 512;
-        m_suivant = kPremierLibre;
+        e.largeur = 9;
+        e.limite = 512;
+        e.suivant = kPremierLibre;
     }
 
     // After the code of `prefix` was written: adds (prefix, octet) in the empty slot `vide` that
     // the look-up ended on (kAucunSlot: none within reach); i = bytes consumed so far.
-    void Ajoute(uint32_t prefix, uint32_t octet, uint32_t vide, size_t i) {
-        if (m_suivant < kMaxCodes) {
-            if (vide != kAucunSlot) {
-                m_slots[vide] = uint16_t(m_suivant);
-                m_cle[m_suivant] = prefix << 8 | octet;
-                ++m_suivant;
-                while (m_largeur <= 15 && m_suivant > m_limite) {
-                    ++m_largeur;
-                    m_limite <<= 1;
+    void Ajoute(EtatCodage& e, uint32_t prefix, uint32_t octet, uint32_t vide, size_t i) {
+        if (e.suivant < kMaxCodes) {
+            if (vide != kAucunSlot) [[likely]] {
+                m_slots[vide] = uint16_t(e.suivant);
+                m_cle[e.suivant] = prefix << 8 | octet;
+                ++e.suivant;
+                if (e.suivant > e.limite) [[unlikely]] {
+                    while (e.largeur <= 15 && e.suivant > e.limite) {
+                        ++e.largeur;
+                        e.limite <<= 1;
+                    }
                 }
                 return;
             }
-            if (m_largeur <= 15 && m_suivant == m_limite) ++m_largeur;
-            m_w.Ecrit(kClear, m_largeur);
-            Reset();
+            if (e.largeur <= 15 && e.suivant == e.limite) ++e.largeur;
+            e.w.Ecrit(kClear, e.largeur);
+            Reset(e);
             return;
         }
-        const double courant = (1.0 - double(m_w.Pos()) / double(i)) * 100.0;
-        if (courant > m_meilleur) m_meilleur = courant;
-        const double tolerance = (100.0 - m_meilleur) / 100.0 < 0.2 ? 0.2 : 0.0;
-        if (m_meilleur > courant + tolerance) {
-            m_w.Ecrit(kClear, m_largeur);
-            Reset();
-            m_meilleur = 0.0;
+        const double courant = (1.0 - double(e.w.Pos()) / double(i)) * 100.0;
+        if (courant > e.meilleur) e.meilleur = courant;
+        const double tolerance = (100.0 - e.meilleur) / 100.0 < 0.2 ? 0.2 : 0.0;
+        if (e.meilleur > courant + tolerance) {
+            e.w.Ecrit(kClear, e.largeur);
+            Reset(e);
+            e.meilleur = 0.0;
         }
     }
 
     uint16_t* m_slots;
     uint32_t* m_cle;
-    BitsLSB m_w;
+    EtatCodage m_e;
     size_t m_n;
-    unsigned m_largeur = 9;
-    uint32_t m_limite = 512, m_suivant = kPremierLibre;
-    double m_meilleur = 0.0;
     uint32_t m_code = 0;  // string being matched (0 before the first byte)
     size_t m_i = 0;       // bytes consumed before the current piece
 };

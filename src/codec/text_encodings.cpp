@@ -37,6 +37,8 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <system_error>
+#include <thread>
 
 #include "codec/grand_bloc.h"
 
@@ -161,7 +163,9 @@ inline void EcritComplets64(const uint8_t* p, size_t groupes, size_t lisibles, c
 
 }  // namespace
 
-void EcritBase64(ByteView in, bool bRemplissage, int nGroupesParLigne, char* o) {
+namespace {
+
+void EcritBase64Suite(ByteView in, bool bRemplissage, int nGroupesParLigne, char* o) {
     const uint8_t* p = u8(in);
     const uint8_t* const fin = p + in.size();
     const size_t n = in.size();
@@ -189,6 +193,33 @@ void EcritBase64(ByteView in, bool bRemplissage, int nGroupesParLigne, char* o) 
             if (reste == 1) *o++ = '=';
         }
     }
+}
+
+}  // namespace
+
+// A large input is coded by two threads, each writing its half of the output: the cost of such
+// a call is mostly the first touch of tens of megabytes of fresh output pages, and two
+// processors take those faults side by side.  The halves meet at a line end, so each is coded
+// exactly as the whole would be.
+void EcritBase64(ByteView in, bool bRemplissage, int nGroupesParLigne, char* o) {
+    constexpr size_t kSeuilDeuxFils = size_t(16) << 20;
+    const size_t g = nGroupesParLigne > 0 ? size_t(nGroupesParLigne) : 0;
+    size_t groupes = in.size() / 3 / 2;
+    if (g) groupes -= groupes % g;
+    if (in.size() >= kSeuilDeuxFils && groupes > 0) {
+        const size_t octets = groupes * 3;
+        char* const suite = o + groupes * 4 + (g ? groupes / g * 2 : 0);
+        try {
+            std::thread fil(EcritBase64Suite, in.subspan(octets), bRemplissage, nGroupesParLigne,
+                            suite);
+            EcritBase64Suite(in.first(octets), bRemplissage, nGroupesParLigne, o);
+            fil.join();
+            return;
+        } catch (const std::system_error&) {
+            // No thread to be had: one does it all.
+        }
+    }
+    EcritBase64Suite(in, bRemplissage, nGroupesParLigne, o);
 }
 
 std::string EncodeBase64(ByteView in, bool bRemplissage, int nGroupesParLigne) {

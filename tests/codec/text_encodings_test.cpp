@@ -56,6 +56,30 @@ TEST(Base64, LineBreakAfterTwentyGroups) {
     EXPECT_EQ(EncodeBase64(Genere(0, 60, 1), true).substr(80), "\r\n");
 }
 
+// Inputs of 16 MiB and more are coded by two threads, each writing half of the text: the whole
+// must equal the texts of pieces coded one after the other (pieces of whole lines, each below
+// that size), whatever the line length and the final partial group.
+TEST(Base64, LargeInputCodedInTwoHalvesEqualsItsPieces) {
+    struct Cas {
+        size_t n;
+        int groupes;
+        bool remplissage;
+    } cas[] = {{(16u << 20) + 1, kGroupesParLigne, true},  // a final group of 2 bytes
+               {(16u << 20) + 3, 19, false},               // of 1 byte, an odd line
+               {(16u << 20) + 2, 0, true}};                // one line
+    const Octets in = Genere(0, (16u << 20) + 3, 7);
+    for (const Cas& c : cas) {
+        const ByteView tout = ByteView(in).first(c.n);
+        const size_t piece = 3 * size_t(c.groupes > 0 ? c.groupes : 1) * 100000;
+        std::string attendu;
+        for (size_t at = 0; at < c.n; at += piece)
+            attendu +=
+                EncodeBase64(tout.subspan(at, std::min(piece, c.n - at)), c.remplissage, c.groupes);
+        EXPECT_TRUE(EncodeBase64(tout, c.remplissage, c.groupes) == attendu)
+            << c.n << " bytes, " << c.groupes << " groups per line";
+    }
+}
+
 TEST(Base64, DecoderReadsUnknownCharactersAs63AndStopsAtFill) {
     EXPECT_EQ(Decode(kEncodeBase64NRX, "//8"), Decode(kEncodeBase64NRX, "**8"));
     EXPECT_EQ(Decode(kEncodeBase64, "Zg==Zm9v"), "f");

@@ -1,9 +1,10 @@
 #!/bin/sh
 # Runs this library's codecs through the command-line host `yv` (arguments read with @file,
 # results written with -o) and the programs a user would pick instead, side by side in the same
-# run, on the 64 MiB corpus of make_corpus.sh.  Prints median CPU times (user + system of the
-# process, steadier than wall time on a shared machine) and the ratio peer / ours (above 1: we
-# are faster) next to its goal, and rewrites the table between the markers of README.md.
+# run, on the 64 MiB corpus of make_corpus.sh.  Prints median wall times (what a user waits for;
+# the CPU time, user + system of the process, is printed beside them) and the ratio peer / ours
+# of wall times (above 1: we are faster) next to its goal, and rewrites the table between the
+# markers of README.md.
 # The default allocator is used: no malloc tunable is set.  Outputs are compared byte for byte.
 #   crc32 core   in-process (codec_peers) against zlib's crc32
 #   crc32        yv sCalculeCrc32 @f 0           / crc32_zlib.c (zlib's crc32, 1 MiB reads)
@@ -27,7 +28,7 @@ ninja -C "$BUILD" -j2 codec_peers yv >/dev/null
 cc -O2 -o "$OUT/crc32_zlib" crc32_zlib.c -lz
 
 python3 - "$OUT" "$REPS" "$BUILD" <<'PY'
-import os, re, subprocess, sys, statistics
+import os, re, subprocess, sys, statistics, time
 out, reps, build = sys.argv[1], int(sys.argv[2]), sys.argv[3]
 os.environ.pop("GLIBC_TUNABLES", None)
 yv = os.path.join(build, "yv")
@@ -36,13 +37,15 @@ C = "corpus/"
 rows = []
 
 def cpu(cmd, stdout=None):
-    """CPU seconds (user + system) of one run of cmd; its stdout to a file or nowhere."""
+    """Wall and CPU seconds (user + system) of one run of cmd; its stdout to a file or nowhere."""
     fout = open(stdout, "wb") if stdout else subprocess.DEVNULL
+    start = time.perf_counter()
     p = subprocess.Popen(cmd, stdin=subprocess.DEVNULL, stdout=fout)
     _, status, ru = os.wait4(p.pid, 0)
+    wall = time.perf_counter() - start
     if status != 0:
         raise SystemExit("failed: %s" % " ".join(cmd))
-    return ru.ru_utime + ru.ru_stime
+    return wall, ru.ru_utime + ru.ru_stime
 
 def same(a, b):
     with open(a, "rb") as x, open(b, "rb") as y:
@@ -53,12 +56,14 @@ def compare(label, goal, ours, peer, size, cmd):
     a, b = [], []
     for _ in range(reps):          # alternate so that both see the same load
         a.append(ours()); b.append(peer())
-    ma, mb = statistics.median(a), statistics.median(b)
+    ma, mb = statistics.median(x[0] for x in a), statistics.median(x[0] for x in b)
+    ca, cb = statistics.median(x[1] for x in a), statistics.median(x[1] for x in b)
     r = mb / ma if ma else float("inf")
-    print("%-30s ours %7.3f s %7.1f MB/s  peer %7.3f s %7.1f MB/s  ratio %5.2f  goal %4.2f %s"
+    print("%-30s ours %7.3f s %7.1f MB/s  peer %7.3f s %7.1f MB/s  ratio %5.2f  goal %4.2f %-6s"
+          "  (CPU %.3f / %.3f s)"
           % (label, ma, size / ma / 1e6, mb, size / mb / 1e6, r, goal,
-             "met" if r >= goal else "MISSED"), flush=True)
-    rows.append((label, r, goal, cmd))
+             "met" if r >= goal else "MISSED", ca, cb), flush=True)
+    rows.append((label, r, goal, cmd, ma, mb))
 
 sz = os.path.getsize
 o = lambda n: os.path.join(out, n)
@@ -70,7 +75,8 @@ r = float(res[1]) / float(res[0])
 print("%-30s ours %7.4f s  zlib %7.4f s  ratio %5.2f  goal 3.00 %s"
       % ("crc32 core (in-process)", float(res[0]), float(res[1]), r,
          "met" if r >= 3 else "MISSED"))
-rows.append(("CRC-32 core, in-process", r, 3.0, "codec_peers crc32 binary.bin N / zlib crc32"))
+rows.append(("CRC-32 core, in-process", r, 3.0, "codec_peers crc32 binary.bin N / zlib crc32",
+             float(res[0]), float(res[1])))
 
 for name in ("text.bin", "binary.bin"):
     f = C + name
@@ -125,11 +131,12 @@ same(o("a.tgt"), t)
 
 if os.environ.get("YV_NO_README") != "1":
     lines = ["<!-- compare_peers:begin -->",
-             "Ratios peer / ours of CPU time (median of %d runs; above 1: we are faster)." % reps,
-             "", "| Measure | Ratio | Goal | | Commands (ours / peer) |", "|---|---|---|---|---|"]
-    for label, r, goal, cmd in rows:
-        lines.append("| %s | %.2f | %.2f | %s | `%s` |"
-                     % (label, r, goal, "met" if r >= goal else "missed", cmd))
+             "Ratios peer / ours of wall time (median of %d runs; above 1: we are faster)." % reps,
+             "", "| Measure | Ours (s) | Peer (s) | Ratio | Goal | | Commands (ours / peer) |",
+             "|---|---|---|---|---|---|---|"]
+    for label, r, goal, cmd, ma, mb in rows:
+        lines.append("| %s | %.3f | %.3f | %.2f | %.2f | %s | `%s` |"
+                     % (label, ma, mb, r, goal, "met" if r >= goal else "missed", cmd))
     lines.append("<!-- compare_peers:end -->")
     text = open("README.md").read()
     text = re.sub(r"<!-- compare_peers:begin -->.*<!-- compare_peers:end -->",

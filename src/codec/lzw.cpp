@@ -125,6 +125,9 @@ class Codage {
         if (code == 0 && p < fin) code = uint32_t(*p++) + 1;
         while (p < fin) {
             const uint32_t b = *p;
+            // Should (code, b) be missing, the next look-up is (b, next byte): its first slot is
+            // fetched now, while this one is still under way.
+            if (p + 1 < fin) __builtin_prefetch(&slots[PremierSlot(b + 1, p[1])]);
             const uint32_t k = code << 8 | b;
             uint32_t slot = PremierSlot(code, b);
             uint32_t vide = kAucunSlot, trouve = 0;

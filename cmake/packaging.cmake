@@ -10,10 +10,14 @@
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
-# yv finds libyvhost.so in the lib folder next to its own; libyvhost.so finds yv210std.so
-# beside itself (Host::DefaultLibraryPath).
+# yv finds libyvhost.so in the lib folder next to its own once installed, and beside itself in
+# the build tree; libyvhost.so finds yv210std.so beside itself (Host::DefaultLibraryPath).  One
+# run path serves both places, so that nothing is rewritten at installation: CMake pads a build
+# run path that it will rewrite with empty entries, which the loader reads as the current folder
+# (a library planted there would be loaded).
 file(RELATIVE_PATH yv_bin_to_lib /${CMAKE_INSTALL_BINDIR} /${CMAKE_INSTALL_LIBDIR})
-set_target_properties(yv PROPERTIES INSTALL_RPATH "$ORIGIN/${yv_bin_to_lib}")
+set_target_properties(yv PROPERTIES BUILD_WITH_INSTALL_RPATH ON
+                                    INSTALL_RPATH "$ORIGIN/${yv_bin_to_lib};$ORIGIN")
 
 # The substitute host is a shared library that programs link: versioned, with the usual links
 # (libyvhost.so -> libyvhost.so.MAJOR -> libyvhost.so.VERSION).  yv210std.so is loaded by its

@@ -28,6 +28,12 @@ for f in bin/yv lib/yv210std.so lib/libyvhost.so lib/libyvhost_icu.so lib/libyvh
          share/doc/yv210std/changelog.gz; do
     [[ -f "$P/$f" ]] || fail "missing $f"
 done
+# No run path with an empty entry (the loader would search the current folder), in the build
+# tree or installed.
+for f in "$build/yv" "$P/bin/yv" "$P"/lib/*.so; do
+    runpath=$(readelf -d "$f" | sed -n 's/.*(RUN\?PATH).*\[\(.*\)\]$/\1/p')
+    [[ -z "$runpath" || ":$runpath:" != *::* ]] || fail "$f: run path [$runpath] has an empty entry"
+done
 # Nothing of the build tree leaks into what a host links or reads.
 if grep -rlF "$build" "$P/lib/pkgconfig" "$P/lib/cmake" "$P/include"; then
     fail "installed files name the build folder"

@@ -96,15 +96,6 @@ R ForwardLocale(void*, A... args) {
     return ::yv::host::CallSlot<R>(ext::Icu().localeInterface(), Slot, args...);
 }
 
-// The code page and character-set slots answer constants (as locale.cpp does): the library asks
-// for them in ordinary text conversions, which must not load ICU.
-int SlotCodePage(void*) {
-    return 1252;
-}
-int SlotCharset(void*) {
-    return 0;
-}
-
 }  // namespace
 
 // The locale interface the library receives at initialisation (query item 12): the comparison,
@@ -122,8 +113,8 @@ void* LocaleInterface() {
         t.Set(loc::kSlotMapA,
               &ForwardLocale<loc::kSlotMapA, int, int, uint32_t, const char*, int, char*, int>);
         t.Set(loc::kSlotLocaleCourante, &ForwardLocale<loc::kSlotLocaleCourante, int>);
-        t.Set(loc::kSlotCodePage, &SlotCodePage);
-        t.Set(loc::kSlotChangeCharset, &SlotCharset);
+        t.Set(loc::kSlotCodePage, &LocaleCodePage);
+        t.Set(loc::kSlotChangeCharset, &LocaleCharset);
         return t;
     }();
     static detail::Object object{table.slots.data()};

@@ -36,6 +36,16 @@ void* LibShopObject(void* shop, int kind, int version, const wchar_t* name, void
 void* LibShopArchive(void* shop, intptr_t, intptr_t, intptr_t, intptr_t, const wchar_t* name,
                      intptr_t, void* error);
 
+// The code page and character-set slots of the locale interface answer constants: the library
+// asks for them in ordinary text conversions, which must not load ICU (extensions.cpp forwards
+// the other slots to the ICU module, locale.cpp is that module's table).
+inline int LocaleCodePage(void*) {
+    return 1252;
+}
+inline int LocaleCharset(void*) {
+    return 0;
+}
+
 // Language information record of the host language (VM slot 278).
 }  // namespace yvhost
 namespace yv::host {

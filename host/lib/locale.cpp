@@ -206,12 +206,6 @@ int SlotLocale(void*) {
     if ((user & kPrimaryMask) == primary) return user;
     return language == "en" ? 1033 : 1036;
 }
-int SlotCodePage(void*) {
-    return 1252;
-}
-int SlotCharset(void*) {
-    return 0;
-}
 
 }  // namespace
 
@@ -223,8 +217,8 @@ void* LocaleInterface() {
         t.Set(::yv::host::locale::kSlotMapW, &SlotMapW);
         t.Set(::yv::host::locale::kSlotMapA, &SlotMapA);
         t.Set(::yv::host::locale::kSlotLocaleCourante, &SlotLocale);
-        t.Set(::yv::host::locale::kSlotCodePage, &SlotCodePage);
-        t.Set(::yv::host::locale::kSlotChangeCharset, &SlotCharset);
+        t.Set(::yv::host::locale::kSlotCodePage, &LocaleCodePage);
+        t.Set(::yv::host::locale::kSlotChangeCharset, &LocaleCharset);
         return t;
     }();
     static detail::Object object{table.slots.data()};

@@ -12,6 +12,8 @@
 #include <cstring>
 #include <algorithm>
 #include <mutex>
+#include <system_error>
+#include <thread>
 #include <unordered_set>
 
 #include "abi/host_api.h"
@@ -163,6 +165,46 @@ ssize_t ReadSome(int fd, void* to, size_t size) {
     }
 }
 
+// Reads [0, size) of a regular file into `to` in two halves at once, the second by another
+// thread: a large read is mostly the kernel copying from the page cache, and two processors
+// copy twice as fast.  Answers the bytes read from the start (fewer than `size` when the file
+// was cut short meanwhile), or -1 with errno.
+int64_t ReadInTwoHalves(int fd, char* to, size_t size) {
+    struct Part {
+        size_t got = 0;
+        int error = 0;
+    };
+    auto readRange = [fd, to](size_t from, size_t n, Part* out) {
+        constexpr size_t kMaxChunk = size_t{1} << 30;
+        while (out->got < n) {
+            const size_t at = from + out->got;
+            const ssize_t r =
+                ::pread64(fd, to + at, std::min(n - out->got, kMaxChunk), static_cast<off64_t>(at));
+            if (r < 0 && errno == EINTR) continue;
+            if (r < 0) out->error = errno;
+            if (r <= 0) return;
+            out->got += static_cast<size_t>(r);
+        }
+    };
+    const size_t half = size / 2;
+    Part first, second;
+    std::thread other;
+    try {
+        other = std::thread(readRange, half, size - half, &second);
+    } catch (const std::system_error&) {
+    }
+    readRange(0, half, &first);
+    if (other.joinable())
+        other.join();
+    else if (first.error == 0 && first.got == half)
+        readRange(half, size - half, &second);
+    if (first.error != 0 || second.error != 0) {
+        errno = first.error != 0 ? first.error : second.error;
+        return -1;
+    }
+    return static_cast<int64_t>(first.got < half ? first.got : half + second.got);
+}
+
 }  // namespace
 
 void* NewFileBlock(const std::string& path, std::string* error) {
@@ -189,6 +231,15 @@ void* NewFileBlock(const std::string& path, std::string* error) {
     char* p = static_cast<char*>(AllocBlock(capacity));
     if (!p) return fail("out of memory");
     uint32_t length = 0;
+    if (regular && capacity >= (16u << 20)) {
+        const int64_t n = ReadInTwoHalves(fd, p, capacity);
+        if (n < 0 || ::lseek64(fd, n, SEEK_SET) < 0) {
+            const int err = errno;
+            FreeBlock(p);
+            return fail(std::strerror(err));
+        }
+        length = static_cast<uint32_t>(n);
+    }
     for (;;) {
         if (length == capacity) {
             // Full: done unless the file grew (or is a stream) and has more.

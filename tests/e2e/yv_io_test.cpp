@@ -134,6 +134,20 @@ TEST_F(YvIo, LargeResultsRoundTrip) {
     EXPECT_TRUE(Slurp(decoded) == texte);
 }
 
+// A file of 16 MiB or more is read in two halves at once: every byte must land in its place.
+// Noisy bytes do not compress, so the packed file is as large and read the same way.
+TEST_F(YvIo, LargeFileArgumentsReadWhole) {
+    const std::string original = NoisyBytes((17 << 20) + 5, 13);
+    const std::string input = File("input", original);
+    const std::string packed = Path("packed"), unpacked = Path("unpacked");
+    auto r = Yv({"-o", packed, "Compresse", "@" + input});
+    ASSERT_EQ(r.nStatut, 0) << r.err;
+    ASSERT_GE(Slurp(packed).size(), size_t{16} << 20);
+    r = Yv({"-o", unpacked, "Decompresse", "@" + packed});
+    ASSERT_EQ(r.nStatut, 0) << r.err;
+    EXPECT_TRUE(Slurp(unpacked) == original);
+}
+
 // Runs yv with its standard output on `stdoutPath` (no shell); the exit status and stderr.
 yvtest::YvSortie YvWithStdout(const std::string& stdoutPath, std::vector<std::string> args,
                               const std::string& errPath) {

@@ -35,6 +35,7 @@
 #include "codec/lzw.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "codec/grand_bloc.h"
@@ -49,31 +50,32 @@ constexpr int kMaxEssais = 11;
 constexpr size_t kSeuilStocke = 19;
 constexpr uint32_t kOctetFinal = 0x0F;  // byte of the entry added after the last code
 
-// Bit writer, least-significant bit first, on a buffer known to be large enough; whole 32-bit
-// words leave the accumulator.
+// Bit writer, least-significant bit first.  Each code is ORed above the pending bits and the
+// accumulator's eight bytes are stored at once; the whole bytes among them count as written and
+// the rest stays pending (fewer than 8 bits).  A store reaches 8 bytes past the written ones: the
+// output has that room (TailleMaxBloc), and the next store or Vide writes over them.  No branch
+// depends on the code widths.
 struct BitsLSB {
     uint8_t* p;
-    size_t pos;        // bytes stored
-    uint64_t acc = 0;  // pending bits, fewer than 32 between calls
-    unsigned nb = 0;
-    // Whole bytes written so far.
-    size_t Pos() const { return pos + (nb >> 3); }
+    size_t pos;        // whole bytes written
+    uint64_t acc = 0;  // pending bits
+    unsigned nb = 0;   // how many (0..7 between calls)
+    size_t Pos() const { return pos; }
     void Ecrit(uint32_t code, unsigned largeur) {
         acc |= uint64_t(code) << nb;
         nb += largeur;
-        if (nb >= 32) {
-            storeLE32(p + pos, uint32_t(acc));
-            pos += 4;
-            acc >>= 32;
-            nb -= 32;
-        }
+        if constexpr (std::endian::native == std::endian::little)
+            std::memcpy(p + pos, &acc, 8);
+        else
+            for (int k = 0; k < 8; ++k) p[pos + k] = uint8_t(acc >> (8 * k));
+        pos += nb >> 3;
+        acc >>= nb & ~7u;
+        nb &= 7;
     }
     void Vide() {
-        for (; nb > 0; nb = nb > 8 ? nb - 8 : 0) {
-            p[pos++] = uint8_t(acc);
-            acc >>= 8;
-        }
+        if (nb > 0) p[pos++] = uint8_t(acc);
         acc = 0;
+        nb = 0;
     }
 };
 

@@ -206,20 +206,20 @@ void EcritBase64(ByteView in, bool bRemplissage, int nGroupesParLigne, char* o) 
     const size_t g = nGroupesParLigne > 0 ? size_t(nGroupesParLigne) : 0;
     size_t groupes = in.size() / 3 / 2;
     if (g) groupes -= groupes % g;
+    std::thread fil;
     if (in.size() >= kSeuilDeuxFils && groupes > 0) {
         const size_t octets = groupes * 3;
         char* const suite = o + groupes * 4 + (g ? groupes / g * 2 : 0);
         try {
-            std::thread fil(EcritBase64Suite, in.subspan(octets), bRemplissage, nGroupesParLigne,
-                            suite);
-            EcritBase64Suite(in.first(octets), bRemplissage, nGroupesParLigne, o);
-            fil.join();
-            return;
+            fil = std::thread(EcritBase64Suite, in.subspan(octets), bRemplissage, nGroupesParLigne,
+                              suite);
+            in = in.first(octets);
         } catch (const std::system_error&) {
-            // No thread to be had: one does it all.
+            // No thread to be had: this one codes it all.
         }
     }
     EcritBase64Suite(in, bRemplissage, nGroupesParLigne, o);
+    if (fil.joinable()) fil.join();
 }
 
 std::string EncodeBase64(ByteView in, bool bRemplissage, int nGroupesParLigne) {

@@ -156,14 +156,19 @@ void* NewByteBlock(std::string_view bytes) {
 
 namespace {
 
-// read() that retries after a signal; at most 1 GiB per call.
-ssize_t ReadSome(int fd, void* to, size_t size) {
+// read() (or pread() at `offset` when it is not negative) that retries after a signal; at most
+// 1 GiB per call.
+ssize_t ReadSome(int fd, void* to, size_t size, int64_t offset = -1) {
     constexpr size_t kMaxChunk = size_t{1} << 30;
+    const size_t n = size < kMaxChunk ? size : kMaxChunk;
     for (;;) {
-        const ssize_t n = ::read(fd, to, size < kMaxChunk ? size : kMaxChunk);
-        if (n >= 0 || errno != EINTR) return n;
+        const ssize_t got = offset < 0 ? ::read(fd, to, n) : ::pread64(fd, to, n, offset);
+        if (got >= 0 || errno != EINTR) return got;
     }
 }
+
+// Regular files of this size or more are read in two halves at once (ReadInTwoHalves).
+constexpr uint32_t kTwoHalvesFrom = 16u << 20;
 
 // Reads [0, size) of a regular file into `to` in two halves at once, the second by another
 // thread: a large read is mostly the kernel copying from the page cache, and two processors
@@ -175,12 +180,9 @@ int64_t ReadInTwoHalves(int fd, char* to, size_t size) {
         int error = 0;
     };
     auto readRange = [fd, to](size_t from, size_t n, Part* out) {
-        constexpr size_t kMaxChunk = size_t{1} << 30;
         while (out->got < n) {
             const size_t at = from + out->got;
-            const ssize_t r =
-                ::pread64(fd, to + at, std::min(n - out->got, kMaxChunk), static_cast<off64_t>(at));
-            if (r < 0 && errno == EINTR) continue;
+            const ssize_t r = ReadSome(fd, to + at, n - out->got, static_cast<int64_t>(at));
             if (r < 0) out->error = errno;
             if (r <= 0) return;
             out->got += static_cast<size_t>(r);
@@ -231,7 +233,7 @@ void* NewFileBlock(const std::string& path, std::string* error) {
     char* p = static_cast<char*>(AllocBlock(capacity));
     if (!p) return fail("out of memory");
     uint32_t length = 0;
-    if (regular && capacity >= (16u << 20)) {
+    if (regular && capacity >= kTwoHalvesFrom) {
         const int64_t n = ReadInTwoHalves(fd, p, capacity);
         if (n < 0 || ::lseek64(fd, n, SEEK_SET) < 0) {
             const int err = errno;

@@ -60,7 +60,6 @@ struct BitsLSB {
     size_t pos;        // whole bytes written
     uint64_t acc = 0;  // pending bits
     unsigned nb = 0;   // how many (0..7 between calls)
-    size_t Pos() const { return pos; }
     void Ecrit(uint32_t code, unsigned largeur) {
         acc |= uint64_t(code) << nb;
         nb += largeur;
@@ -152,7 +151,7 @@ class Codage {
             }
             e.w.Ecrit(code, e.largeur);
             Ajoute(e, code, b, vide, m_i + size_t(p - debut));
-            if (e.w.Pos() >= plafond) {
+            if (e.w.pos >= plafond) {
                 stocke = true;
                 break;
             }
@@ -216,7 +215,7 @@ class Codage {
             Reset(e);
             return;
         }
-        const double courant = (1.0 - double(e.w.Pos()) / double(i)) * 100.0;
+        const double courant = (1.0 - double(e.w.pos) / double(i)) * 100.0;
         if (courant > e.meilleur) e.meilleur = courant;
         const double tolerance = (100.0 - e.meilleur) / 100.0 < 0.2 ? 0.2 : 0.0;
         if (e.meilleur > courant + tolerance) {

@@ -24,7 +24,8 @@ class CZLWCodeur {
     CZLWCodeur(const CZLWCodeur&) = delete;
     CZLWCodeur& operator=(const CZLWCodeur&) = delete;
 
-    // Largest block CompresseVers writes for n plain bytes.
+    // Room CompresseVers needs at `dst` for n plain bytes: the largest block, and the last
+    // word stores of its bit writer, which reach a few bytes past the code stream.
     static constexpr size_t TailleMaxBloc(size_t n) { return n + 32; }
 
     // Appends one complete block (method 4, or method 0 when coding does not pay) coding `in`.

@@ -20,7 +20,9 @@
 // insertion takes the first empty slot of that sequence and gives up after 11 slots: the encoder
 // then writes a clear code (first growing the width when the next free code equals the limit, as
 // the decoder will have done) and starts over.  A look-up that misses ends on the slot the
-// insertion takes, so the two share their probes.
+// insertion takes, so the two share their probes.  Beside each slot the encoder keeps the byte of
+// its string: a slot whose byte differs is passed without reading the code's key, and keys that
+// share a first slot always differ in their byte.
 //
 // Full dictionary (next free code 0x10000): the saving 100 * (1 - written / consumed), bytes
 // counted from the start of the block, is compared with the best saving seen since the last
@@ -90,6 +92,7 @@ inline uint32_t SlotSuivant(uint32_t slot, int k) {
 struct CZLWCodeur::Tables {
     uint16_t slots[kNbSlots];  // codes; 0 = empty
     uint32_t cle[kMaxCodes];   // prefix << 8 | byte of each dictionary code
+    uint8_t octets[kNbSlots];  // last byte of the string whose code is in each slot
 };
 
 CZLWCodeur::CZLWCodeur() = default;
@@ -109,8 +112,8 @@ struct EtatCodage {
 // One coding run over an input given in pieces.
 class Codage {
   public:
-    Codage(uint16_t* slots, uint32_t* cle, uint8_t* dst, size_t n)
-        : m_slots(slots), m_cle(cle), m_e{BitsLSB{dst, kEnteteCode}}, m_n(n) {
+    Codage(uint16_t* slots, uint32_t* cle, uint8_t* octets, uint8_t* dst, size_t n)
+        : m_slots(slots), m_cle(cle), m_octets(octets), m_e{BitsLSB{dst, kEnteteCode}}, m_n(n) {
         Reset(m_e);
     }
 
@@ -118,6 +121,7 @@ class Codage {
     bool Parcourt(const uint8_t* p, const uint8_t* const fin) {
         const uint16_t* const slots = m_slots;
         const uint32_t* const cle = m_cle;
+        const uint8_t* const octets = m_octets;
         EtatCodage e = m_e;
         uint32_t code = m_code;
         const uint8_t* const debut = p;
@@ -138,7 +142,7 @@ class Codage {
                     vide = slot;
                     break;
                 }
-                if (cle[c] == k) {
+                if (octets[slot] == b && cle[c] == k) {
                     trouve = c;
                     break;
                 }
@@ -200,6 +204,7 @@ class Codage {
         if (e.suivant < kMaxCodes) {
             if (vide != kAucunSlot) [[likely]] {
                 m_slots[vide] = uint16_t(e.suivant);
+                m_octets[vide] = uint8_t(octet);
                 m_cle[e.suivant] = prefix << 8 | octet;
                 ++e.suivant;
                 if (e.suivant > e.limite) [[unlikely]] {
@@ -227,6 +232,7 @@ class Codage {
 
     uint16_t* m_slots;
     uint32_t* m_cle;
+    uint8_t* m_octets;
     EtatCodage m_e;
     size_t m_n;
     uint32_t m_code = 0;  // string being matched (0 before the first byte)
@@ -248,7 +254,7 @@ size_t CZLWCodeur::CompresseVers(ByteView tete, ByteView corps, uint8_t* dst) {
     const size_t n = tete.size() + corps.size();
     if (n <= kSeuilStocke || n > 0xFFFFFFF0u) return EcritStocke(tete, corps, dst);
     if (!m_pTables) m_pTables.reset(new Tables);  // only inputs that are coded need them
-    Codage c(m_pTables->slots, m_pTables->cle, dst, n);
+    Codage c(m_pTables->slots, m_pTables->cle, m_pTables->octets, dst, n);
     if (!c.Parcourt(u8(tete), u8(tete) + tete.size()) ||
         !c.Parcourt(u8(corps), u8(corps) + corps.size()) || !c.Termine())
         return EcritStocke(tete, corps, dst);

@@ -80,8 +80,10 @@ struct BitsLSB {
     }
 };
 
+// Written so that the part that depends on the prefix, the code just found, is one add and one
+// mask: that code is the next look-up's critical path.
 inline uint32_t PremierSlot(uint32_t prefix, uint32_t octet) {
-    return (octet * 512 + prefix * 2 + 1) & 0x1FFFF;
+    return ((octet << 9 | 1) + (prefix << 1)) & 0x1FFFF;
 }
 inline uint32_t SlotSuivant(uint32_t slot, int k) {
     return ((uint32_t(k) + slot + 1019) & 0xFFFF) * 2;

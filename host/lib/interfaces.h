@@ -70,7 +70,7 @@ inline const char* IfaceName(Iface i) {
 }
 
 template <Iface I, unsigned Slot>
-[[noreturn]] void MissingSlot(void*) {
+[[noreturn, gnu::visibility("hidden")]] void MissingSlot(void*) {
     std::fprintf(stderr, "yvhost: %s slot %u not implemented\n", IfaceName(I), Slot);
     std::fflush(stderr);
     std::abort();

@@ -40,28 +40,49 @@ constexpr intptr_t kMaxNameBlock = 16 * 1024 * 1024;
 std::mutex g_namesMutex;
 const Catalogue* g_namesCatalogue = nullptr;
 bool g_namesBuilt = false;
-std::unordered_map<const void*, const std::wstring*> g_names;
+std::unordered_map<const void*, const wchar_t*> g_names;
 
 void BuildEntryNames(const Catalogue& c) {
-    for (const Function& f : c.functions) g_names[f.entry] = &f.name;
-    for (const Constant& k : c.constants) g_names[k.entry] = &k.name;
-    for (const Variable& v : c.variables) g_names[v.entry] = &v.name;
+    for (const Function& f : c.functions) g_names[f.entry] = f.name.data();
+    for (const Constant& k : c.constants) g_names[k.entry] = k.name.data();
+    for (const Variable& v : c.variables) g_names[v.entry] = v.name.data();
     for (const ClassInfo& ci : c.classes) {
-        g_names[ci.entry] = &ci.name;
-        for (const Property& p : ci.properties) g_names[p.entry] = &p.name;
+        g_names[ci.entry] = ci.name.data();
+        for (const Property& p : ci.properties) g_names[p.entry] = p.name.data();
     }
 }
 
-bool DecodeNames(const uint8_t* block, size_t size, std::vector<std::wstring>* names) {
+// Decodes the names into out->nameText, each followed by a zero, then points out->names at them.
+bool DecodeNames(const uint8_t* block, size_t size, Catalogue* out) {
+    // A name takes at least as many bytes as it has characters, plus its length byte, which
+    // leaves room for its zero: the text is sized once.
+    std::vector<wchar_t>& text = out->nameText;
+    text.reserve(size);
+    std::vector<size_t> starts;
     size_t pos = 0;
     char utf8[256];  // a name is at most 255 bytes (its length is one byte)
     while (pos < size) {
         const size_t length = block[pos] ^ cat::byCleBlocNom(pos);
         ++pos;
         if (length > size - pos) return false;
-        for (size_t i = 0; i < length; ++i, ++pos)
+        bool ascii = true;
+        for (size_t i = 0; i < length; ++i, ++pos) {
             utf8[i] = static_cast<char>(block[pos] ^ cat::byCleBlocNom(pos));
-        names->push_back(Utf8ToWide(std::string_view(utf8, length)));
+            ascii = ascii && static_cast<unsigned char>(utf8[i]) < 0x80;
+        }
+        starts.push_back(text.size());
+        if (ascii) {
+            text.insert(text.end(), utf8, utf8 + length);
+        } else {
+            const std::wstring wide = Utf8ToWide(std::string_view(utf8, length));
+            text.insert(text.end(), wide.begin(), wide.end());
+        }
+        text.push_back(L'\0');
+    }
+    out->names.reserve(starts.size());
+    for (size_t i = 0; i < starts.size(); ++i) {
+        const size_t end = (i + 1 < starts.size() ? starts[i + 1] : text.size()) - 1;
+        out->names.emplace_back(text.data() + starts[i], end - starts[i]);
     }
     return true;
 }
@@ -86,13 +107,12 @@ bool ReadCatalogue(InfoFn info, Catalogue* out, std::string* error) {
     const auto* bloc = reinterpret_cast<const uint8_t*>(info(kInfoBlocNom, 0));
     if (tailleBloc > 0 && !bloc) return fail("no name block");
     // Every table is sized once: a name per entry or so, most of them ASCII.
-    out->names.reserve(static_cast<size_t>(nbFonctions + nbConstantes + nbVariables) + 64);
     out->functions.reserve(static_cast<size_t>(nbFonctions));
     out->constants.reserve(static_cast<size_t>(nbConstantes));
     out->variables.reserve(static_cast<size_t>(nbVariables));
-    if (bloc && !DecodeNames(bloc, static_cast<size_t>(tailleBloc), &out->names))
+    if (bloc && !DecodeNames(bloc, static_cast<size_t>(tailleBloc), out))
         return fail("name block truncated");
-    auto name = [&](uint32_t number, std::wstring* dst) {
+    auto name = [&](uint32_t number, std::wstring_view* dst) {
         if (number == 0 || number > out->names.size()) return false;
         *dst = out->names[number - 1];
         return true;
@@ -138,9 +158,9 @@ bool ReadCatalogue(InfoFn info, Catalogue* out, std::string* error) {
     // Syntax numbers count across the entries that share a name, in table order (the index
     // lists each name's entries in that order).
     out->IndexFunctions();
-    for (const auto& [entryName, positions] : out->byName) {
+    for (const auto& [entryName, first] : out->byName) {
         unsigned n = 0;
-        for (uint32_t i : positions)
+        for (uint32_t i = first; i != Catalogue::kNoNext; i = out->nextSameName[i])
             for (Syntax& sx : out->functions[i].syntaxes) sx.number = n++;
     }
 
@@ -221,14 +241,21 @@ const wchar_t* NameOfEntry(const void* entry) {
         g_namesBuilt = true;
     }
     const auto it = g_names.find(entry);
-    return it == g_names.end() ? nullptr : it->second->c_str();
+    return it == g_names.end() ? nullptr : it->second;
 }
 
 void Catalogue::IndexFunctions() {
     byName.clear();
     byName.reserve(functions.size());
-    for (size_t i = 0; i < functions.size(); ++i)
-        byName[functions[i].name].push_back(static_cast<uint32_t>(i));
+    nextSameName.assign(functions.size(), kNoNext);
+    // From the last position down, so that each name's chain runs in table order.
+    for (size_t i = functions.size(); i-- > 0;) {
+        const auto [it, added] = byName.try_emplace(functions[i].name, static_cast<uint32_t>(i));
+        if (!added) {
+            nextSameName[i] = it->second;
+            it->second = static_cast<uint32_t>(i);
+        }
+    }
     indexed = functions.size();
 }
 
@@ -237,7 +264,8 @@ std::vector<const Function*> Catalogue::Find(std::wstring_view name) const {
     if (indexed == functions.size() && indexed != 0) {
         const auto it = byName.find(name);
         if (it != byName.end())
-            for (uint32_t i : it->second) out.push_back(&functions[i]);
+            for (uint32_t i = it->second; i != kNoNext; i = nextSameName[i])
+                out.push_back(&functions[i]);
         return out;
     }
     for (const Function& f : functions)  // a catalogue changed since it was indexed

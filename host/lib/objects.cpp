@@ -191,7 +191,7 @@ bool Host::ReleaseObject(uint32_t handle, std::string* usage) {
 
 std::wstring Host::ObjectClass(uint32_t handle) const {
     const auto it = m_impl->objects.find(handle);
-    return it == m_impl->objects.end() ? std::wstring() : it->second.cls->name;
+    return it == m_impl->objects.end() ? std::wstring() : std::wstring(it->second.cls->name);
 }
 
 }  // namespace yvhost

@@ -150,7 +150,7 @@ struct Syntax {
 };
 
 struct Function {
-    std::wstring name;
+    std::wstring_view name;  // in the catalogue's names, followed by a zero
     uint32_t nameNumber = 0;
     unsigned index = 0;  // index in the function table
     uint32_t flags = 0;
@@ -160,7 +160,7 @@ struct Function {
 };
 
 struct Constant {
-    std::wstring name;
+    std::wstring_view name;  // in the catalogue's names, followed by a zero
     uint32_t nameNumber = 0;
     uint32_t id = 0;
     static constexpr uint32_t kInteger = 0x0808, kWideString = 0x7A08, kUntyped = 0x0008;
@@ -171,7 +171,7 @@ struct Constant {
 };
 
 struct Variable {
-    std::wstring name;
+    std::wstring_view name;  // in the catalogue's names, followed by a zero
     uint32_t nameNumber = 0;
     uint8_t type = 0;
     unsigned number = 0;
@@ -179,14 +179,14 @@ struct Variable {
 };
 
 struct Property {
-    std::wstring name;
+    std::wstring_view name;  // in the catalogue's names, followed by a zero
     uint32_t nameNumber = 0;
     uint32_t id = 0;
     const void* entry = nullptr;
 };
 
 struct ClassInfo {
-    std::wstring name;
+    std::wstring_view name;  // in the catalogue's names, followed by a zero
     uint32_t nameNumber = 0;
     uint32_t id = 0;
     std::string typeRef;
@@ -200,19 +200,30 @@ struct Catalogue {
     std::vector<Variable> variables;
     std::vector<std::string> typeRefs;
     std::vector<ClassInfo> classes;
-    std::vector<std::wstring> names;  // names[n - 1] is the name of name number n
-    // Every entry with this name (several functions may share one), through the index by name
-    // once IndexFunctions has seen the current function table.
+    // names[n - 1] is the name of name number n; the characters live in nameText, each name
+    // followed by a zero.  A catalogue is moved, never copied: the names would point into the
+    // copied one.
+    std::vector<std::wstring_view> names;
+    std::vector<wchar_t> nameText;
+    Catalogue() = default;
+    Catalogue(Catalogue&&) = default;
+    Catalogue& operator=(Catalogue&&) = default;
+    Catalogue(const Catalogue&) = delete;
+    Catalogue& operator=(const Catalogue&) = delete;
+    // Every entry with this name (several functions may share one), in table order, through the
+    // index by name once IndexFunctions has seen the current function table.
     std::vector<const Function*> Find(std::wstring_view name) const;
     void IndexFunctions();
     struct NameHash {
-        using is_transparent = void;
         size_t operator()(std::wstring_view s) const noexcept {
             return std::hash<std::wstring_view>{}(s);
         }
     };
-    // Positions in `functions` by name (looked up without copying the name).
-    std::unordered_map<std::wstring, std::vector<uint32_t>, NameHash, std::equal_to<>> byName;
+    // The first position in `functions` of each name, and for each position the next one with
+    // the same name (kNoNext after the last).
+    static constexpr uint32_t kNoNext = UINT32_MAX;
+    std::unordered_map<std::wstring_view, uint32_t, NameHash> byName;
+    std::vector<uint32_t> nextSameName;
     size_t indexed = 0;  // size of `functions` when it was indexed
 };
 

@@ -3,12 +3,14 @@
 // InfoComposante (counts, name numbers, syntax records and signatures, the name block).
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
 
 #include "frame/catalogue.h"
 #include "abi/host_api.h"
 #include "yvhost/blocks.h"
 #include "yvhost/host.h"
+#include "yvhost/text.h"
 #include "../support/host_test.h"
 
 namespace {
@@ -83,6 +85,30 @@ TEST_F(HostCatalogue, TablesHoldTogether) {
     for (const auto& k : c.constants)
         EXPECT_TRUE(ids.insert(k.id).second) << "constant id " << k.id;
     for (const auto& v : c.variables) EXPECT_TRUE(v.number >= 1 && v.number <= 54);
+}
+
+// Several entries may share a name: looked up by name they come in table order, and their
+// syntaxes are numbered from 0 across them, in that order (yv --syntax-number relies on it).
+TEST_F(HostCatalogue, EntriesSharingANameComeInTableOrder) {
+    const auto& c = m_host.catalogue();
+    std::map<std::wstring_view, std::vector<size_t>> positions;
+    for (size_t i = 0; i < c.functions.size(); ++i) positions[c.functions[i].name].push_back(i);
+    size_t shared = 0;
+    for (const auto& [name, at] : positions) {
+        const auto found = c.Find(name);
+        ASSERT_EQ(found.size(), at.size()) << yvhost::WideToUtf8(name);
+        unsigned next = 0;
+        for (size_t k = 0; k < at.size(); ++k) {
+            EXPECT_EQ(found[k], &c.functions[at[k]]) << yvhost::WideToUtf8(name);
+            for (const auto& sx : found[k]->syntaxes)
+                EXPECT_EQ(sx.number, next++) << yvhost::WideToUtf8(name);
+        }
+        shared += at.size() > 1;
+    }
+    EXPECT_GT(shared, 0u);  // the catalogue has such names: the case is exercised
+    EXPECT_TRUE(c.Find(L"NoSuchFunction").empty());
+    // Names end with a zero in the catalogue's text: they are handed out as C strings.
+    for (const auto& f : c.functions) EXPECT_EQ(f.name.data()[f.name.size()], L'\0');
 }
 
 TEST_F(HostCatalogue, ComponentInformationNamesEntries) {

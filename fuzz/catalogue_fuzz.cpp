@@ -70,7 +70,8 @@ void Empty(const std::string& dir) {
 }
 
 // Reads catalogue_fuzz.list: "skip NAME[/SYNTAX]" and "confine NAME" lines, "#" comments.
-void ReadList(std::set<std::wstring>& skip, std::set<std::wstring>& confine) {
+void ReadList(std::set<std::wstring, std::less<>>& skip,
+              std::set<std::wstring, std::less<>>& confine) {
     std::ifstream in(YV_FUZZ_DIR "/catalogue_fuzz.list");
     if (!in) {
         std::fprintf(stderr, "catalogue_fuzz: cannot read %s\n",
@@ -276,7 +277,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
         std::fprintf(stderr, "catalogue_fuzz: %s\n", error.c_str());
         std::abort();
     }
-    std::set<std::wstring> skip, confine;
+    std::set<std::wstring, std::less<>> skip, confine;
     ReadList(skip, confine);
     for (const auto& f : g_host->catalogue().functions) {
         if (skip.count(f.name)) continue;
@@ -288,8 +289,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
         }
         for (const auto& s : f.syntaxes) {
             const unsigned n = base + unsigned(&s - f.syntaxes.data());
-            if (!s.available || skip.count(f.name + L"/" + std::to_wstring(n))) continue;
-            g_targets.push_back({f.name, &s, n, confine.count(f.name) > 0});
+            if (!s.available || skip.count(std::wstring(f.name) + L"/" + std::to_wstring(n)))
+                continue;
+            g_targets.push_back({std::wstring(f.name), &s, n, confine.count(f.name) > 0});
         }
     }
     std::fprintf(stderr, "catalogue_fuzz: %zu syntaxes\n", g_targets.size());

@@ -35,7 +35,7 @@ snapshot() {
 }
 
 (cd "$build" && cpack -G DEB -B "$scratch/cpack" >/dev/null 2>&1) || fail "cpack"
-deb=$(find "$scratch/cpack" -maxdepth 1 -name "${package}_*.deb" | head -1)
+deb=$(find "$scratch/cpack" -maxdepth 1 -name "${package}_*.deb" -print -quit)
 [[ -n "$deb" ]] || fail "no .deb made"
 echo "check_deb: $(basename "$deb")"
 dpkg-deb -f "$deb" Package Version Maintainer Depends
@@ -50,12 +50,15 @@ installed=1
 [[ -f /usr/share/man/man1/yv.1.gz ]] || fail "no man page"
 [[ -f /usr/share/bash-completion/completions/yv ]] || fail "no bash completion"
 [[ -f /usr/share/doc/$package/copyright ]] || fail "no copyright file"
-zcat "/usr/share/doc/$package/changelog.gz" | head -1 | grep -q "^$package (" ||
-    fail "no change log"
+# No pipe into a reader that stops early (head, grep -q): under pipefail the writer's SIGPIPE
+# would fail the check now and then.
+first=$(zcat "/usr/share/doc/$package/changelog.gz" | sed -n 1p)
+[[ "$first" == "$package ("* ]] || fail "no change log"
 # Programs link the host library by its versioned name, which the linker cache knows.
 soname=$(objdump -p /usr/lib/libyvhost.so | sed -n 's/^ *SONAME *//p')
 [[ "$soname" == libyvhost.so.[0-9]* && -e "/usr/lib/$soname" ]] || fail "host library SONAME $soname"
-ldconfig -p | grep -qF "$soname " || fail "$soname not in the linker cache"
+cache=$(ldconfig -p)
+[[ "$cache" == *"$soname "* ]] || fail "$soname not in the linker cache"
 [[ "$(pkg-config --libs yv210std)" == *-lyvhost* ]] || fail "pkg-config --libs"
 # shellcheck disable=SC2046
 c++ -std=c++20 "$source/examples/host_example.cpp" $(pkg-config --cflags --libs yv210std) \
@@ -68,8 +71,8 @@ rm -f "$scratch/host_example"
 
 dpkg -r "$package" >/dev/null || fail "dpkg -r"
 installed=0
-dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "ok installed" &&
-    fail "still installed after dpkg -r"
+state=$(dpkg-query -W -f='${Status}' "$package" 2>/dev/null || true)
+[[ "$state" != *"ok installed"* ]] || fail "still installed after dpkg -r"
 snapshot >"$scratch/after"
 if ! diff "$scratch/before" "$scratch/after" >"$scratch/diff"; then
     cat "$scratch/diff" >&2

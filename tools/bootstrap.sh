@@ -17,9 +17,10 @@ I386_PKGS=(g++-multilib qemu-user libgtest-dev:i386 libicu-dev:i386 libzip-dev:i
 PEER_PKGS=(ncompress xdelta3 coreutils sharutils lhasa jlha-utils zip unzip libxml2-utils unrtf sqlite3 libsqlite3-dev)
 
 missing_packages() {
-    local p
+    local p state
     for p in "$@"; do
-        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || echo "$p"
+        state=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null) || true
+        [[ "$state" == "install ok installed" ]] || echo "$p"
     done
 }
 

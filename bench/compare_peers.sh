@@ -6,6 +6,8 @@
 # of wall times (above 1: we are faster) next to its goal, and rewrites the table between the
 # markers of README.md.
 # The default allocator is used: no malloc tunable is set.  Outputs are compared byte for byte.
+# Every run writes a new file, ours and the peer's alike: the output is removed before the run,
+# outside its timing (on ext4, truncating a file just written starts the write-back of its data).
 #   crc32 core   in-process (codec_peers) against zlib's crc32
 #   crc32        yv sCalculeCrc32 @f 0           / crc32_zlib.c (zlib's crc32, 1 MiB reads)
 #   Compresse    yv -o out Compresse @f          / compress -c
@@ -36,8 +38,13 @@ drv = os.path.join(build, "codec_peers")
 C = "corpus/"
 rows = []
 
-def cpu(cmd, stdout=None):
-    """Wall and CPU seconds (user + system) of one run of cmd; its stdout to a file or nowhere."""
+def cpu(cmd, stdout=None, writes=None):
+    """Wall and CPU seconds (user + system) of one run of cmd; its stdout to a file or nowhere.
+    Every run writes a new file: the file it writes (stdout, `writes`, or the file after -o) is
+    removed first, outside the timing, for ours and the peer alike."""
+    target = stdout or writes or (cmd[cmd.index("-o") + 1] if "-o" in cmd else None)
+    if target and os.path.exists(target):
+        os.unlink(target)
     fout = open(stdout, "wb") if stdout else subprocess.DEVNULL
     start = time.perf_counter()
     p = subprocess.Popen(cmd, stdin=subprocess.DEVNULL, stdout=fout)
@@ -119,13 +126,14 @@ for name in ("text.bin", "binary.bin"):
 
 s, t = C + "source.bin", C + "target.bin"
 compare("diffCree 64 MiB", 1.5, lambda: cpu([yv, "-o", o("a.dif"), "diffCree", "@" + s, "@" + t]),
-        lambda: cpu(["xdelta3", "-e", "-f", "-s", s, t, o("b.vcd")]), sz(t),
+        lambda: cpu(["xdelta3", "-e", "-f", "-s", s, t, o("b.vcd")], writes=o("b.vcd")), sz(t),
         "yv -o D diffCree @S @T / xdelta3 -e -f -s S T D")
 print("%-30s ours %d bytes   xdelta3 %d bytes"
       % ("  delta size", sz(o("a.dif")), sz(o("b.vcd"))))
 compare("diffApplique 64 MiB", 1.0,
         lambda: cpu([yv, "-o", o("a.tgt"), "diffApplique", "@" + s, "@" + o("a.dif")]),
-        lambda: cpu(["xdelta3", "-d", "-f", "-s", s, o("b.vcd"), o("b.tgt")]), sz(t),
+        lambda: cpu(["xdelta3", "-d", "-f", "-s", s, o("b.vcd"), o("b.tgt")],
+                    writes=o("b.tgt")), sz(t),
         "yv -o T diffApplique @S @D / xdelta3 -d -f -s S D T")
 same(o("a.tgt"), t)
 

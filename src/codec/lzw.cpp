@@ -279,6 +279,85 @@ struct Chaine {
     uint32_t off, len;  // one occurrence of the code's string in the output
 };
 
+// The decoder's state between two codes.
+struct EtatDecodage {
+    const uint8_t* in;
+    uint64_t acc;  // pending bits, the next code in the low ones
+    unsigned nb, largeur;
+    uint32_t limite, suivant;
+    size_t pos;  // plain bytes produced, the head included
+    uint32_t precOff, precLen;
+};
+
+// Copies the l bytes at s to d, s + l <= d (the distance d - s is given), by whole words when
+// the distance allows it: up to 15 bytes past d + l are written over.
+inline void CopieAvant(uint8_t* d, const uint8_t* s, size_t l, size_t distance) {
+    if (distance >= 16) {
+        for (size_t k = 0; k < l; k += 16) std::memcpy(d + k, s + k, 16);
+    } else if (distance >= 8) {
+        for (size_t k = 0; k < l; k += 8) std::memcpy(d + k, s + k, 8);
+    } else {
+        for (size_t k = 0; k < l; ++k) d[k] = s[k];
+    }
+}
+
+// The common codes, with the state in registers: single bytes, dictionary strings and the
+// string being defined, while 4 input bytes remain, the output area (plain bytes nTete to cap,
+// at zone) has room, and the strings copied lie in the area.  Stops before any other code
+// (clear, end, invalid, one that needs more room or the head), which it leaves unread.  Called
+// with pos >= nTete and a first code that is not the start of a fresh dictionary.
+void DecodeCourants(EtatDecodage& e, const uint8_t* fin, uint8_t* zone, size_t nTete, size_t cap,
+                    Chaine* dico) {
+    const uint8_t* in = e.in;
+    uint64_t acc = e.acc;
+    unsigned nb = e.nb, largeur = e.largeur;
+    uint32_t limite = e.limite, suivant = e.suivant;
+    size_t pos = e.pos;
+    uint32_t precOff = e.precOff, precLen = e.precLen;
+    while (fin - in >= 4) {
+        if (nb < largeur) {
+            acc |= uint64_t(loadLE32(in)) << nb;
+            in += 4;
+            nb += 32;
+        }
+        const uint32_t c = uint32_t(acc) & ((1u << largeur) - 1);
+        uint8_t* const d = zone + (pos - nTete);
+        uint32_t l;
+        if (c - 1 < 256) {
+            if (pos >= cap) break;
+            *d = uint8_t(c - 1);
+            l = 1;
+        } else if (c >= kPremierLibre && c < suivant) {
+            const Chaine ch = dico[c];
+            if (ch.off < nTete || ch.len > cap - pos) break;
+            l = ch.len;
+            CopieAvant(d, zone + (ch.off - nTete), l, pos - ch.off);
+        } else if (c == suivant && c < kMaxCodes) {
+            // The string being defined: the previous one, just before, and its first byte.
+            if (precOff < nTete || precLen >= cap - pos) break;
+            const uint8_t* const s = zone + (precOff - nTete);
+            l = precLen + 1;
+            CopieAvant(d, s, precLen, precLen);
+            d[precLen] = s[0];
+        } else {
+            break;
+        }
+        acc >>= largeur;
+        nb -= largeur;
+        if (suivant < kMaxCodes) {
+            dico[suivant] = {precOff, precLen + 1};
+            if (++suivant >= limite && largeur <= 15) {
+                ++largeur;
+                limite <<= 1;
+            }
+        }
+        precOff = uint32_t(pos);
+        precLen = l;
+        pos += l;
+    }
+    e = {in, acc, nb, largeur, limite, suivant, pos, precOff, precLen};
+}
+
 }  // namespace
 
 BlocStatus DecompresseZLWVers(ByteView bloc, size_t nTete, uint8_t* tete, ZoneSortie& zone,
@@ -376,6 +455,20 @@ BlocStatus DecompresseZLWVers(ByteView bloc, size_t nTete, uint8_t* tete, ZoneSo
     bool debut = true;  // next code starts a fresh dictionary: must be a single byte
     uint32_t precOff = 0, precLen = 0;
     while (pos < total) {
+        if (!debut && pos >= nTete) {
+            EtatDecodage e{in, acc, nb, largeur, limite, suivant, pos, precOff, precLen};
+            DecodeCourants(e, fin, a, nTete, cap, dico.get());
+            in = e.in;
+            acc = e.acc;
+            nb = e.nb;
+            largeur = e.largeur;
+            limite = e.limite;
+            suivant = e.suivant;
+            pos = e.pos;
+            precOff = e.precOff;
+            precLen = e.precLen;
+            if (pos >= total) break;
+        }
         const uint32_t c = lis();
         if (c == kFin) break;
         if (c == kClear) {

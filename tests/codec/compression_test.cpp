@@ -282,6 +282,27 @@ TEST(Lzw, HostileBlocksInCallerMemory) {
     size_t n = 0;
     EXPECT_EQ(DecompresseVers(gonfle, zone, n), CompresseStatus::Corrupt);
     EXPECT_LE(zone.m_max, 4 * in.size());
+    // A plain length short of what the codes give, on long strings and on single bytes: the
+    // decoding ends there with exactly those bytes, or fails; nothing is written past it.
+    for (const Octets& plein : {Octets(200000, std::byte{0}), Genere(1, 60000, 4)}) {
+        Octets cp;
+        ASSERT_EQ(Compresse(plein, kGenreAnsi, kModeCompresseDefaut, cp), CompresseStatus::Ok);
+        const uint32_t annonce = loadLE32(u8(cp) + 10);
+        for (uint32_t coupe : {1u, 2u, 999u}) {
+            Octets court = cp;
+            storeLE32(u8(court) + 10, annonce - coupe);
+            ZoneTest z;
+            size_t m = 0;
+            const CompresseStatus st = DecompresseVers(court, z, m);
+            if (st == CompresseStatus::Ok) {
+                EXPECT_EQ(m, plein.size() - coupe) << coupe;
+                EXPECT_EQ(z.Donnees(m), Octets(plein.begin(), plein.begin() + ptrdiff_t(m)));
+            } else {
+                EXPECT_EQ(st, CompresseStatus::Corrupt) << coupe;
+            }
+            EXPECT_LE(z.m_max, annonce - coupe + 64) << coupe;
+        }
+    }
     // A block shorter than the length field, and a length field beyond the data.
     const Octets lzwCourt = Hex(  // codes 'a' 'b' then the end code: two plain bytes
         "01 01000000 04 04000000 02000000 0000 62 C6 04 04");

@@ -380,8 +380,7 @@ BlocStatus DecompresseZLWVers(ByteView bloc, size_t nTete, uint8_t* tete, ZoneSo
         return BlocStatus::Ok;
     }
 
-    const uint8_t* in = u8(bloc) + kEnteteCode;
-    const uint8_t* const fin = in + e->dwTailleCodee;
+    const uint8_t* const fin = u8(bloc) + kEnteteCode + e->dwTailleCodee;
     // The plain length comes from outside: the output grows as codes arrive, never beyond it.
     // Sizes in 64 bits: a plain length near 4 GiB must not wrap on a 32-bit platform.
     auto agrandit = [&](uint64_t c) -> uint8_t* {
@@ -392,8 +391,9 @@ BlocStatus DecompresseZLWVers(ByteView bloc, size_t nTete, uint8_t* tete, ZoneSo
         size_t(std::min<uint64_t>(total, std::max<uint64_t>(uint64_t(e->dwTailleCodee) * 4, 4096)));
     uint8_t* a = agrandit(cap);
     if (!a) return BlocStatus::Memoire;
-    size_t pos = 0;  // plain bytes produced, the head included
     std::unique_ptr<Chaine[]> dico(new Chaine[kMaxCodes]);
+    EtatDecodage st{u8(bloc) + kEnteteCode, 0, 0, 9, 512, kPremierLibre, 0, 0, 0};
+    size_t& pos = st.pos;
 
     // Plain byte q lives in the head below nTete, in the area above.
     auto ecrit = [&](size_t q, uint8_t x) {
@@ -406,13 +406,7 @@ BlocStatus DecompresseZLWVers(ByteView bloc, size_t nTete, uint8_t* tete, ZoneSo
     // Copies the l bytes at src (which end at or before pos) to pos.
     auto copie = [&](size_t src, size_t l) {
         if (src >= nTete) {
-            uint8_t* d = a + (pos - nTete);
-            const uint8_t* s = a + (src - nTete);
-            if (pos - src >= 16) {
-                for (size_t k = 0; k < l; k += 16) std::memcpy(d + k, s + k, 16);
-            } else {
-                for (size_t k = 0; k < l; ++k) d[k] = s[k];
-            }
+            CopieAvant(a + (pos - nTete), a + (src - nTete), l, pos - src);
         } else {
             for (size_t k = 0; k < l; ++k) ecrit(pos + k, lit(src + k));
         }
@@ -427,54 +421,38 @@ BlocStatus DecompresseZLWVers(ByteView bloc, size_t nTete, uint8_t* tete, ZoneSo
         }
         return BlocStatus::Ok;
     };
-
-    uint64_t acc = 0;
-    unsigned nb = 0;
-    unsigned largeur = 9;
-    uint32_t limite = 512, suivant = kPremierLibre;
     auto lis = [&]() -> uint32_t {
-        if (nb < largeur) {
-            if (fin - in >= 4) {
-                acc |= uint64_t(loadLE32(in)) << nb;
-                in += 4;
-                nb += 32;
+        if (st.nb < st.largeur) {
+            if (fin - st.in >= 4) {
+                st.acc |= uint64_t(loadLE32(st.in)) << st.nb;
+                st.in += 4;
+                st.nb += 32;
             } else {
-                while (nb < largeur) {
-                    if (in == fin) return kFin;  // input exhausted: reads as the end code
-                    acc |= uint64_t(*in++) << nb;
-                    nb += 8;
+                while (st.nb < st.largeur) {
+                    if (st.in == fin) return kFin;  // input exhausted: reads as the end code
+                    st.acc |= uint64_t(*st.in++) << st.nb;
+                    st.nb += 8;
                 }
             }
         }
-        const uint32_t c = uint32_t(acc) & ((1u << largeur) - 1);
-        acc >>= largeur;
-        nb -= largeur;
+        const uint32_t c = uint32_t(st.acc) & ((1u << st.largeur) - 1);
+        st.acc >>= st.largeur;
+        st.nb -= st.largeur;
         return c;
     };
 
     bool debut = true;  // next code starts a fresh dictionary: must be a single byte
-    uint32_t precOff = 0, precLen = 0;
     while (pos < total) {
         if (!debut && pos >= nTete) {
-            EtatDecodage e{in, acc, nb, largeur, limite, suivant, pos, precOff, precLen};
-            DecodeCourants(e, fin, a, nTete, cap, dico.get());
-            in = e.in;
-            acc = e.acc;
-            nb = e.nb;
-            largeur = e.largeur;
-            limite = e.limite;
-            suivant = e.suivant;
-            pos = e.pos;
-            precOff = e.precOff;
-            precLen = e.precLen;
+            DecodeCourants(st, fin, a, nTete, cap, dico.get());
             if (pos >= total) break;
         }
         const uint32_t c = lis();
         if (c == kFin) break;
         if (c == kClear) {
-            largeur = 9;
-            limite = 512;
-            suivant = kPremierLibre;
+            st.largeur = 9;
+            st.limite = 512;
+            st.suivant = kPremierLibre;
             debut = true;
             continue;
         }
@@ -482,8 +460,8 @@ BlocStatus DecompresseZLWVers(ByteView bloc, size_t nTete, uint8_t* tete, ZoneSo
             if (c > 256) return BlocStatus::Corrupt;
             if (BlocStatus s = reserve(1); s != BlocStatus::Ok) return s;
             ecrit(pos, uint8_t(c - 1));
-            precOff = uint32_t(pos);
-            precLen = 1;
+            st.precOff = uint32_t(pos);
+            st.precLen = 1;
             ++pos;
             debut = false;
             continue;
@@ -495,35 +473,35 @@ BlocStatus DecompresseZLWVers(ByteView bloc, size_t nTete, uint8_t* tete, ZoneSo
             if (pos + 1 > cap)
                 if (BlocStatus s = reserve(1); s != BlocStatus::Ok) return s;
             ecrit(pos++, uint8_t(c - 1));
-        } else if (c < suivant) {
+        } else if (c < st.suivant) {
             const Chaine ch = dico[c];
             l = ch.len;
             if (pos + l > cap)
                 if (BlocStatus s = reserve(l); s != BlocStatus::Ok) return s;
             copie(ch.off, l);
             pos += l;
-        } else if (c == suivant && suivant < kMaxCodes) {
+        } else if (c == st.suivant && st.suivant < kMaxCodes) {
             // The string being defined: the previous one and its own first byte.
-            l = precLen + 1;
+            l = st.precLen + 1;
             if (pos + l > cap)
                 if (BlocStatus s = reserve(l); s != BlocStatus::Ok) return s;
-            copie(precOff, precLen);
-            ecrit(pos + precLen, lit(precOff));
+            copie(st.precOff, st.precLen);
+            ecrit(pos + st.precLen, lit(st.precOff));
             pos += l;
         } else {
             return BlocStatus::Corrupt;
         }
-        if (suivant < kMaxCodes) {
+        if (st.suivant < kMaxCodes) {
             // New entry: previous string + first byte of this one, which follows it in the output.
-            dico[suivant] = {precOff, precLen + 1};
-            ++suivant;
-            while (largeur <= 15 && suivant >= limite) {
-                ++largeur;
-                limite <<= 1;
+            dico[st.suivant] = {st.precOff, st.precLen + 1};
+            ++st.suivant;
+            while (st.largeur <= 15 && st.suivant >= st.limite) {
+                ++st.largeur;
+                st.limite <<= 1;
             }
         }
-        precOff = uint32_t(ici);
-        precLen = l;
+        st.precOff = uint32_t(ici);
+        st.precLen = l;
     }
     if (pos != total) return BlocStatus::Corrupt;
     nTaille = total - nTete;

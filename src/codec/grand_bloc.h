@@ -9,8 +9,11 @@
 
 #include <sys/mman.h>
 
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
+#include <thread>
 
 namespace yv::codec {
 
@@ -27,5 +30,37 @@ void ReserveGrand(Conteneur& c, size_t n) {
     const uintptr_t b = (debut + c.capacity()) & ~uintptr_t(kPage - 1);
     if (b > a) madvise(reinterpret_cast<void*>(a), b - a, MADV_HUGEPAGE);
 }
+
+// Maps the pages of a large output area ahead of its one writer, from a second thread.  A
+// writer that produces tens of megabytes one code after another would otherwise stop at each
+// fresh page for the kernel to clear it, which costs most where the memory had been handed back
+// to a virtual machine's host; the second processor takes those faults instead.  The writer
+// tells how far it has written (Avance); the helper keeps kAvance bytes mapped beyond that, never
+// past the area.  MADV_POPULATE_WRITE maps without changing a byte, so the helper never races
+// with the writer on the contents.  Areas under kSeuil get no helper, nor do kernels without
+// MADV_POPULATE_WRITE: the helper stops at the first refusal, and the writer faults as before.
+class PreparateurSortie {
+  public:
+    static constexpr size_t kSeuil = size_t(16) << 20, kAvance = size_t(8) << 20;
+
+    PreparateurSortie(uint8_t* debut, size_t taille);
+    ~PreparateurSortie();
+    PreparateurSortie(const PreparateurSortie&) = delete;
+    PreparateurSortie& operator=(const PreparateurSortie&) = delete;
+
+    // The writer has written the area's first `ecrits` bytes.
+    void Avance(size_t ecrits);
+
+  private:
+    void Prepare();
+
+    uintptr_t m_prepare = 0, m_fin = 0;  // pages mapped up to m_prepare; the area ends at m_fin
+    uintptr_t m_debut = 0;
+    size_t m_ecrits = 0;
+    bool m_arret = false;
+    std::mutex m_mutex;
+    std::condition_variable m_signal;
+    std::thread m_fil;
+};
 
 }  // namespace yv::codec

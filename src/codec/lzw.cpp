@@ -39,6 +39,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <optional>
 
 #include "codec/grand_bloc.h"
 
@@ -257,9 +258,17 @@ size_t CZLWCodeur::CompresseVers(ByteView tete, ByteView corps, uint8_t* dst) {
     if (n <= kSeuilStocke || n > 0xFFFFFFF0u) return EcritStocke(tete, corps, dst);
     if (!m_pTables) m_pTables.reset(new Tables);  // only inputs that are coded need them
     Codage c(m_pTables->slots, m_pTables->cle, m_pTables->octets, dst, n);
-    if (!c.Parcourt(u8(tete), u8(tete) + tete.size()) ||
-        !c.Parcourt(u8(corps), u8(corps) + corps.size()) || !c.Termine())
-        return EcritStocke(tete, corps, dst);
+    if (!c.Parcourt(u8(tete), u8(tete) + tete.size())) return EcritStocke(tete, corps, dst);
+    // The body by pieces, so that the helper mapping the output's pages can follow.
+    PreparateurSortie preparateur(dst, TailleMaxBloc(n));
+    constexpr size_t kMorceau = size_t(1) << 20;
+    for (size_t fait = 0; fait < corps.size(); fait += kMorceau) {
+        const uint8_t* const p = u8(corps) + fait;
+        if (!c.Parcourt(p, p + std::min(kMorceau, corps.size() - fait)))
+            return EcritStocke(tete, corps, dst);
+        preparateur.Avance(c.Longueur());
+    }
+    if (!c.Termine()) return EcritStocke(tete, corps, dst);
     EcritEnteteCode(dst, kBlocLZW, uint32_t(c.Longueur() - kEnteteCode), uint32_t(n));
     return c.Longueur();
 }
@@ -441,10 +450,16 @@ BlocStatus DecompresseZLWVers(ByteView bloc, size_t nTete, uint8_t* tete, ZoneSo
         return c;
     };
 
+    // Once the area has its final size, a helper maps its pages ahead of the decoding, which
+    // goes by slices of kTranche plain bytes to tell it how far it is.
+    std::optional<PreparateurSortie> preparateur;
+    constexpr size_t kTranche = size_t(1) << 20;
     bool debut = true;  // next code starts a fresh dictionary: must be a single byte
     while (pos < total) {
         if (!debut && pos >= nTete) {
-            DecodeCourants(st, fin, a, nTete, cap, dico.get());
+            if (cap == total && !preparateur) preparateur.emplace(a, total - nTete + kMarge);
+            DecodeCourants(st, fin, a, nTete, std::min(cap, pos + kTranche), dico.get());
+            if (preparateur) preparateur->Avance(pos - nTete);
             if (pos >= total) break;
         }
         const uint32_t c = lis();

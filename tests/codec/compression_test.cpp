@@ -1,10 +1,12 @@
 // Block coders (LZW, old LZW, C40), the dispatcher and the Compresse container.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <thread>
 
 #include "codec/compresseur.h"
 #include "codec/crc.h"
+#include "codec/grand_bloc.h"
 #include "codec_test_util.h"
 
 namespace yv::codec {
@@ -101,6 +103,54 @@ Octets Lzw(const Octets& in) {
     Octets out;
     c.Compresse(in, out);
     return out;
+}
+
+// Large inputs are coded by pieces and decoded by slices while a second thread maps the output's
+// pages ahead.  The block does not depend on how the input was split, and decodes back through
+// both entry points.
+TEST(Lzw, LargeInputsAreCodedAsOnePass) {
+    const Octets data = Genere(3, (20u << 20) + 12345, 7);
+    const ByteView v(data);
+    CZLWCodeur c;
+    std::vector<uint8_t> entier(CZLWCodeur::TailleMaxBloc(data.size()));
+    std::vector<uint8_t> coupe(entier.size());
+    const size_t n = c.CompresseVers({}, v, entier.data());
+    ASSERT_EQ(c.CompresseVers(v.first(777777), v.subspan(777777), coupe.data()), n);
+    ASSERT_TRUE(std::equal(entier.begin(), entier.begin() + ptrdiff_t(n), coupe.begin()));
+    ASSERT_EQ(entier[0], kBlocLZW);
+    Octets back;
+    ASSERT_EQ(DecompresseZLW(ByteView(reinterpret_cast<const std::byte*>(entier.data()), n), back),
+              BlocStatus::Ok);
+    ASSERT_TRUE(back == data);
+
+    const Octets zeros = Genere(4, (18u << 20) + 3, 8);
+    Octets conteneur, retour;
+    ASSERT_EQ(Compresse(zeros, kGenreAnsi, kModeCompresseDefaut, conteneur), CompresseStatus::Ok);
+    ASSERT_EQ(Decompresse(conteneur, retour), CompresseStatus::Ok);
+    ASSERT_TRUE(retour == zeros);
+}
+
+// The helper that maps an area's pages ahead of its writer leaves every byte as the writer put
+// it, follows it to the end, and stops at once when dropped early.
+TEST(GrandBloc, PreparateurLeavesTheWritersBytes) {
+    constexpr size_t kTaille = (40u << 20) + 1000;
+    std::unique_ptr<uint8_t[]> zone(new uint8_t[kTaille]);  // fresh pages, not yet touched
+    auto motif = [](size_t i) { return uint8_t(i * 2654435761u >> 13); };
+    {
+        PreparateurSortie p(zone.get(), kTaille);
+        for (size_t at = 0; at < kTaille; at += 300000) {
+            const size_t fin = std::min(kTaille, at + 300000);
+            for (size_t i = at; i < fin; ++i) zone[i] = motif(i);
+            p.Avance(fin);
+        }
+    }
+    size_t faux = 0;
+    for (size_t i = 0; i < kTaille; ++i) faux += zone[i] != motif(i);
+    EXPECT_EQ(faux, 0u);
+    std::unique_ptr<uint8_t[]> autre(new uint8_t[kTaille]);
+    { PreparateurSortie p(autre.get(), kTaille); }  // no writer at all
+    PreparateurSortie petit(autre.get(), 4096);     // under the threshold: nothing to do
+    petit.Avance(4096);
 }
 
 TEST(Lzw, KnownSmallBlock) {

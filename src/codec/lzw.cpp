@@ -19,10 +19,9 @@
 // ...) the next slot is ((k + slot + 1019) & 0xFFFF) * 2, where slot is the one just probed.  An
 // insertion takes the first empty slot of that sequence and gives up after 11 slots: the encoder
 // then writes a clear code (first growing the width when the next free code equals the limit, as
-// the decoder will have done) and starts over.  A look-up that misses ends on the slot the
-// insertion takes, so the two share their probes.  Beside each slot the encoder keeps the byte of
-// its string: a slot whose byte differs is passed without reading the code's key, and keys that
-// share a first slot always differ in their byte.
+// the decoder will have done) and starts over.  Slots are emptied only by a reset, so a string of
+// the dictionary is always found along its sequence: any other way of finding codes gives the
+// same stream, as long as the insertions follow these slots (the encoder below has two).
 //
 // Full dictionary (next free code 0x10000): the saving 100 * (1 - written / consumed), bytes
 // counted from the start of the block, is compared with the best saving seen since the last
@@ -92,45 +91,103 @@ inline uint32_t SlotSuivant(uint32_t slot, int k) {
 
 }  // namespace
 
-struct CZLWCodeur::Tables {
-    uint16_t slots[kNbSlots];  // codes; 0 = empty
-    uint32_t cle[kMaxCodes];   // prefix << 8 | byte of each dictionary code
-    uint8_t octets[kNbSlots];  // last byte of the string whose code is in each slot
+namespace {
+
+// The encoder looks codes up in one of two ways, chosen again at every reset from how long the
+// strings of the dictionary just cleared were (either way gives the same codes):
+//  - through the fixed table itself, which costs nothing more than keeping it;
+//  - through a second table placed by a hash of each string's bytes.  That hash follows from the
+//    input alone, so the next look-up's entry is known before the current one completes, which
+//    pays on long strings.  The fixed table then only records which slots are taken, for the
+//    insertions, and gives the codes the hash table may have lost (32 probes at most).
+constexpr uint32_t kBitsHache = 17, kNbHache = 1u << kBitsHache, kAucuneEntree = kNbHache;
+// Strings of this many bytes on average, or longer, are looked up by their hash.
+constexpr uint32_t kLongueurHache = 4;
+
+// Hash of a string's bytes, extended by one byte; 0 is the empty string's.
+inline uint64_t Etend(uint64_t h, uint32_t octet) {
+    return (h + octet + 1) * 0x9E3779B97F4A7C15ull;
+}
+inline uint32_t Entree(uint64_t h) {
+    return uint32_t(((h ^ (h >> 31)) * 0xD6E8FEB86659FD93ull) >> (64 - kBitsHache));
+}
+
+struct TablesCodage {
+    uint16_t slots[kNbSlots];        // the fixed table's codes (0 = empty, unless hashing)
+    uint8_t octets[kNbSlots];        // last byte of the string whose code is in each slot
+    uint32_t cle[kMaxCodes];         // prefix << 8 | byte of each dictionary code
+    uint64_t occupe[kNbSlots / 64];  // hashing: the fixed table's taken slots
+    uint16_t hache[kNbHache];        // hashing: codes by their string's hash; 0 = empty
 };
+
+}  // namespace
+
+struct CZLWCodeur::Tables : TablesCodage {};
 
 CZLWCodeur::CZLWCodeur() = default;
 CZLWCodeur::~CZLWCodeur() = default;
 
 namespace {
 
-// The state a coding run changes as it goes.  Parcourt works on a local copy, which the
-// compiler keeps in registers: the bit writer and the dictionary counters change at every code.
+// The state a coding run changes as it goes.  The loops work on a local copy, which the compiler
+// keeps in registers: the bit writer and the dictionary counters change at every code.
 struct EtatCodage {
     BitsLSB w;
     unsigned largeur = 9;
     uint32_t limite = 512, suivant = kPremierLibre;
     double meilleur = 0.0;
+    bool hachage = true;  // look-ups through the hash table
+    bool complet = true;  // hashing: every code since the reset is in the hash table
+    bool reset = false;   // the dictionary was just cleared
+    uint32_t emis = 0;    // codes written since the reset
+    size_t debut = 0;     // bytes consumed at the reset
 };
 
 // One coding run over an input given in pieces.
 class Codage {
   public:
-    Codage(uint16_t* slots, uint32_t* cle, uint8_t* octets, uint8_t* dst, size_t n)
-        : m_slots(slots), m_cle(cle), m_octets(octets), m_e{BitsLSB{dst, kEnteteCode}}, m_n(n) {
-        Reset(m_e);
+    Codage(TablesCodage& t, uint8_t* dst, size_t n, CZLWCodeur::Recherche r, int nEssaisHache)
+        : m_t(t), m_e{BitsLSB{dst, kEnteteCode}}, m_n(n), m_recherche(r), m_nEssais(nEssaisHache) {
+        Efface(m_e, r != CZLWCodeur::Recherche::Slots);
     }
 
     // Codes the next piece; false when the block is to be stored.
     bool Parcourt(const uint8_t* p, const uint8_t* const fin) {
-        const uint16_t* const slots = m_slots;
-        const uint32_t* const cle = m_cle;
-        const uint8_t* const octets = m_octets;
+        if (m_code == 0 && p < fin) {
+            m_h = Etend(0, *p);
+            m_code = uint32_t(*p++) + 1;
+        }
+        while (p < fin && !m_stocke) p = m_e.hachage ? ParHachage(p, fin) : ParSlots(p, fin);
+        return !m_stocke;
+    }
+
+    // Writes the last code and the end code; false when the block is to be stored.
+    bool Termine() {
+        EtatCodage& e = m_e;
+        if (m_code != 0) {
+            e.w.Ecrit(m_code, e.largeur);
+            if (e.hachage)
+                Ajoute<true>(e, m_code, kOctetFinal, kAucunSlot, kAucuneEntree, m_i);
+            else
+                Ajoute<false>(e, m_code, kOctetFinal, VideSlots(m_code, kOctetFinal), 0, m_i);
+        }
+        e.w.Ecrit(kFin, e.largeur);
+        e.w.Vide();
+        return e.w.pos < m_n + 3;
+    }
+
+    size_t Longueur() const { return m_e.w.pos; }
+
+  private:
+    // Look-ups through the fixed table, until the piece ends, the block is to be stored or the
+    // dictionary is reset; returns where it stopped.
+    const uint8_t* ParSlots(const uint8_t* p, const uint8_t* const fin) {
+        const uint16_t* const slots = m_t.slots;
+        const uint32_t* const cle = m_t.cle;
+        const uint8_t* const octets = m_t.octets;
         EtatCodage e = m_e;
         uint32_t code = m_code;
         const uint8_t* const debut = p;
-        const size_t plafond = m_n + 3;
-        bool stocke = false;
-        if (code == 0 && p < fin) code = uint32_t(*p++) + 1;
         while (p < fin) {
             const uint32_t b = *p;
             // Should (code, b) be missing, the next look-up is (b, next byte): its first slot is
@@ -145,6 +202,7 @@ class Codage {
                     vide = slot;
                     break;
                 }
+                // A slot whose byte differs is passed without reading the code's key.
                 if (octets[slot] == b && cle[c] == k) {
                     trouve = c;
                     break;
@@ -157,58 +215,153 @@ class Codage {
                 continue;
             }
             e.w.Ecrit(code, e.largeur);
-            Ajoute(e, code, b, vide, m_i + size_t(p - debut));
-            if (e.w.pos >= plafond) {
-                stocke = true;
-                break;
-            }
+            Ajoute<false>(e, code, b, vide, 0, m_i + size_t(p - debut));
             code = b + 1;
             ++p;
+            if (e.w.pos >= m_n + 3 || e.reset) [[unlikely]] {
+                m_stocke = e.w.pos >= m_n + 3;
+                e.reset = false;
+                m_h = Etend(0, b);
+                break;
+            }
         }
         m_e = e;
         m_code = code;
         m_i += size_t(p - debut);
-        return !stocke;
+        return p;
     }
 
-    // Writes the last code and the end code; false when the block is to be stored.
-    bool Termine() {
-        EtatCodage& e = m_e;
-        if (m_code != 0) {
-            e.w.Ecrit(m_code, e.largeur);
-            uint32_t slot = PremierSlot(m_code, kOctetFinal), vide = kAucunSlot;
-            for (int essai = 0; essai < kMaxEssais; ++essai) {
-                if (m_slots[slot] == 0) {
-                    vide = slot;
+    // The same through the hash table.
+    const uint8_t* ParHachage(const uint8_t* p, const uint8_t* const fin) {
+        const uint16_t* const hache = m_t.hache;
+        const uint32_t* const cle = m_t.cle;
+        EtatCodage e = m_e;
+        uint32_t code = m_code;
+        uint64_t h = m_h;
+        const uint8_t* const debut = p;
+        while (p < fin) {
+            const uint32_t b = *p;
+            const uint64_t hb = Etend(h, b);
+            const uint32_t k = code << 8 | b;
+            uint32_t i = Entree(hb), trouve = 0, libre = kAucuneEntree;
+            for (int essai = 0; essai < m_nEssais; ++essai) {
+                const uint32_t c = hache[i];
+                if (c == 0) {
+                    libre = i;
                     break;
                 }
-                slot = SlotSuivant(slot, essai);
+                if (cle[c] == k) {
+                    trouve = c;
+                    break;
+                }
+                i = (i + 1) & (kNbHache - 1);
             }
-            Ajoute(e, m_code, kOctetFinal, vide, m_i);
+            if (!trouve && !e.complet) [[unlikely]]
+                trouve = CherchePlace(k);
+            if (trouve) {
+                code = trouve;
+                h = hb;
+                ++p;
+                continue;
+            }
+            e.w.Ecrit(code, e.largeur);
+            Ajoute<true>(e, code, b, kAucunSlot, libre, m_i + size_t(p - debut));
+            code = b + 1;
+            h = Etend(0, b);
+            ++p;
+            if (e.w.pos >= m_n + 3 || e.reset) [[unlikely]] {
+                m_stocke = e.w.pos >= m_n + 3;
+                e.reset = false;
+                break;
+            }
         }
-        e.w.Ecrit(kFin, e.largeur);
-        e.w.Vide();
-        return e.w.pos < m_n + 3;
+        m_e = e;
+        m_code = code;
+        m_h = h;
+        m_i += size_t(p - debut);
+        return p;
     }
 
-    size_t Longueur() const { return m_e.w.pos; }
+    bool Occupe(uint32_t slot) const { return m_t.occupe[slot >> 6] >> (slot & 63) & 1; }
 
-  private:
-    void Reset(EtatCodage& e) {
-        std::memset(m_slots, 0, sizeof(uint16_t) * kNbSlots);
+    // The fixed table's first empty slot for (prefix, octet) within reach, or kAucunSlot.
+    uint32_t VideSlots(uint32_t prefix, uint32_t octet) const {
+        uint32_t slot = PremierSlot(prefix, octet);
+        for (int essai = 0; essai < kMaxEssais; ++essai) {
+            if (m_t.slots[slot] == 0) return slot;
+            slot = SlotSuivant(slot, essai);
+        }
+        return kAucunSlot;
+    }
+    uint32_t VideOccupe(uint32_t prefix, uint32_t octet) const {
+        uint32_t slot = PremierSlot(prefix, octet);
+        for (int essai = 0; essai < kMaxEssais; ++essai) {
+            if (!Occupe(slot)) return slot;
+            slot = SlotSuivant(slot, essai);
+        }
+        return kAucunSlot;
+    }
+
+    // Hashing: the code of key k through the fixed table (0: none), for the codes that the hash
+    // table lost.
+    uint32_t CherchePlace(uint32_t k) const {
+        uint32_t slot = PremierSlot(k >> 8, k & 0xFF);
+        for (int essai = 0; essai < kMaxEssais; ++essai) {
+            if (!Occupe(slot)) return 0;
+            const uint32_t c = m_t.slots[slot];
+            if (m_t.cle[c] == k) return c;
+            slot = SlotSuivant(slot, essai);
+        }
+        return 0;
+    }
+
+    // Clears the dictionary; the next one is looked up through the hash table or not.
+    [[gnu::noinline]] void Efface(EtatCodage& e, bool hachage) {
+        e.hachage = hachage;
+        if (hachage) {
+            std::memset(m_t.occupe, 0, sizeof m_t.occupe);
+            std::memset(m_t.hache, 0, sizeof m_t.hache);
+        } else {
+            std::memset(m_t.slots, 0, sizeof m_t.slots);
+        }
+        e.complet = true;
         e.largeur = 9;
         e.limite = 512;
         e.suivant = kPremierLibre;
     }
+    // Clears the dictionary after i bytes, choosing how the next one is looked up.
+    void Reset(EtatCodage& e, size_t i) {
+        const bool hachage = m_recherche == CZLWCodeur::Recherche::Auto
+                                 ? i - e.debut >= size_t(e.emis) * kLongueurHache
+                                 : m_recherche == CZLWCodeur::Recherche::Hachage;
+        e.reset = true;
+        e.emis = 0;
+        e.debut = i;
+        Efface(e, hachage);
+    }
 
-    // After the code of `prefix` was written: adds (prefix, octet) in the empty slot `vide` that
-    // the look-up ended on (kAucunSlot: none within reach); i = bytes consumed so far.
-    void Ajoute(EtatCodage& e, uint32_t prefix, uint32_t octet, uint32_t vide, size_t i) {
-        if (e.suivant < kMaxCodes) {
+    // After the code of `prefix` was written: adds (prefix, octet).  Looking up through the fixed
+    // table, `vide` is the empty slot that the look-up ended on (kAucunSlot: none within reach);
+    // through the hash table, `libre` is the hash table's entry it ended on (kAucuneEntree:
+    // none).  i = bytes consumed so far.
+    template <bool kHachage>
+    void Ajoute(EtatCodage& e, uint32_t prefix, uint32_t octet, uint32_t vide, uint32_t libre,
+                size_t i) {
+        ++e.emis;
+        if (e.suivant < kMaxCodes) [[likely]] {
+            if constexpr (kHachage) vide = VideOccupe(prefix, octet);
             if (vide != kAucunSlot) [[likely]] {
-                m_slots[vide] = uint16_t(e.suivant);
-                m_octets[vide] = uint8_t(octet);
-                m_cle[e.suivant] = prefix << 8 | octet;
+                m_t.slots[vide] = uint16_t(e.suivant);
+                m_t.cle[e.suivant] = prefix << 8 | octet;
+                if constexpr (kHachage) {
+                    m_t.occupe[vide >> 6] |= uint64_t(1) << (vide & 63);
+                    if (libre != kAucuneEntree) [[likely]]
+                        m_t.hache[libre] = uint16_t(e.suivant);
+                    else
+                        e.complet = false;
+                } else {
+                    m_t.octets[vide] = uint8_t(octet);
+                }
                 ++e.suivant;
                 if (e.suivant > e.limite) [[unlikely]] {
                     while (e.largeur <= 15 && e.suivant > e.limite) {
@@ -220,26 +373,33 @@ class Codage {
             }
             if (e.largeur <= 15 && e.suivant == e.limite) ++e.largeur;
             e.w.Ecrit(kClear, e.largeur);
-            Reset(e);
+            Reset(e, i);
             return;
         }
+        Mesure(e, i);
+    }
+
+    // Full dictionary: the saving so far against the best since the last reset.
+    [[gnu::noinline]] void Mesure(EtatCodage& e, size_t i) {
         const double courant = (1.0 - double(e.w.pos) / double(i)) * 100.0;
         if (courant > e.meilleur) e.meilleur = courant;
         const double tolerance = (100.0 - e.meilleur) / 100.0 < 0.2 ? 0.2 : 0.0;
         if (e.meilleur > courant + tolerance) {
             e.w.Ecrit(kClear, e.largeur);
-            Reset(e);
+            Reset(e, i);
             e.meilleur = 0.0;
         }
     }
 
-    uint16_t* m_slots;
-    uint32_t* m_cle;
-    uint8_t* m_octets;
+    TablesCodage& m_t;
     EtatCodage m_e;
     size_t m_n;
     uint32_t m_code = 0;  // string being matched (0 before the first byte)
-    size_t m_i = 0;       // bytes consumed before the current piece
+    uint64_t m_h = 0;     // hashing: the hash of its bytes
+    size_t m_i = 0;       // bytes consumed before the current loop
+    bool m_stocke = false;
+    const CZLWCodeur::Recherche m_recherche;
+    const int m_nEssais;  // probes of a hash table look-up
 };
 
 size_t EcritStocke(ByteView tete, ByteView corps, uint8_t* dst) {
@@ -257,7 +417,7 @@ size_t CZLWCodeur::CompresseVers(ByteView tete, ByteView corps, uint8_t* dst) {
     const size_t n = tete.size() + corps.size();
     if (n <= kSeuilStocke || n > 0xFFFFFFF0u) return EcritStocke(tete, corps, dst);
     if (!m_pTables) m_pTables.reset(new Tables);  // only inputs that are coded need them
-    Codage c(m_pTables->slots, m_pTables->cle, m_pTables->octets, dst, n);
+    Codage c(*m_pTables, dst, n, m_recherche, m_nEssaisHache);
     if (!c.Parcourt(u8(tete), u8(tete) + tete.size())) return EcritStocke(tete, corps, dst);
     // The body by pieces, so that the helper mapping the output's pages can follow.
     PreparateurSortie preparateur(dst, TailleMaxBloc(n));

@@ -34,9 +34,21 @@ class CZLWCodeur {
     // `corps`, as if they were one input; returns the length of the block.
     size_t CompresseVers(ByteView tete, ByteView corps, uint8_t* dst);
 
+    // How the coder finds the codes of its dictionary: by the fixed table, by a hash of the
+    // strings, or either, chosen at each reset (the default).  All give the same bytes; tests
+    // compare them, with hash look-ups of few probes, which lose codes to the fixed table.
+    enum class Recherche { Auto, Slots, Hachage };
+    void ChoisitRecherche(Recherche r, int nEssaisHache = kEssaisHache) {
+        m_recherche = r;
+        m_nEssaisHache = nEssaisHache;
+    }
+
   private:
     struct Tables;
+    static constexpr int kEssaisHache = 32;
     std::unique_ptr<Tables> m_pTables;
+    Recherche m_recherche = Recherche::Auto;
+    int m_nEssaisHache = kEssaisHache;
 };
 
 // Decodes a block of method 4 or 0 and appends the plain bytes.  Other methods give

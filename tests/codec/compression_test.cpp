@@ -267,6 +267,33 @@ TEST(Lzw, OutputBytesStayTheSame) {
     }
 }
 
+// The coder finds its codes through the fixed table or through a hash of the strings, and
+// switches between them at resets.  Every way gives the same block, including hash look-ups of
+// one or two probes, which lose many codes and must find them through the fixed table.
+TEST(Lzw, LookUpWaysGiveTheSameBytes) {
+    std::vector<Octets> entrees;
+    for (int forme = 0; forme < 5; ++forme) entrees.push_back(Genere(forme, 400000, 11));
+    Octets mixte;  // long and short strings in turn, so that Auto changes its way
+    for (int k = 0; k < 8; ++k) {
+        const Octets a = Genere(k % 2 ? 1 : 0, 200000, uint32_t(k));
+        mixte.insert(mixte.end(), a.begin(), a.end());
+    }
+    entrees.push_back(mixte);
+    using R = CZLWCodeur::Recherche;
+    const std::pair<R, int> facons[] = {
+        {R::Slots, 32}, {R::Hachage, 32}, {R::Hachage, 1}, {R::Hachage, 2}};
+    for (const Octets& in : entrees) {
+        const Octets attendu = Lzw(in);
+        for (auto [r, essais] : facons) {
+            CZLWCodeur c;
+            c.ChoisitRecherche(r, essais);
+            Octets out;
+            c.Compresse(in, out);
+            ASSERT_TRUE(out == attendu) << int(r) << " " << essais << " " << in.size();
+        }
+    }
+}
+
 // Caller memory for the decoders: a vector that records the largest size asked for, or that
 // refuses to grow past a limit.
 class ZoneTest final : public ZoneSortie {

@@ -101,8 +101,9 @@ namespace {
 //    pays on long strings.  The fixed table then only records which slots are taken, for the
 //    insertions, and gives the codes the hash table may have lost (32 probes at most).
 constexpr uint32_t kBitsHache = 17, kNbHache = 1u << kBitsHache, kAucuneEntree = kNbHache;
-// Strings of this many bytes on average, or longer, are looked up by their hash.
-constexpr uint32_t kLongueurHache = 4;
+// A dictionary that coded its input to half its size or less (strings of about 4 bytes or more,
+// for codes of 15 or 16 bits) is followed by a hashed one.
+constexpr size_t kRapportHache = 2;
 
 // Hash of a string's bytes, extended by one byte; 0 is the empty string's.
 inline uint64_t Etend(uint64_t h, uint32_t octet) {
@@ -136,11 +137,9 @@ struct EtatCodage {
     unsigned largeur = 9;
     uint32_t limite = 512, suivant = kPremierLibre;
     double meilleur = 0.0;
-    bool hachage = true;  // look-ups through the hash table
-    bool complet = true;  // hashing: every code since the reset is in the hash table
-    bool reset = false;   // the dictionary was just cleared
-    uint32_t emis = 0;    // codes written since the reset
-    size_t debut = 0;     // bytes consumed at the reset
+    bool hachage = true;         // look-ups through the hash table
+    bool complet = true;         // hashing: every code since the reset is in the hash table
+    size_t lus = 0, ecrits = 0;  // bytes consumed and written at the reset
 };
 
 // One coding run over an input given in pieces.
@@ -166,10 +165,14 @@ class Codage {
         EtatCodage& e = m_e;
         if (m_code != 0) {
             e.w.Ecrit(m_code, e.largeur);
-            if (e.hachage)
-                Ajoute<true>(e, m_code, kOctetFinal, kAucunSlot, kAucuneEntree, m_i);
-            else
-                Ajoute<false>(e, m_code, kOctetFinal, VideSlots(m_code, kOctetFinal), 0, m_i);
+            const bool garde =
+                e.hachage
+                    ? Ajoute<true>(e, m_code, kOctetFinal, kAucunSlot, kAucuneEntree, m_i)
+                    : Ajoute<false>(e, m_code, kOctetFinal, VideSlots(m_code, kOctetFinal), 0, m_i);
+            if (!garde) {
+                e.w.Ecrit(kClear, e.largeur);
+                Reset(m_i);
+            }
         }
         e.w.Ecrit(kFin, e.largeur);
         e.w.Vide();
@@ -215,13 +218,14 @@ class Codage {
                 continue;
             }
             e.w.Ecrit(code, e.largeur);
-            Ajoute<false>(e, code, b, vide, 0, m_i + size_t(p - debut));
+            const bool garde = Ajoute<false>(e, code, b, vide, 0, m_i + size_t(p - debut));
+            if (!garde) [[unlikely]]
+                Reset(e, m_i + size_t(p - debut));
             code = b + 1;
             ++p;
-            if (e.w.pos >= m_n + 3 || e.reset) [[unlikely]] {
+            if (e.w.pos >= m_n + 3 || !garde) [[unlikely]] {
                 m_stocke = e.w.pos >= m_n + 3;
-                e.reset = false;
-                m_h = Etend(0, b);
+                m_h = Etend(0, b);  // should the next dictionary be hashed
                 break;
             }
         }
@@ -265,13 +269,14 @@ class Codage {
                 continue;
             }
             e.w.Ecrit(code, e.largeur);
-            Ajoute<true>(e, code, b, kAucunSlot, libre, m_i + size_t(p - debut));
+            const bool garde = Ajoute<true>(e, code, b, kAucunSlot, libre, m_i + size_t(p - debut));
+            if (!garde) [[unlikely]]
+                Reset(e, m_i + size_t(p - debut));
             code = b + 1;
             h = Etend(0, b);
             ++p;
-            if (e.w.pos >= m_n + 3 || e.reset) [[unlikely]] {
+            if (e.w.pos >= m_n + 3 || !garde) [[unlikely]] {
                 m_stocke = e.w.pos >= m_n + 3;
-                e.reset = false;
                 break;
             }
         }
@@ -329,66 +334,67 @@ class Codage {
         e.limite = 512;
         e.suivant = kPremierLibre;
     }
-    // Clears the dictionary after i bytes, choosing how the next one is looked up.
-    void Reset(EtatCodage& e, size_t i) {
+    // Clears the dictionary of m_e after i bytes (the clear code written), choosing how the next
+    // one is looked up.
+    [[gnu::noinline]] void Reset(size_t i) {
+        EtatCodage& e = m_e;
         const bool hachage = m_recherche == CZLWCodeur::Recherche::Auto
-                                 ? i - e.debut >= size_t(e.emis) * kLongueurHache
+                                 ? i - e.lus >= (e.w.pos - e.ecrits) * kRapportHache
                                  : m_recherche == CZLWCodeur::Recherche::Hachage;
-        e.reset = true;
-        e.emis = 0;
-        e.debut = i;
+        e.lus = i;
+        e.ecrits = e.w.pos;
         Efface(e, hachage);
+    }
+    // The same from a loop's copy of the state.
+    void Reset(EtatCodage& e, size_t i) {
+        e.w.Ecrit(kClear, e.largeur);
+        m_e = e;
+        Reset(i);
+        e = m_e;
     }
 
     // After the code of `prefix` was written: adds (prefix, octet).  Looking up through the fixed
     // table, `vide` is the empty slot that the look-up ended on (kAucunSlot: none within reach);
     // through the hash table, `libre` is the hash table's entry it ended on (kAucuneEntree:
-    // none).  i = bytes consumed so far.
+    // none).  i = bytes consumed so far.  False when the dictionary is to be cleared.
     template <bool kHachage>
-    void Ajoute(EtatCodage& e, uint32_t prefix, uint32_t octet, uint32_t vide, uint32_t libre,
+    bool Ajoute(EtatCodage& e, uint32_t prefix, uint32_t octet, uint32_t vide, uint32_t libre,
                 size_t i) {
-        ++e.emis;
         if (e.suivant < kMaxCodes) [[likely]] {
             if constexpr (kHachage) vide = VideOccupe(prefix, octet);
-            if (vide != kAucunSlot) [[likely]] {
-                m_t.slots[vide] = uint16_t(e.suivant);
-                m_t.cle[e.suivant] = prefix << 8 | octet;
-                if constexpr (kHachage) {
-                    m_t.occupe[vide >> 6] |= uint64_t(1) << (vide & 63);
-                    if (libre != kAucuneEntree) [[likely]]
-                        m_t.hache[libre] = uint16_t(e.suivant);
-                    else
-                        e.complet = false;
-                } else {
-                    m_t.octets[vide] = uint8_t(octet);
-                }
-                ++e.suivant;
-                if (e.suivant > e.limite) [[unlikely]] {
-                    while (e.largeur <= 15 && e.suivant > e.limite) {
-                        ++e.largeur;
-                        e.limite <<= 1;
-                    }
-                }
-                return;
+            if (vide == kAucunSlot) [[unlikely]] {
+                if (e.largeur <= 15 && e.suivant == e.limite) ++e.largeur;
+                return false;
             }
-            if (e.largeur <= 15 && e.suivant == e.limite) ++e.largeur;
-            e.w.Ecrit(kClear, e.largeur);
-            Reset(e, i);
-            return;
+            m_t.slots[vide] = uint16_t(e.suivant);
+            m_t.cle[e.suivant] = prefix << 8 | octet;
+            if constexpr (kHachage) {
+                m_t.occupe[vide >> 6] |= uint64_t(1) << (vide & 63);
+                if (libre != kAucuneEntree) [[likely]]
+                    m_t.hache[libre] = uint16_t(e.suivant);
+                else
+                    e.complet = false;
+            } else {
+                m_t.octets[vide] = uint8_t(octet);
+            }
+            ++e.suivant;
+            if (e.suivant > e.limite) [[unlikely]] {
+                while (e.largeur <= 15 && e.suivant > e.limite) {
+                    ++e.largeur;
+                    e.limite <<= 1;
+                }
+            }
+            return true;
         }
-        Mesure(e, i);
-    }
-
-    // Full dictionary: the saving so far against the best since the last reset.
-    [[gnu::noinline]] void Mesure(EtatCodage& e, size_t i) {
+        // Full dictionary: the saving so far against the best since the last reset.
         const double courant = (1.0 - double(e.w.pos) / double(i)) * 100.0;
         if (courant > e.meilleur) e.meilleur = courant;
         const double tolerance = (100.0 - e.meilleur) / 100.0 < 0.2 ? 0.2 : 0.0;
         if (e.meilleur > courant + tolerance) {
-            e.w.Ecrit(kClear, e.largeur);
-            Reset(e, i);
             e.meilleur = 0.0;
+            return false;
         }
+        return true;
     }
 
     TablesCodage& m_t;

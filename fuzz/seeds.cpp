@@ -110,6 +110,7 @@ int main(int argc, char** argv) {
         yc::EcritBlocStocke(in, o);
         Seed("lzw_ancien_fuzz", 100 + n, {S(o)});
         Seed("lzw_fuzz", 100 + n, {S(o)});
+        Seed("lzw_codeur_fuzz", n, {std::string(1, char(n * 37)) + s});
         std::vector<uint8_t> l;
         if (yc::lh5::EncodeMemoire(reinterpret_cast<const uint8_t*>(s.data()), s.size(), l) ==
             yc::lh5::Lh5Status::Ok) {

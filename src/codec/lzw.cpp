@@ -101,9 +101,11 @@ namespace {
 //    pays on long strings.  The fixed table then only records which slots are taken, for the
 //    insertions, and gives the codes the hash table may have lost (32 probes at most).
 constexpr uint32_t kBitsHache = 17, kNbHache = 1u << kBitsHache, kAucuneEntree = kNbHache;
-// A dictionary that coded its input to half its size or less (strings of about 4 bytes or more,
-// for codes of 15 or 16 bits) is followed by a hashed one.
-constexpr size_t kRapportHache = 2;
+// Ratios of bytes read to bytes written by a dictionary, in tenths: the next one is hashed from
+// 2.5 on (strings of 5 bytes or more, for codes of 15 or 16 bits), and stays hashed down to 2.
+// Changing ways costs, since the other way's tables are cold: most dictionaries of a binary file
+// code at 1 to 2.5, and stay with the fixed table.
+constexpr size_t kEntreHache = 25, kRestHache = 20;
 
 // Hash of a string's bytes, extended by one byte; 0 is the empty string's.
 inline uint64_t Etend(uint64_t h, uint32_t octet) {
@@ -147,7 +149,7 @@ class Codage {
   public:
     Codage(TablesCodage& t, uint8_t* dst, size_t n, CZLWCodeur::Recherche r, int nEssaisHache)
         : m_t(t), m_e{BitsLSB{dst, kEnteteCode}}, m_n(n), m_recherche(r), m_nEssais(nEssaisHache) {
-        Efface(m_e, r != CZLWCodeur::Recherche::Slots);
+        Efface(m_e, r == CZLWCodeur::Recherche::Hachage);
     }
 
     // Codes the next piece; false when the block is to be stored.
@@ -338,8 +340,9 @@ class Codage {
     // one is looked up.
     [[gnu::noinline]] void Reset(size_t i) {
         EtatCodage& e = m_e;
+        const size_t lus = (i - e.lus) * 10, ecrits = e.w.pos - e.ecrits;
         const bool hachage = m_recherche == CZLWCodeur::Recherche::Auto
-                                 ? i - e.lus >= (e.w.pos - e.ecrits) * kRapportHache
+                                 ? lus >= ecrits * (e.hachage ? kRestHache : kEntreHache)
                                  : m_recherche == CZLWCodeur::Recherche::Hachage;
         e.lus = i;
         e.ecrits = e.w.pos;

@@ -93,8 +93,9 @@ inline uint32_t SlotSuivant(uint32_t slot, int k) {
 
 namespace {
 
-// The encoder looks codes up in one of two ways, chosen again at every reset from how long the
-// strings of the dictionary just cleared were (either way gives the same codes):
+// The encoder looks codes up in one of two ways, chosen again at every reset from how well the
+// dictionary just cleared coded its input, that is how long its strings were (either way gives
+// the same codes; the first dictionary takes the first way):
 //  - through the fixed table itself, which costs nothing more than keeping it;
 //  - through a second table placed by a hash of each string's bytes.  That hash follows from the
 //    input alone, so the next look-up's entry is known before the current one completes, which

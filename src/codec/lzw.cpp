@@ -169,9 +169,9 @@ class Codage {
         if (m_code != 0) {
             e.w.Ecrit(m_code, e.largeur);
             const bool garde =
-                e.hachage
-                    ? Ajoute<true>(e, m_code, kOctetFinal, kAucunSlot, kAucuneEntree, m_i)
-                    : Ajoute<false>(e, m_code, kOctetFinal, VideSlots(m_code, kOctetFinal), 0, m_i);
+                e.hachage ? Ajoute<true>(e, m_code, kOctetFinal, kAucunSlot, kAucuneEntree, m_i)
+                          : Ajoute<false>(e, m_code, kOctetFinal, Vide<false>(m_code, kOctetFinal),
+                                          0, m_i);
             if (!garde) {
                 e.w.Ecrit(kClear, e.largeur);
                 Reset(m_i);
@@ -292,19 +292,13 @@ class Codage {
 
     bool Occupe(uint32_t slot) const { return m_t.occupe[slot >> 6] >> (slot & 63) & 1; }
 
-    // The fixed table's first empty slot for (prefix, octet) within reach, or kAucunSlot.
-    uint32_t VideSlots(uint32_t prefix, uint32_t octet) const {
+    // The fixed table's first empty slot for (prefix, octet) within reach, or kAucunSlot; when
+    // hashing, the bitmap tells which slots are taken.
+    template <bool kHachage>
+    uint32_t Vide(uint32_t prefix, uint32_t octet) const {
         uint32_t slot = PremierSlot(prefix, octet);
         for (int essai = 0; essai < kMaxEssais; ++essai) {
-            if (m_t.slots[slot] == 0) return slot;
-            slot = SlotSuivant(slot, essai);
-        }
-        return kAucunSlot;
-    }
-    uint32_t VideOccupe(uint32_t prefix, uint32_t octet) const {
-        uint32_t slot = PremierSlot(prefix, octet);
-        for (int essai = 0; essai < kMaxEssais; ++essai) {
-            if (!Occupe(slot)) return slot;
+            if (kHachage ? !Occupe(slot) : m_t.slots[slot] == 0) return slot;
             slot = SlotSuivant(slot, essai);
         }
         return kAucunSlot;
@@ -365,7 +359,7 @@ class Codage {
     bool Ajoute(EtatCodage& e, uint32_t prefix, uint32_t octet, uint32_t vide, uint32_t libre,
                 size_t i) {
         if (e.suivant < kMaxCodes) [[likely]] {
-            if constexpr (kHachage) vide = VideOccupe(prefix, octet);
+            if constexpr (kHachage) vide = Vide<true>(prefix, octet);
             if (vide == kAucunSlot) [[unlikely]] {
                 if (e.largeur <= 15 && e.suivant == e.limite) ++e.largeur;
                 return false;

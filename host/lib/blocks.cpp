@@ -170,6 +170,23 @@ ssize_t ReadSome(int fd, void* to, size_t size, int64_t offset = -1) {
 // Regular files of this size or more are read in two halves at once (ReadInTwoHalves).
 constexpr uint32_t kTwoHalvesFrom = 16u << 20;
 
+// Maps the whole pages of [p, p + n) before a read fills them.  A read into pages never touched
+// takes their faults one by one in the middle of its copy, which some platforms make many times
+// slower than mapping the range at once (a virtual machine's memory handed back to its host, a
+// sandboxed kernel).  A hint: without MADV_POPULATE_WRITE, or should it fail, the read faults as
+// before.
+void MapBeforeRead(char* p, size_t n) {
+#ifdef MADV_POPULATE_WRITE
+    constexpr uintptr_t kPage = 4096;
+    const uintptr_t a = (reinterpret_cast<uintptr_t>(p) + kPage - 1) & ~(kPage - 1);
+    const uintptr_t b = (reinterpret_cast<uintptr_t>(p) + n) & ~(kPage - 1);
+    if (b > a) ::madvise(reinterpret_cast<void*>(a), b - a, MADV_POPULATE_WRITE);
+#else
+    (void)p;
+    (void)n;
+#endif
+}
+
 // Reads [0, size) of a regular file into `to` in two halves at once, the second by another
 // thread: a large read is mostly the kernel copying from the page cache, and two processors
 // copy twice as fast.  Answers the bytes read from the start (fewer than `size` when the file
@@ -180,6 +197,7 @@ int64_t ReadInTwoHalves(int fd, char* to, size_t size) {
         int error = 0;
     };
     auto readRange = [fd, to](size_t from, size_t n, Part* out) {
+        MapBeforeRead(to + from, n);
         while (out->got < n) {
             const size_t at = from + out->got;
             const ssize_t r = ReadSome(fd, to + at, n - out->got, static_cast<int64_t>(at));

@@ -99,9 +99,10 @@ struct VmObject {
 };
 void* const* VmTable();
 
-// Decodes a value handed over with a host type code (VM slots 149 and 274).  Dynamic blocks are
-// read, not kept: the caller's reference stays the caller's.  False for a type without a
-// decoding (`out` then holds a Raw value with the type only).
+// Decodes a value handed over with a host type code (VM slots 149 and 274) into `out`, a Value
+// just made (Null).  Dynamic blocks are read, not kept: the caller's reference stays the
+// caller's.  False for a type without a decoding (`out` then holds a Raw value with the type
+// only).
 bool DecodeValue(const void* value, int type, Value* out);
 
 }  // namespace yvhost

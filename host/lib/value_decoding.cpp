@@ -62,17 +62,22 @@ std::basic_string<C> InPlace(const void* p, size_t bytes) {
 
 }  // namespace
 
+// The scalars are set field by field (`out` is a Value just made): the results of most calls.
 void DecodeBool(const void* value, uint8_t, Value* out) {
-    *out = Value::FromBool(Load<int32_t>(value) != 0);
+    out->kind = Value::Kind::Bool;
+    out->integer = Load<int32_t>(value) != 0;
 }
 void DecodeInt32(const void* value, uint8_t, Value* out) {
-    *out = Value::FromInt(Load<int32_t>(value));
+    out->kind = Value::Kind::Int;
+    out->integer = Load<int32_t>(value);
 }
 void DecodeInt64(const void* value, uint8_t, Value* out) {
-    *out = Value::FromInt(Load<int64_t>(value));
+    out->kind = Value::Kind::Int;
+    out->integer = Load<int64_t>(value);
 }
 void DecodeReal(const void* value, uint8_t, Value* out) {
-    *out = Value::FromReal(Load<double>(value));
+    out->kind = Value::Kind::Real;
+    out->real = Load<double>(value);
 }
 void DecodePlainWide(const void* value, uint8_t, Value* out) {
     const auto* s = static_cast<const wchar_t*>(PointerAt(value));
@@ -230,12 +235,10 @@ void DecodeVariant(const void* value, uint8_t, Value* out) {
 
 bool DecodeValue(const void* value, int type, Value* out) {
     const TypeTraits& t = TraitsOf(static_cast<uint8_t>(type));
-    Value v;
-    if (type != api::kTypeNone && t.decode) t.decode(value, static_cast<uint8_t>(type), &v);
-    if (type != api::kTypeNone && !t.decode) v.kind = Value::Kind::Raw;
-    if (v.kind == Value::Kind::Raw && type != api::kTypeVariant)
-        v.hostType = static_cast<uint16_t>(type);
-    *out = std::move(v);
+    if (type != api::kTypeNone && t.decode) t.decode(value, static_cast<uint8_t>(type), out);
+    if (type != api::kTypeNone && !t.decode) out->kind = Value::Kind::Raw;
+    if (out->kind == Value::Kind::Raw && type != api::kTypeVariant)
+        out->hostType = static_cast<uint16_t>(type);
     return type == api::kTypeNone || t.decode != nullptr;
 }
 

@@ -147,17 +147,19 @@ bool HoldInPlace(CallState* st, const void* value, int type, Value* v) {
 void SlotResultat(void* self, void* handle, const void* value, int type) {
     CallState* st = StateOf(self);
     if (handle != st) Fault("VM slot 149 called with a foreign result handle");
+    if (st->hasResult) st->value = Value{};  // a second result replaces the first
     st->hasResult = true;
     st->type = static_cast<uint8_t>(type);
     ReleaseBlock(st->heldBlock);
     st->heldBlock = nullptr;
     st->readings.clear();
     st->keepBlock = false;
-    Value v;
-    if (st->host->settings.holdResultBlocks && HoldInPlace(st, value, type, &v)) {
-        // held: the caller reads the block itself
-    } else if (type ==
-               api::kTypeNow) {  // a multiple-value result: the value is a handle from slot 273
+    Value& v = st->value;  // decoded in place: a trivial call's result is never copied
+    if (st->host->settings.holdResultBlocks) {
+        if (HoldInPlace(st, value, type, &v)) return;  // the caller reads the block itself
+        v = Value{};                                   // it may have begun to fill it
+    }
+    if (type == api::kTypeNow) {  // a multiple-value result: the value is a handle from slot 273
         st->readings = *MultipleOf(st, PointerAt(value));
         if (!st->readings.empty()) v = st->readings.front();
     } else {
@@ -166,7 +168,6 @@ void SlotResultat(void* self, void* handle, const void* value, int type) {
         if (type >= 0 && type <= 255 && TraitsOf(static_cast<uint8_t>(type)).heldResult)
             if (void* p = PointerAt(value)) HoldBlock(st, p);
     }
-    st->value = std::move(v);
 }
 
 // Slot 273: a new, empty multiple-value result of this call.

@@ -246,7 +246,8 @@ std::string ArityWords(const Syntax& s) {
 }
 
 // The syntax forced by number: it must exist, take this many arguments and accept each one.
-const Syntax* ForcedSyntax(const std::vector<const Function*>& entries, const std::string& name,
+// `name` is converted for the messages only: a call that finds its syntax never pays for it.
+const Syntax* ForcedSyntax(const std::vector<const Function*>& entries, std::wstring_view name,
                            std::span<const Value> args, int number, const Function** fn,
                            CallResult* r) {
     const Syntax* chosen = nullptr;
@@ -255,12 +256,12 @@ const Syntax* ForcedSyntax(const std::vector<const Function*>& entries, const st
             if (s.number == static_cast<unsigned>(number)) *fn = f, chosen = &s;
     r->status = CallResult::Status::NoSyntax;
     if (!chosen) {
-        r->usage = name + " has no syntax number " + std::to_string(number);
+        r->usage = WideToUtf8(name) + " has no syntax number " + std::to_string(number);
         return nullptr;
     }
     if (!ArityFits(*chosen, args.size())) {
-        r->usage =
-            "syntax " + std::to_string(number) + " of " + name + " takes " + ArityWords(*chosen);
+        r->usage = "syntax " + std::to_string(number) + " of " + WideToUtf8(name) + " takes " +
+                   ArityWords(*chosen);
         return nullptr;
     }
     for (size_t i = 0; i < args.size(); ++i) {
@@ -277,7 +278,7 @@ const Syntax* ForcedSyntax(const std::vector<const Function*>& entries, const st
 
 // The best syntax for the arguments: the highest sum of acceptance scores among the available
 // syntaxes of a fitting arity; ties go to the earlier syntax.
-const Syntax* BestSyntax(const std::vector<const Function*>& entries, const std::string& name,
+const Syntax* BestSyntax(const std::vector<const Function*>& entries, std::wstring_view name,
                          std::span<const Value> args, const Function** fn, CallResult* r) {
     const Syntax* chosen = nullptr;
     const Syntax* unavailable = nullptr;
@@ -308,11 +309,11 @@ const Syntax* BestSyntax(const std::vector<const Function*>& entries, const std:
     if (chosen) return chosen;
     if (unavailable || !anyAvailable) {
         r->status = CallResult::Status::Unavailable;
-        r->usage = name + " is not available on this platform";
+        r->usage = WideToUtf8(name) + " is not available on this platform";
     } else {
         r->status = CallResult::Status::NoSyntax;
-        r->usage = "no syntax of " + name + " takes these " + std::to_string(args.size()) +
-                   " arguments" + reason;
+        r->usage = "no syntax of " + WideToUtf8(name) + " takes these " +
+                   std::to_string(args.size()) + " arguments" + reason;
     }
     return nullptr;
 }
@@ -321,23 +322,22 @@ const Syntax* BestSyntax(const std::vector<const Function*>& entries, const std:
 
 const Syntax* Host::Impl::ChooseSyntax(std::wstring_view name, std::span<const Value> args,
                                        int syntaxNumber, CallResult* r) const {
-    const std::string nameUtf8 = WideToUtf8(name);
     const auto entries = catalogue.Find(name);
     if (entries.empty()) {
         r->status = CallResult::Status::UnknownFunction;
-        r->usage = "unknown function: " + nameUtf8;
+        r->usage = "unknown function: " + WideToUtf8(name);
         return nullptr;
     }
     const Function* fn = nullptr;
     const Syntax* chosen = syntaxNumber >= 0
-                               ? ForcedSyntax(entries, nameUtf8, args, syntaxNumber, &fn, r)
-                               : BestSyntax(entries, nameUtf8, args, &fn, r);
+                               ? ForcedSyntax(entries, name, args, syntaxNumber, &fn, r)
+                               : BestSyntax(entries, name, args, &fn, r);
     if (!chosen) return nullptr;
     r->function = fn;
     r->syntax = chosen;
     if (!chosen->available) {
         r->status = CallResult::Status::Unavailable;
-        r->usage = nameUtf8 + " is not available on this platform";
+        r->usage = WideToUtf8(name) + " is not available on this platform";
         return nullptr;
     }
     return chosen;
@@ -346,8 +346,12 @@ const Syntax* Host::Impl::ChooseSyntax(std::wstring_view name, std::span<const V
 bool Host::Impl::ConvertArguments(const Syntax& syntax, std::span<const Value> args, int stringMode,
                                   ConvertedArgs* out, CallResult* r) const {
     const size_t declared = syntax.params.size();
-    out->storage = std::make_unique<ConvertedArg[]>(declared);
-    out->argv.reserve(declared + 1);
+    if (declared > ConvertedArgs::kInPlace) {
+        out->more = std::make_unique<ConvertedArg[]>(declared);
+        out->storage = out->more.get();
+        out->moreArgv.resize(declared + 1);
+        out->argv = out->moreArgv.data();
+    }
     for (size_t i = 0; i < declared; ++i) {
         ConvertedArg* arg = &out->storage[i];
         std::string why;
@@ -357,9 +361,9 @@ bool Host::Impl::ConvertArguments(const Syntax& syntax, std::span<const Value> a
             r->usage = "argument " + std::to_string(i + 1) + ": " + why;
             return false;
         }
-        out->argv.push_back(arg->Pointer());
+        out->argv[i] = arg->Pointer();
     }
-    out->argv.push_back(nullptr);  // never read: keeps data() valid for a syntax without parameters
+    out->argv[declared] = nullptr;
     return true;
 }
 
@@ -390,7 +394,7 @@ CallResult Host::Call(std::wstring_view name, std::span<const Value> args, int s
     // The arguments beyond the declared ones are read through VM slots 143/146.
     if (args.size() > syntax->params.size()) state.extras = args.subspan(syntax->params.size());
     m.RunHandler(static_cast<const ::yv::cat::STSyntaxe*>(syntax->record)->pfnHandler,
-                 converted.argv.data(), state, &r);
+                 converted.argv, state, &r);
     // An array variable the library changed takes the new elements.
     for (size_t i = 0; i < state.references.size() && i < syntax->params.size(); ++i) {
         const HostArray* a = converted.storage[i].array.get();
@@ -426,7 +430,7 @@ const CallResult& PreparedCall::Run() {
     r.message.clear();
     r.debug.clear();
     r.block.reset();
-    s.host->RunHandler(s.handler, s.converted.argv.data(), state, &r);
+    s.host->RunHandler(s.handler, s.converted.argv, state, &r);
     return r;
 }
 

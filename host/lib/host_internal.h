@@ -188,9 +188,16 @@ struct Host::Impl {
 
     // A call in three steps: choose the syntax (by number, or by how well the arguments fit),
     // convert the arguments to the parameters' host forms, run the handler.
+    // The arguments of one call as the handler takes them.  Most calls have a few: those are
+    // kept in place, without an allocation.
     struct ConvertedArgs {
-        std::unique_ptr<ConvertedArg[]> storage;
-        std::vector<void*> argv;
+        static constexpr size_t kInPlace = 4;
+        ConvertedArg inPlace[kInPlace];
+        std::unique_ptr<ConvertedArg[]> more;  // all of them, for a call with more
+        ConvertedArg* storage = inPlace;
+        void* inPlaceArgv[kInPlace + 1] = {};
+        std::vector<void*> moreArgv;
+        void** argv = inPlaceArgv;  // one pointer an argument, then a null one
     };
 
     const Syntax* ChooseSyntax(std::wstring_view name, std::span<const Value> args,

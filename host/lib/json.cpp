@@ -85,6 +85,7 @@ class Parser {
         ++m_pos;  // [
         out->kind = Value::Kind::Array;
         out->array = std::make_shared<Array>();
+        out->array->reserve(4);  // a call and its first arguments without regrowing
         SkipSpace();
         if (!AtEnd() && Peek() == ']') {
             ++m_pos;
@@ -194,6 +195,18 @@ class Parser {
         ++m_pos;  // "
         out->clear();
         for (;;) {
+            // A run of plain ASCII characters goes in at once.
+            size_t end = m_pos;
+            while (end < m_text.size()) {
+                const auto c = static_cast<unsigned char>(m_text[end]);
+                if (c < 0x20 || c >= 0x80 || c == '"' || c == '\\') break;
+                ++end;
+            }
+            if (end > m_pos) {
+                out->append(m_text.begin() + static_cast<std::ptrdiff_t>(m_pos),
+                            m_text.begin() + static_cast<std::ptrdiff_t>(end));
+                m_pos = end;
+            }
             if (AtEnd()) return Error("unterminated string");
             const auto c = static_cast<unsigned char>(Peek());
             if (c == '"') {

@@ -44,6 +44,23 @@ TEST(HostJson, ReadsTypedValues) {
     EXPECT_EQ(v.integer, INT64_MAX);
 }
 
+TEST(HostJson, StringsMixPlainRunsEscapesAndUtf8) {
+    const std::pair<const char*, std::wstring> cases[] = {
+        {R"("")", L""},
+        {R"("plain text")", L"plain text"},
+        {R"("ab\"cd\\e")", L"ab\"cd\\e"},
+        {R"("\ttab\n")", L"\ttab\n"},
+        {"\"x\xC3\xA9y z\"", L"x\u00e9y z"},
+        {R"("a\u0041b\/c")", L"aAb/c"},
+    };
+    for (const auto& [text, expected] : cases) {
+        json::Value v;
+        std::string err;
+        ASSERT_TRUE(json::Parse(text, &v, &err)) << text << ": " << err;
+        EXPECT_EQ(v.string, expected) << text;
+    }
+}
+
 TEST(HostJson, RefusesMalformedInput) {
     const char* bad[] = {
         "",
@@ -59,6 +76,8 @@ TEST(HostJson, RefusesMalformedInput) {
         "\"\\ud800\"",
         "\"\\udc00x\"",
         "\"a\x01\"",
+        "\"plain\"x",
+        "\"unterminated plain run",
         "\"\xC3\"",
         "\"\xC0\xAF\"",
         "\"\xED\xA0\x80\"",

@@ -186,8 +186,6 @@ struct Host::Impl {
     // Table controls by name (tables.cpp).
     std::map<std::wstring, std::unique_ptr<TableControl>, std::less<>> tables;
 
-    // A call in three steps: choose the syntax (by number, or by how well the arguments fit),
-    // convert the arguments to the parameters' host forms, run the handler.
     // The arguments of one call as the handler takes them.  Most calls have a few: those are
     // kept in place, without an allocation.
     struct ConvertedArgs {
@@ -200,6 +198,8 @@ struct Host::Impl {
         void** argv = inPlaceArgv;  // one pointer an argument, then a null one
     };
 
+    // A call in three steps: choose the syntax (by number, or by how well the arguments fit),
+    // convert the arguments to the parameters' host forms, run the handler.
     const Syntax* ChooseSyntax(std::wstring_view name, std::span<const Value> args,
                                int syntaxNumber, CallResult* r) const;
     bool ConvertArguments(const Syntax& syntax, std::span<const Value> args, int stringMode,

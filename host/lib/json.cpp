@@ -85,12 +85,12 @@ class Parser {
         ++m_pos;  // [
         out->kind = Value::Kind::Array;
         out->array = std::make_shared<Array>();
-        out->array->reserve(4);  // a call and its first arguments without regrowing
         SkipSpace();
         if (!AtEnd() && Peek() == ']') {
             ++m_pos;
             return true;
         }
+        out->array->reserve(4);  // a call and its first arguments without regrowing
         for (;;) {
             SkipSpace();
             Value item;

@@ -60,12 +60,6 @@ std::string Minuscules(std::string s) {
     return s;
 }
 
-void Remplace(std::string& texte, std::string_view marque, std::string_view valeur) {
-    for (size_t p = texte.find(marque); p != std::string::npos;
-         p = texte.find(marque, p + valeur.size()))
-        texte.replace(p, marque.size(), valeur);
-}
-
 const char* Modele(EDistri e) {
     switch (e) {
         case EDistri::kDebian:
@@ -150,21 +144,92 @@ EEtatService eEtatSysV(bool bLance, int nCode) {
     return EEtatService::kArrete;
 }
 
-namespace {
-// One line of a unit file: line ends become spaces.
-std::string UneLigne(std::string_view s) {
-    std::string r(s);
-    std::replace(r.begin(), r.end(), '\n', ' ');
-    std::replace(r.begin(), r.end(), '\r', ' ');
+std::string ValeurUnite(std::string_view s) {
+    std::string r;
+    r.reserve(s.size() + 8);
+    for (char c : s) {
+        if (c == '\n' || c == '\r') c = ' ';
+        if (c == '%') r += '%';
+        r += c;
+    }
+    // systemd joins a line that ends with a backslash (blanks after it do not count) to the
+    // next one, which would swallow the line after the value.
+    size_t n = r.find_last_not_of(" \t");
+    while (n != std::string::npos && r[n] == '\\') {
+        r.erase(n, 1);
+        n = r.find_last_not_of(" \t");
+    }
     return r;
+}
+
+std::string MotSystemd(std::string_view s) {
+    const bool bNu = !s.empty() && std::all_of(s.begin(), s.end(), [](char c) {
+        const auto u = static_cast<unsigned char>(c);
+        return u >= 0x80 || std::isalnum(u) ||
+               std::string_view("/._+,:@=-").find(c) != std::string_view::npos;
+    });
+    if (bNu) return std::string(s);
+    std::string r = "\"";
+    for (char c : s) {
+        const auto u = static_cast<unsigned char>(c);
+        switch (c) {
+            case '"':
+            case '\\':
+                r += '\\';
+                r += c;
+                break;
+            case '$':  // environment variables
+            case '%':  // specifiers
+                r += c;
+                r += c;
+                break;
+            case '\n':
+                r += "\\n";
+                break;
+            case '\t':
+                r += "\\t";
+                break;
+            case '\r':
+                r += "\\r";
+                break;
+            default:
+                if (u < 0x20 || u == 0x7F) {
+                    static constexpr char kHex[] = "0123456789abcdef";
+                    r += "\\x";
+                    r += kHex[u >> 4];
+                    r += kHex[u & 0xF];
+                } else {
+                    r += c;
+                }
+        }
+    }
+    r += '"';
+    return r;
+}
+
+namespace {
+// The program and the arguments of a command line, split as the scripts split them.
+std::vector<std::string> MotsLigne(std::string_view ligne) {
+    std::string programme, reste;
+    DecoupeLigne(ligne, programme, reste);
+    std::vector<std::string> mots{programme};
+    for (const std::wstring& a : TokeniseArguments(yv::rt::sUtf8ToWide(reste)))
+        mots.push_back(yv::rt::sWideToUtf8(a));
+    return mots;
 }
 }  // namespace
 
 std::string TexteUnite(std::string_view description, std::string_view ligne, bool bRedemarre) {
-    std::string t = "[Unit]\nDescription=" + UneLigne(description) +
+    // Deliberate behaviour: service-texts-literal (docs/deliberate-behaviour.md)
+    std::string execStart;
+    for (const std::string& mot : MotsLigne(ligne)) {
+        if (!execStart.empty()) execStart += ' ';
+        execStart += MotSystemd(mot);
+    }
+    std::string t = "[Unit]\nDescription=" + ValeurUnite(description) +
                     "\nAfter=network.target\n[Install]\nWantedBy=multi-user.target\n[Service]\n"
                     "ExecStart=" +
-                    UneLigne(ligne) + "\n";
+                    execStart + "\n";
     if (bRedemarre) t += "Restart=on-abnormal\n";
     return t;
 }
@@ -211,25 +276,98 @@ std::string EchappeGuillemets(std::string_view s) {
     return r;
 }
 
+std::string EchappeApostrophes(std::string_view s) {
+    std::string r;
+    r.reserve(s.size() + 8);
+    for (char c : s) {
+        if (c == '\n' || c == '\r') c = ' ';
+        if (c == '\'') {
+            r += "'\\''";
+        } else {
+            r += c;
+        }
+    }
+    return r;
+}
+
+EPlaceMarque ePlaceSuivante(EPlaceMarque e, std::string_view texte, size_t& i) {
+    const char c = texte[i];
+    switch (e) {
+        case EPlaceMarque::kMot:
+            if (c == '\\') {
+                ++i;  // the escaped character is taken as it is
+            } else if (c == '"') {
+                return EPlaceMarque::kGuillemets;
+            } else if (c == '\'') {
+                return EPlaceMarque::kApostrophes;
+            } else if (c == '#' && (i == 0 || std::string_view(" \t\n;&|()").find(texte[i - 1]) !=
+                                                  std::string_view::npos)) {
+                return EPlaceMarque::kCommentaire;
+            }
+            return e;
+        case EPlaceMarque::kGuillemets:
+            if (c == '\\') ++i;
+            return c == '"' ? EPlaceMarque::kMot : e;
+        case EPlaceMarque::kApostrophes:
+            return c == '\'' ? EPlaceMarque::kMot : e;
+        case EPlaceMarque::kCommentaire:
+            return c == '\n' ? EPlaceMarque::kMot : e;
+    }
+    return e;
+}
+
+std::string RemplitModele(std::string_view modele, const std::vector<STMarque>& marques) {
+    std::string r;
+    r.reserve(modele.size() + 1024);
+    EPlaceMarque e = EPlaceMarque::kMot;
+    for (size_t i = 0; i < modele.size();) {
+        const STMarque* pMarque = nullptr;
+        if (modele.compare(i, 3, "%%%") == 0) {
+            for (const STMarque& m : marques)
+                if (modele.substr(i, m.marque.size()) == m.marque) pMarque = &m;
+        }
+        if (pMarque) {
+            // The value goes out escaped and is never read again as part of the template.
+            std::string joint;
+            for (size_t k = 0; k < pMarque->mots.size(); ++k) {
+                if (k > 0) joint += ' ';
+                joint += e == EPlaceMarque::kMot ? EchappeMot(pMarque->mots[k]) : pMarque->mots[k];
+            }
+            switch (e) {
+                case EPlaceMarque::kMot:
+                    r += joint;
+                    break;
+                case EPlaceMarque::kApostrophes:
+                    r += EchappeApostrophes(joint);
+                    break;
+                case EPlaceMarque::kGuillemets:
+                case EPlaceMarque::kCommentaire:  // read back by ChampScript
+                    r += EchappeGuillemets(joint);
+                    break;
+            }
+            i += pMarque->marque.size();
+            continue;
+        }
+        const size_t nDebut = i;
+        e = ePlaceSuivante(e, modele, i);
+        i = std::min(i + 1, modele.size());
+        r.append(modele.substr(nDebut, i - nDebut));
+    }
+    return r;
+}
+
 std::optional<std::string> TexteScript(EDistri e, std::string_view ligne,
                                        std::string_view affichage, std::string_view script) {
     const char* pszModele = Modele(e);
     if (!pszModele) return std::nullopt;
-    std::string programme, reste;
-    DecoupeLigne(ligne, programme, reste);
-    if (programme.size() > kMaxOctetsProgramme) return std::nullopt;
-    std::string arguments;
-    for (const std::wstring& a : TokeniseArguments(yv::rt::sUtf8ToWide(reste))) {
-        if (!arguments.empty()) arguments += ' ';
-        arguments += EchappeMot(yv::rt::sWideToUtf8(a));
-    }
-    std::string texte(pszModele);
-    // The lock-file name first: it is short and never holds another marker once escaped.
-    Remplace(texte, "%%%LOCK_FILE%%%", EchappeMot(script));
-    Remplace(texte, "%%%PROGRAM%%%", EchappeMot(programme));
-    Remplace(texte, "%%%ARG%%%", arguments);
-    Remplace(texte, "%%%DISPLAY_NAME%%%", EchappeGuillemets(affichage));
-    return texte;
+    std::vector<std::string> mots = MotsLigne(ligne);
+    if (mots.front().size() > kMaxOctetsProgramme) return std::nullopt;
+    std::vector<std::string> arguments(mots.begin() + 1, mots.end());
+    // Deliberate behaviour: service-texts-literal (docs/deliberate-behaviour.md)
+    return RemplitModele(pszModele, {{"%%%PROGRAM%%%", {mots.front()}},
+                                     {"%%%ARG%%%", std::move(arguments)},
+                                     {"%%%DISPLAY_NAME%%%", {std::string(affichage)}},
+                                     {"%%%LOCK_FILE%%%", {std::string(script)}}});
 }
 
 std::optional<std::string> ChampScript(std::string_view texte, std::string_view cle) {

@@ -9,7 +9,8 @@
 //
 // Names become file names under /etc and arguments of root commands: bNomServiceValide refuses
 // an empty name, "/", "..", control characters and a leading "-".  Texts written into a script
-// are escaped for the script's shell (see TexteScript), into a unit file kept on one line.
+// are escaped for the script's shell (see RemplitModele); a unit file gets each value on one
+// line, with systemd's specifiers and, in the command line, its variables and quotes escaped.
 #pragma once
 
 #include <atomic>
@@ -64,8 +65,17 @@ EEtatService eEtatSystemd(std::string_view activeState);
 // Exit code of a script's "status" action; bLance false: it could not be run or waited for.
 EEtatService eEtatSysV(bool bLance, int nCode);
 
-// The systemd unit file.
+// The systemd unit file.  The command line is split as for a script (program, then the
+// arguments as ExeLance splits them) and every word written with MotSystemd, so the program
+// gets the same arguments under both init systems.
 std::string TexteUnite(std::string_view description, std::string_view ligne, bool bRedemarre);
+// A plain value of a unit file (Description): line ends become spaces, '%' is doubled, and
+// backslashes that would end the line (joining it to the next) are dropped.
+std::string ValeurUnite(std::string_view s);
+// One word of a unit's ExecStart: as it is when made only of [A-Za-z0-9/._+,:@=-] and non-ASCII
+// bytes, otherwise in double quotes with '"' and '\' escaped, '$' and '%' doubled and control
+// characters as C escapes.
+std::string MotSystemd(std::string_view s);
 
 // Program part and rest of a command line: a leading '"' runs the program to the next '"',
 // otherwise to the first space.
@@ -76,9 +86,30 @@ std::string EchappeMot(std::string_view s);
 // A text the shell takes literally inside double quotes (and harmless in comments): line ends
 // become spaces; '"', '$', '`' and '\' get a backslash.
 std::string EchappeGuillemets(std::string_view s);
-// The System V script of a family of distribution.  The program and every argument of the
-// command line (split as ExeLance splits them) are escaped words; nullopt when the program
-// part is longer than 259 bytes (a cut name would name another program).
+// A text the shell takes literally inside single quotes: line ends become spaces, each '\''
+// closes the quotes, adds an escaped quote and opens them again.
+std::string EchappeApostrophes(std::string_view s);
+
+// Where a marker of a script template lands, read from the shell syntax of the template before
+// it: a bare word, inside double or single quotes, or in a comment.
+enum class EPlaceMarque { kMot, kGuillemets, kApostrophes, kCommentaire };
+// The place after the character at i (a backslash outside single quotes also takes the next
+// character: i then points at it).
+EPlaceMarque ePlaceSuivante(EPlaceMarque e, std::string_view texte, size_t& i);
+// A marker and its value: one word, or a list of words (the arguments of a command line).
+struct STMarque {
+    std::string_view marque;
+    std::vector<std::string> mots;
+};
+// Fills a template in one pass.  Each value is escaped for where its marker lands (bare: each
+// word by EchappeMot, joined by spaces; double quotes and comments: EchappeGuillemets, which
+// ChampScript undoes; single quotes: EchappeApostrophes) and is never scanned again, so a value
+// that holds a marker keeps it as text.
+std::string RemplitModele(std::string_view modele, const std::vector<STMarque>& marques);
+// The System V script of a family of distribution, filled by RemplitModele: the program and
+// the arguments of the command line (split as ExeLance splits them), the display name and the
+// script name; nullopt when the program part is longer than 259 bytes (a cut name would name
+// another program).
 std::optional<std::string> TexteScript(EDistri e, std::string_view ligne,
                                        std::string_view affichage, std::string_view script);
 // The text after `cle` + '"' up to the next unescaped '"', escapes undone, on the first line

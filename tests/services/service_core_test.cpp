@@ -104,6 +104,39 @@ TEST(ServiceFiles, UnitFileBytes) {
               "[Service]\nExecStart=p\nRestart=on-abnormal\n");
 }
 
+// What systemd would read as specifiers, variables, quotes, escapes, command separators or a
+// line continuation stays text (systemd.syntax(7) and systemd.service(5), "Command lines").
+TEST(ServiceFiles, UnitValuesKeptLiteral) {
+    const std::pair<const char*, const char*> descriptions[] = {
+        {"100% %n %%", "100%% %%n %%%%"},
+        {"fin \\", "fin "},  // a trailing backslash would join the next line
+        {"a\\b \\  ", "a\\b   "},
+        {"$HOME \"x\" ;", "$HOME \"x\" ;"},
+    };
+    for (const auto& [valeur, attendu] : descriptions) EXPECT_EQ(ValeurUnite(valeur), attendu);
+
+    const std::pair<const char*, const char*> lignes[] = {
+        {"/usr/bin/prog --port=8 a,b:c@d", "/usr/bin/prog --port=8 a,b:c@d"},
+        {"\"/opt/mon prog\" \"deux mots\"", "\"/opt/mon prog\" \"deux mots\""},
+        {"/p $HOME %n 100%", "/p \"$$HOME\" \"%%n\" \"100%%\""},
+        {"/p ; /bin/evil", "/p \";\" /bin/evil"},
+        {"/p 'a' \\n", "/p \"'a'\" \"\\\\n\""},
+        {"/p \"tab\there\" \"l1\nl2\"", "/p \"tab\\there\" \"l1\\nl2\""},
+        {"/p \"a\x01"
+         "b\"",
+         "/p \"a\\x01b\""},
+        {"/p a\\\"b", "/p \"a\\\\\\\"b\""},
+        {"/p été", "/p été"},
+        {"/p \"\"", "/p"},  // an empty argument is not passed (as ExeLance does)
+    };
+    for (const auto& [ligne, attendu] : lignes) {
+        const std::string unite = TexteUnite("d", ligne, false);
+        const size_t p = unite.find("ExecStart=");
+        ASSERT_NE(p, std::string::npos);
+        EXPECT_EQ(unite.substr(p + 10, unite.find('\n', p) - p - 10), attendu) << ligne;
+    }
+}
+
 TEST(ServiceFiles, CommandLineSplit) {
     const struct {
         const char* ligne;
@@ -189,6 +222,99 @@ TEST_F(ServiceCore, HostileTextsStayData) {
                                 "\n-p\n/var/run/svc_$(touch_X).pid\n--\na\nb c\n$(touch\n" +
                                 temoin + ")\n;rm\n'$HOME'\n--SERVICE\nsvc_$(touch_X)\n");
     EXPECT_NE(access(temoin.c_str(), F_OK), 0) << "an injected command ran";
+}
+
+// Every marker is filled once, escaped for the place the template gives it; values are never
+// read again as part of the template.  Each small template is run by the shell, which must give
+// the value back exactly (line ends as spaces).
+TEST_F(ServiceCore, MarkersFilledOnceForTheirPlace) {
+    const std::string temoin = Chemin("X");
+    const std::string valeurs[] = {
+        "simple",
+        "deux mots",
+        "%%%B%%%",
+        "x;touch " + temoin + ";x",
+        "$(touch " + temoin + ")`touch " + temoin + "`",
+        "'\"\\$x'",
+        "a'b",
+        "# x",
+        "",
+        "%%%A%%%%%%B%%%",
+    };
+    // A template, where its last %%%A%%% lands, and what the shell prints before the value.
+    struct Cas {
+        const char* modele;
+        EPlaceMarque ePlace;
+        const char* avant;
+    };
+    const Cas cas[] = {
+        {"printf '%s|' %%%A%%%", EPlaceMarque::kMot, ""},
+        {"printf '%s|' x%%%A%%%", EPlaceMarque::kMot, "x"},
+        {"printf '%s|' \"%%%A%%%\"", EPlaceMarque::kGuillemets, ""},
+        {"printf '%s|' \"\\\"%%%A%%%\"", EPlaceMarque::kGuillemets, "\""},
+        {"printf '%s|' '%%%A%%%'", EPlaceMarque::kApostrophes, ""},
+        {"printf '%s|' \\'%%%A%%%", EPlaceMarque::kMot, "'"},
+        {"printf '%s|' a#%%%A%%%", EPlaceMarque::kMot, "a#"},
+        {"# %%%A%%% '\nprintf '%s|' %%%A%%%", EPlaceMarque::kMot, ""},
+    };
+    for (const Cas& c : cas) {
+        EPlaceMarque e = EPlaceMarque::kMot;
+        const std::string_view texte(c.modele);
+        for (size_t i = 0; i < texte.rfind("%%%A%%%"); ++i) e = ePlaceSuivante(e, texte, i);
+        EXPECT_EQ(e, c.ePlace) << c.modele;
+        for (const std::string& v : valeurs) {
+            const std::string script =
+                RemplitModele(c.modele, {{"%%%A%%%", {v}}, {"%%%B%%%", {"B"}}});
+            std::string sortie;
+            EXPECT_EQ(nExecute({"/bin/sh", "-c", script}, &sortie), 0) << script;
+            EXPECT_EQ(sortie, c.avant + v + "|") << script;
+        }
+    }
+    // A list of words in a bare place stays a list; in quotes it is one text.
+    std::string sortie;
+    nExecute({"/bin/sh", "-c",
+              RemplitModele("printf '%s|' %%%A%%% \"%%%A%%%\"", {{"%%%A%%%", {"a b", "c"}}})},
+             &sortie);
+    EXPECT_EQ(sortie, "a b|c|a b c|");
+    // Comments hold the value on their own line, in the form ChampScript reads back.
+    const std::string commentaire =
+        RemplitModele("# Name=\"%%%A%%%\" \nexit 0\n", {{"%%%A%%%", {"a\n\"b\\%%%A%%%"}}});
+    EXPECT_EQ(ChampScript(commentaire, "Name="), "a \"b\\%%%A%%%");
+    EXPECT_EQ(nExecute({"/bin/sh", "-c", commentaire}), 0);
+    EXPECT_NE(access(temoin.c_str(), F_OK), 0) << "an injected command ran";
+}
+
+// A name holding a marker, and a display name made to run a command once that marker is
+// filled: every script parses, keeps the marker as text and runs nothing of the display name.
+TEST_F(ServiceCore, MarkerInANameStaysText) {
+    const std::string temoin = Chemin("F");
+    const std::string affichage = "x;touch " + temoin + ";x";
+    const std::string script = NomScript("svc%%%DISPLAY_NAME%%%");
+    const std::string ligne = Chemin("prog") + " %%%DISPLAY_NAME%%% %%%LOCK_FILE%%% --SERVICE";
+    for (EDistri e : {EDistri::kDebian, EDistri::kRedHat, EDistri::kSuse, EDistri::kGentoo,
+                      EDistri::kSlackware}) {
+        const auto texte = TexteScript(e, ligne, affichage, script);
+        ASSERT_TRUE(texte);
+        EcritScript(Chemin("svc"), *texte);
+        if (e != EDistri::kGentoo) {
+            EXPECT_EQ(nExecute({"/bin/sh", "-n", Chemin("svc")}), 0);
+        }
+        EXPECT_EQ(ChampScript(*texte, "Name="), affichage);
+        EXPECT_NE(texte->find("svc%%%DISPLAY_NAME%%%"), std::string::npos);
+        for (const char* pszAction : {"status", "stop"})
+            nExecute({"/bin/sh", Chemin("svc"), pszAction});
+    }
+    const std::string journal = Chemin("args");
+    EcritScript(Chemin("start-stop-daemon"),
+                "#!/bin/sh\nfor a; do printf '%s\\n' \"$a\"; done > '" + journal + "'\n");
+    EcritScript(Chemin("prog"), "#!/bin/sh\nexit 0\n");
+    EcritScript(Chemin("svc"), *TexteScript(EDistri::kDebian, ligne, affichage, script));
+    const std::string path = "PATH=" + m_dossier + ":/usr/bin:/bin";
+    nExecute({"/usr/bin/env", path, "/bin/sh", Chemin("svc"), "start"});
+    EXPECT_EQ(Lit(journal), "-S\n--oknodo\n-x\n" + Chemin("prog") +
+                                "\n-p\n/var/run/svc%%%DISPLAY_NAME%%%.pid\n--\n%%%DISPLAY_NAME%%%\n"
+                                "%%%LOCK_FILE%%%\n--SERVICE\nsvc%%%DISPLAY_NAME%%%\n");
+    EXPECT_NE(access(temoin.c_str(), F_OK), 0) << "the display name ran as a command";
 }
 
 // Escaped texts read back by the shell exactly as given (line ends as spaces), nothing run.

@@ -277,6 +277,27 @@ TEST_F(ServiceMachine, HostileTextsAndNames) {
     EXPECT_TRUE(Traces(nom).empty());
 }
 
+// A name holding a marker, and a display name that would run a command if that marker were
+// filled in turn: the script keeps both as text, and querying, starting and stopping the
+// service run nothing of them.
+TEST_F(ServiceMachine, MarkerInTheNameStaysText) {
+    const std::string nom = m_marque + "%%%DISPLAY_NAME%%%";
+    const std::string temoin = m_dossier + "/F";
+    Decrit("x;touch " + temoin + ";x", 3, "\"" + m_programme + "\" %%%DISPLAY_NAME%%%");
+    ASSERT_EQ(Appel(L"ServiceInstalle", {Nom(nom)}), 1);
+    EXPECT_EQ(Appel(L"ExeLance", {Value::FromString(Large("/bin/sh -n /etc/init.d/" + nom)),
+                                  Value::FromInt(1), Value::FromInt(2)}),
+              0);
+    EXPECT_EQ(Appel(L"ServiceEtat", {Nom(nom)}), 1);
+    EXPECT_EQ(Appel(L"ServiceDemarre", {Nom(nom)}), 1);
+    EXPECT_EQ(Lit(m_dossier + "/args"), "%%%DISPLAY_NAME%%%\n--SERVICE\n" + nom + "\n");
+    EXPECT_EQ(Appel(L"ServiceEtat", {Nom(nom)}), 4);
+    EXPECT_EQ(Appel(L"ServiceArrete", {Nom(nom)}), 1);
+    EXPECT_EQ(Appel(L"ServiceDesinstalle", {Nom(nom)}), 1);
+    EXPECT_NE(access(temoin.c_str(), F_OK), 0) << "the display name ran as a command";
+    EXPECT_TRUE(Traces(m_marque).empty());
+}
+
 // A program that does not exist: the start fails, the service stays stopped.
 TEST_F(ServiceMachine, MissingProgram) {
     const std::string nom = m_marque;

@@ -7,11 +7,13 @@
 #include <sys/ipc.h>
 #include <sys/sem.h>
 #include <sys/shm.h>
+#include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 
@@ -63,6 +65,30 @@ bool bSemOp(int nId, unsigned short nNumero, short nOp, short nFlags, int nMs) {
         if (r == 0) return true;
         if (errno != EINTR) return false;
     }
+}
+
+// The process's umask, read without changing it (umask() changes it for every thread for a
+// moment); the kernel shows it in /proc since Linux 4.7.
+mode_t Umask() {
+    if (FILE* f = std::fopen("/proc/self/status", "re")) {
+        char ligne[256];
+        unsigned int nMasque = 0;
+        bool bLu = false;
+        while (!bLu && std::fgets(ligne, sizeof ligne, f))
+            bLu = std::sscanf(ligne, "Umask: %o", &nMasque) == 1;
+        std::fclose(f);
+        if (bLu) return static_cast<mode_t>(nMasque);
+    }
+    const mode_t nMasque = umask(022);
+    umask(nMasque);
+    return nMasque;
+}
+
+// The user of a running process, -1 when it cannot be told.
+uid_t UtilisateurDe(int32_t pid) {
+    struct stat st;
+    const std::string chemin = "/proc/" + std::to_string(pid);
+    return pid > 0 && stat(chemin.c_str(), &st) == 0 ? st.st_uid : static_cast<uid_t>(-1);
 }
 
 bool bVivant(int32_t pid) {
@@ -138,6 +164,35 @@ void Enregistre(CYVSharedMemory* z, bool bOuverte) {
 
 }  // namespace
 
+// ------------------------------------------------------------------------ rights
+int DroitsCreation(int nDroits) {
+    // Deliberate behaviour: shm-rights-umask (docs/deliberate-behaviour.md)
+    return nDroits & ~static_cast<int>(Umask()) & 0777;
+}
+
+bool STCreateurs::bAccepte(uid_t nCreateur) const {
+    return nCreateur == geteuid() || nCreateur == 0 || nCreateur == uid1 || nCreateur == uid2;
+}
+
+// Deliberate behaviour: shm-foreign-objects (docs/deliberate-behaviour.md)
+bool bSegmentSur(int nId, const STCreateurs& surs) {
+    struct shmid_ds ds;
+    if (shmctl(nId, IPC_STAT, &ds) != 0) return false;
+    if (surs.bAccepte(ds.shm_perm.cuid)) return true;
+    errno = EPERM;
+    return false;
+}
+
+bool bSemaphoreSur(int nId, const STCreateurs& surs) {
+    struct semid_ds ds;
+    semun u;
+    u.buf = &ds;
+    if (semctl(nId, 0, IPC_STAT, u) != 0) return false;
+    if (surs.bAccepte(ds.sem_perm.cuid)) return true;
+    errno = EPERM;
+    return false;
+}
+
 // ------------------------------------------------------------------------ System V layer
 int IPC_OpenFileMapping(int nPermissions, key_t nCle) {
     return shmget(nCle, 0, nPermissions);
@@ -189,15 +244,18 @@ bool IPC_VMutex(int nId, bool bUndo) {
     return bSemOp(nId, 0, 1, bUndo ? SEM_UNDO : 0, 0);
 }
 
-bool bClesZone(std::wstring_view nom, key_t* pnCleDonnees, key_t* pnCleAdmin) {
+bool bClesZone(std::wstring_view nom, key_t* pnCleDonnees, key_t* pnCleAdmin, uid_t* puidFichier) {
     if (nom.size() < 2) {
         errno = EINVAL;
         return false;
     }
     const int nProjet = Cp1252(nom[0]);
     const std::string chemin = yv::rt::sWideToUtf8(nom.substr(1));
+    struct stat st;
+    if (stat(chemin.c_str(), &st) != 0) return false;
     const key_t nCle = ftok(chemin.c_str(), nProjet);
     if (nCle == -1) return false;
+    if (puidFichier) *puidFichier = st.st_uid;
     const key_t nCleAdmin = ftok((chemin + "_ADM").c_str(), nProjet);
     if (nCleAdmin == -1) return false;
     *pnCleDonnees = nCle;
@@ -218,32 +276,39 @@ key_t CYVSemProccess::sCle(std::wstring_view nom) {
     return static_cast<key_t>(h == 0 ? 1u : h);
 }
 
-bool CYVSemProccess::bUtilise(int nId, int nMaximum) {
+bool CYVSemProccess::bUtilise(int nId, int nMaximum, const STCreateurs* pSurs) {
+    if (pSurs && !bSemaphoreSur(nId, *pSurs)) return false;
     if (!bSemOp(nId, 1, 1, SEM_UNDO, 0)) return false;
     m_nId = nId;
     m_nMaximum = nMaximum;
     return true;
 }
 
-bool CYVSemProccess::bCreate(std::wstring_view nom, int, int nInitial, int nMaximum) {
+bool CYVSemProccess::bCreate(std::wstring_view nom, int, int nInitial, int nMaximum,
+                             const STCreateurs* pSurs) {
     Close();
     const key_t nCle = sCle(nom);
-    int nId = semget(nCle, 2, 0666 | IPC_CREAT | IPC_EXCL);
-    if (nId >= 0) {
-        semun u;
-        u.val = nInitial;
-        semctl(nId, 0, SETVAL, u);
-        return bUtilise(nId, nMaximum);
+    // Made here, or opened as it is; a set removed between the two is made again.
+    for (int nEssai = 0; nEssai < 3; ++nEssai) {
+        int nId = semget(nCle, 2, DroitsCreation(0666) | IPC_CREAT | IPC_EXCL);
+        if (nId >= 0) {
+            semun u;
+            u.val = nInitial;
+            semctl(nId, 0, SETVAL, u);
+            return bUtilise(nId, nMaximum, nullptr);
+        }
+        if (errno != EEXIST) return false;
+        nId = semget(nCle, 2, 0666);
+        if (nId >= 0) return bUtilise(nId, nMaximum, pSurs);
+        if (errno != ENOENT) return false;
     }
-    if (errno != EEXIST) return false;
-    nId = semget(nCle, 2, 0666 | IPC_CREAT);
-    return nId >= 0 && bUtilise(nId, nMaximum);
+    return false;
 }
 
-bool CYVSemProccess::bOpen(std::wstring_view nom, int nMaximum) {
+bool CYVSemProccess::bOpen(std::wstring_view nom, int nMaximum, const STCreateurs* pSurs) {
     Close();
     const int nId = semget(sCle(nom), 2, 0666);
-    return nId >= 0 && bUtilise(nId, nMaximum);
+    return nId >= 0 && bUtilise(nId, nMaximum, pSurs);
 }
 
 int CYVSemProccess::nValeur() const {
@@ -313,16 +378,33 @@ bool CYVSharedMemory::s_bExiste(std::wstring_view nom) {
     return bClesZone(nom, &nCle, &nCleAdmin) && shmget(nCle, 0, 0) >= 0;
 }
 
+STCreateurs CYVSharedMemory::Surs(int32_t pid) const {
+    STCreateurs surs;
+    surs.uid1 = m_uidFichier;
+    if (pid > 0 && pid != getpid()) surs.uid2 = UtilisateurDe(pid);
+    return surs;
+}
+
 bool CYVSharedMemory::bOuvreSegments(bool bEcriture, bool* pbAbsent) {
     *pbAbsent = false;
+    const STCreateurs surs = Surs(0);
     m_nId = IPC_OpenFileMapping(bEcriture ? 0666 : 0444, m_nCle);
     if (m_nId < 0) {
         *pbAbsent = errno == ENOENT;
         return bEchec();
     }
+    if (m_nId != m_nIdCree && !bSegmentSur(m_nId, surs)) {
+        m_nId = -1;
+        return bEchec();
+    }
     m_nIdAdmin = shmget(m_nCleAdmin, sizeof(STAdminBlock), 0666);
+    if (m_nIdAdmin >= 0 && !bSegmentSur(m_nIdAdmin, surs)) {
+        m_nIdAdmin = -1;
+        return bEchec();
+    }
     if (m_nIdAdmin < 0 && errno == ENOENT) {
-        m_nIdAdmin = shmget(m_nCleAdmin, sizeof(STAdminBlock), 0666 | IPC_CREAT | IPC_EXCL);
+        m_nIdAdmin =
+            shmget(m_nCleAdmin, sizeof(STAdminBlock), DroitsCreation(0666) | IPC_CREAT | IPC_EXCL);
         m_bAdminCree = m_nIdAdmin >= 0;
     }
     return m_nIdAdmin >= 0 || bEchec();
@@ -351,19 +433,30 @@ bool CYVSharedMemory::bOpenCreateMemory(std::wstring_view nom, bool bEcriture, u
                                         int nPartage) {
     CloseMemory();
     m_nErrno = 0;
-    if (!bClesZone(nom, &m_nCle, &m_nCleAdmin)) return bEchec();
+    if (!bClesZone(nom, &m_nCle, &m_nCleAdmin, &m_uidFichier)) return bEchec();
     m_nom = nom;
     m_bEcriture = bEcriture;
     m_nPartage = nPartage;
     // The lock is taken before anything else: opening, creating, attaching and the last close
     // never overlap.  A lock removed under us (the last user closed meanwhile) is made anew.
     for (int nEssai = 0;; ++nEssai) {
-        m_nVerrou = IPC_CreateMutex(0666, false, m_nCle);
+        m_nVerrou = IPC_CreateMutex(DroitsCreation(0666), false, m_nCle, &m_bVerrouCree);
         if (m_nVerrou < 0 && errno != ENOENT) return bEchec();
         if (m_nVerrou >= 0) {
-            const EPrise e = IPC_PMutex(m_nVerrou, -1, true);
+            // Deliberate behaviour: shm-lock-bounded (docs/deliberate-behaviour.md)
+            const EPrise e = m_bVerrouCree || bSemaphoreSur(m_nVerrou, Surs(0))
+                                 ? IPC_PMutex(m_nVerrou, kDelaiVerrouMs, true)
+                                 : EPrise::kErreur;
             if (e == EPrise::kPrise) break;
-            if (e != EPrise::kAbandonne) return bEchec();
+            if (e == EPrise::kDelai) errno = EAGAIN;
+            if (e != EPrise::kAbandonne) {
+                const int nErrno = errno;
+                if (m_bVerrouCree) semctl(m_nVerrou, 0, IPC_RMID);
+                m_nVerrou = -1;
+                m_bVerrouCree = false;
+                errno = nErrno;
+                return bEchec();
+            }
         }
         m_nVerrou = -1;
         if (nEssai == 20) {
@@ -374,7 +467,8 @@ bool CYVSharedMemory::bOpenCreateMemory(std::wstring_view nom, bool bEcriture, u
     bool bAbsent = false;
     bool bOk = bOuvreSegments(bEcriture, &bAbsent);
     if (!bOk && bAbsent && nTaille > 0) {
-        m_nId = IPC_CreateFileMapping((bEcriture ? 0666 : 0444) | IPC_EXCL, nTaille, m_nCle);
+        m_nId = IPC_CreateFileMapping(DroitsCreation(bEcriture ? 0666 : 0444) | IPC_EXCL, nTaille,
+                                      m_nCle);
         if (m_nId >= 0) {
             m_nIdCree = m_nId;
             bOk = bOuvreSegments(bEcriture, &bAbsent);
@@ -416,8 +510,12 @@ void CYVSharedMemory::Ferme(bool bVerrouTenu) {
         gtabZones.erase(std::remove(gtabZones.begin(), gtabZones.end(), this), gtabZones.end());
         m_procedure = nullptr;
     }
-    if (m_nVerrou >= 0) {
-        if (!bVerrouTenu) IPC_PMutex(m_nVerrou, -1, true);
+    // Without the lock (held elsewhere too long) nothing shared is touched: the zone's objects
+    // stay for the processes still using it.
+    if (m_nVerrou >= 0 && !bVerrouTenu &&
+        IPC_PMutex(m_nVerrou, kDelaiVerrouMs, true) != EPrise::kPrise) {
+        Detache();
+    } else if (m_nVerrou >= 0) {
         Desinscription();
         std::vector<int32_t> restants;  // processes still listed: gone if we are the last user
         if (m_pAdmin)
@@ -437,6 +535,13 @@ void CYVSharedMemory::Ferme(bool bVerrouTenu) {
             if (m_nId >= 0) IPC_DestroyFileMapping(m_nId);
             if (m_nIdAdmin >= 0) IPC_DestroyFileMapping(m_nIdAdmin);
             semctl(m_nVerrou, 0, IPC_RMID);
+        } else if (m_nId < 0) {
+            // An opening that failed beside a data segment it may not use: what it made goes.
+            if (m_bAdminCree && m_nIdAdmin >= 0) IPC_DestroyFileMapping(m_nIdAdmin);
+            if (m_bVerrouCree)
+                semctl(m_nVerrou, 0, IPC_RMID);
+            else
+                IPC_VMutex(m_nVerrou, true);
         } else {
             IPC_VMutex(m_nVerrou, true);
         }
@@ -447,11 +552,14 @@ void CYVSharedMemory::Ferme(bool bVerrouTenu) {
     m_semFinNotif.Close();
     m_nId = m_nIdCree = m_nIdAdmin = m_nVerrou = -1;
     m_nTaille = 0;
-    m_bAdminCree = false;
+    m_bAdminCree = m_bVerrouCree = false;
 }
 
 bool CYVSharedMemory::bAccesExclusif() {
-    return m_nVerrou >= 0 && IPC_PMutex(m_nVerrou, -1, true) == EPrise::kPrise;
+    if (m_nVerrou < 0) return false;
+    const EPrise e = IPC_PMutex(m_nVerrou, kDelaiVerrouMs, true);
+    if (e == EPrise::kDelai) errno = EAGAIN;
+    return e == EPrise::kPrise;
 }
 
 void CYVSharedMemory::TermineAccesExclusif() {
@@ -556,7 +664,8 @@ void CYVSharedMemory::EnvoiNotif() {
     for (int32_t pid : Inscrits()) {
         if (pid == nMoi) continue;
         CYVSemProccess s;
-        if (s.bOpen(NomSemaphore(m_nom, L"_SEMN", pid), 1)) s.bPost(1);
+        const STCreateurs surs = Surs(pid);
+        if (s.bOpen(NomSemaphore(m_nom, L"_SEMN", pid), 1, &surs)) s.bPost(1);
     }
 }
 
@@ -565,7 +674,8 @@ void CYVSharedMemory::PurgeSemaphoreFinNotif() {
     for (int32_t pid : Inscrits()) {
         if (pid == nMoi) continue;
         CYVSemProccess s;
-        if (!s.bOpen(NomSemaphore(m_nom, L"_SEMF", pid), 1)) continue;
+        const STCreateurs surs = Surs(pid);
+        if (!s.bOpen(NomSemaphore(m_nom, L"_SEMF", pid), 1, &surs)) continue;
         // Waits as long as the process is busy, but not for one that has gone.
         while (!s.bTake(200) && bVivant(pid)) {
         }
@@ -582,7 +692,8 @@ bool CYVSharedMemory::bAttendFinNotif(int nMs) {
     for (int32_t pid : Inscrits()) {
         if (pid == nMoi) continue;
         CYVSemProccess& s = sems[i++];
-        if (!s.bOpen(NomSemaphore(m_nom, L"_SEMF", pid), 1)) continue;  // gone meanwhile
+        const STCreateurs surs = Surs(pid);
+        if (!s.bOpen(NomSemaphore(m_nom, L"_SEMF", pid), 1, &surs)) continue;  // gone meanwhile
         bool bPris = false;
         for (;;) {
             const uint64_t nMaintenant = MaintenantMs();
@@ -607,9 +718,14 @@ bool CYVSharedMemory::bSetCallbackNotif(Procedure procedure) {
         return false;
     }
     const int32_t nMoi = getpid();
-    if (!m_semNotif.bCreate(NomSemaphore(m_nom, L"_SEMN", nMoi), m_nPartage, 0, 1) ||
-        !m_semFinNotif.bCreate(NomSemaphore(m_nom, L"_SEMF", nMoi), m_nPartage, 1, 1))
-        return bEchec();
+    const STCreateurs surs = Surs(0);
+    if (!m_semNotif.bCreate(NomSemaphore(m_nom, L"_SEMN", nMoi), m_nPartage, 0, 1, &surs) ||
+        !m_semFinNotif.bCreate(NomSemaphore(m_nom, L"_SEMF", nMoi), m_nPartage, 1, 1, &surs)) {
+        const int nErrno = errno;
+        m_semNotif.Close();
+        m_nErrno = errno = nErrno;
+        return false;
+    }
     std::lock_guard<std::recursive_mutex> g(SectionNotif());
     if (!bAccesExclusif()) return bEchec();
     const bool bInscrit = bInscription();
@@ -653,7 +769,8 @@ void* CYVSharedMemory::s_ThreadCallbackNotifYVSharedMemory(void*) {
             sems.resize(gtabZones.size());
             for (size_t i = 0; i < gtabZones.size(); ++i) {
                 noms.push_back(gtabZones[i]->m_nom);
-                sems[i].bOpen(NomSemaphore(gtabZones[i]->m_nom, L"_SEMN", getpid()), 1);
+                const STCreateurs surs = gtabZones[i]->Surs(0);
+                sems[i].bOpen(NomSemaphore(gtabZones[i]->m_nom, L"_SEMN", getpid()), 1, &surs);
             }
         }
         std::vector<CYVSemProccess*> ouverts;

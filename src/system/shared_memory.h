@@ -38,6 +38,20 @@
 //
 // Cleanup: the last process to close a zone (no attachment left) removes its two segments and
 // its lock.
+//
+// Rights.  Segments and semaphores are created like files: 0666 (0444 for a data segment
+// created read-only) less the process's umask.  With the usual umask 022 only the creating
+// user may write to a zone, take its lock or post its semaphores, so the zone stays among that
+// user's processes (and root's); a program that shares zones between users sets its umask, as
+// it would for files it shares (002 for a group, 0 for everyone).  An existing object is used
+// only when its creator is trusted: the calling user, root, or the owner of the zone's file
+// (the one entitled to make the zone); for another registered process's semaphore, that
+// process's user too.  Anything else is refused with EPERM: a user who made the object first
+// could otherwise read what a service writes, or hold its lock.
+//
+// Waits.  The zone lock is never waited for more than kDelaiVerrouMs: opening, reading,
+// writing or registering then fails with EAGAIN, closing goes on without it (and leaves the
+// zone's objects in place).
 #pragma once
 
 #include <sys/types.h>
@@ -59,6 +73,22 @@ struct STAdminBlock {
 static_assert(sizeof(STAdminBlock) == 84);
 inline constexpr int kMaxInscrits = 20;
 
+inline constexpr int kDelaiVerrouMs = 5000;
+
+// ------------------------------------------------------------------------ rights
+// The rights of a new System V object: nDroits less the process's umask.
+int DroitsCreation(int nDroits);
+// The users besides the caller and root whose objects are trusted (-1: none).
+struct STCreateurs {
+    uid_t uid1 = static_cast<uid_t>(-1);
+    uid_t uid2 = static_cast<uid_t>(-1);
+    bool bAccepte(uid_t nCreateur) const;
+};
+// The creator of an existing segment or semaphore set is trusted; false (errno EPERM, or the
+// error of IPC_STAT) otherwise.
+bool bSegmentSur(int nId, const STCreateurs& surs);
+bool bSemaphoreSur(int nId, const STCreateurs& surs);
+
 // ------------------------------------------------------------------------ System V layer
 int IPC_OpenFileMapping(int nPermissions, key_t nCle);
 int IPC_CreateFileMapping(int nPermissions, uint64_t nTaille, key_t nCle);
@@ -72,8 +102,10 @@ enum class EPrise { kPrise, kDelai, kAbandonne, kErreur };
 EPrise IPC_PMutex(int nId, int nDelaiMs, bool bUndo);
 bool IPC_VMutex(int nId, bool bUndo);
 
-// Keys of a zone name; false (errno set) when the name or its files do not allow one.
-bool bClesZone(std::wstring_view nom, key_t* pnCleDonnees, key_t* pnCleAdmin);
+// Keys of a zone name and the owner of its file; false (errno set) when the name or its files
+// do not allow one.
+bool bClesZone(std::wstring_view nom, key_t* pnCleDonnees, key_t* pnCleAdmin,
+               uid_t* puidFichier = nullptr);
 
 // ------------------------------------------------------------------------ named semaphores
 class CYVSemProccess {
@@ -89,8 +121,12 @@ class CYVSemProccess {
     ~CYVSemProccess() { Close(); }
 
     static key_t sCle(std::wstring_view nom);
-    bool bCreate(std::wstring_view nom, int nPartage, int nInitial, int nMaximum);
-    bool bOpen(std::wstring_view nom, int nMaximum);
+    // Creates the set (rights 0666 less the umask) or opens it when it exists.  With `pSurs`, an
+    // existing set made by someone else than the caller, root or the users it names is refused
+    // (EPERM).
+    bool bCreate(std::wstring_view nom, int nPartage, int nInitial, int nMaximum,
+                 const STCreateurs* pSurs = nullptr);
+    bool bOpen(std::wstring_view nom, int nMaximum, const STCreateurs* pSurs = nullptr);
     bool bPost(int n = 1);
     bool bTake();
     bool bTake(int nMs);
@@ -102,7 +138,7 @@ class CYVSemProccess {
     static int s_nWaitMultipleAny(int n, CYVSemProccess** tab, int nMs);
 
   private:
-    bool bUtilise(int nId, int nMaximum);
+    bool bUtilise(int nId, int nMaximum, const STCreateurs* pSurs);
     int m_nId = -1;
     int m_nMaximum = 0;
 };
@@ -165,6 +201,8 @@ class CYVSharedMemory {
     void Desinscription();
     // Drops registered processes that no longer exist (lock held).
     void RetireMorts();
+    // The trusted creators of the semaphores of registered process `pid` (0: this process).
+    STCreateurs Surs(int32_t pid) const;
     static void* s_ThreadCallbackNotifYVSharedMemory(void*);
     bool bEchec();
 
@@ -179,10 +217,12 @@ class CYVSharedMemory {
     STAdminBlock* m_pAdmin = nullptr;
     int m_nVerrou = -1;
     bool m_bAdminCree = false;
+    bool m_bVerrouCree = false;  // this process made the zone lock when opening
     Procedure m_procedure;
     CYVSemProccess m_semNotif, m_semFinNotif;
     int m_nErrno = 0;
     key_t m_nCle = -1, m_nCleAdmin = -1;
+    uid_t m_uidFichier = static_cast<uid_t>(-1);  // owner of the zone's file
 };
 
 // The zone as a byte stream with a current position.

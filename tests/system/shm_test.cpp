@@ -2,12 +2,14 @@
 // are forked before this process starts a notification thread of its own; every test checks
 // that no segment or semaphore of its zone is left behind.
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/ipc.h>
 #include <sys/sem.h>
 #include <sys/shm.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -39,11 +41,22 @@ struct Zone {
         std::ofstream(dossier + "/z_ADM");
         nom = L"Q" + std::wstring(dossier.begin(), dossier.end()) + L"/z";
     }
+    // Whatever a failed test left of the zone goes too (the checks of bPropre come before).
     ~Zone() {
+        key_t k, ka;
+        if (bClesZone(nom, &k, &ka)) {
+            for (key_t c : {k, ka})
+                if (const int id = shmget(c, 0, 0); id >= 0) shmctl(id, IPC_RMID, nullptr);
+            if (const int id = semget(k, 0, 0); id >= 0) semctl(id, 0, IPC_RMID);
+        }
+        for (const std::wstring& s : semaphores)
+            if (const int id = semget(CYVSemProccess::sCle(s), 0, 0); id >= 0)
+                semctl(id, 0, IPC_RMID);
         std::remove((dossier + "/z").c_str());
         std::remove((dossier + "/z_ADM").c_str());
         rmdir(dossier.c_str());
     }
+    std::vector<std::wstring> semaphores;  // named semaphores to remove as well
     std::wstring Sem(const wchar_t* pszSuffixe, int pid) const {
         return nom + pszSuffixe + std::to_wstring(pid);
     }
@@ -284,6 +297,179 @@ TEST(Zone, ALayoutVersionAboveOneIsNotUsed) {
         EXPECT_TRUE(m.bWrite("ok", 2, nullptr));  // the bytes are still shared
         EXPECT_TRUE(m.bAttendFinNotif(0));
     }
+    EXPECT_TRUE(z.bPropre());
+}
+
+// The zone lock held by a process that never gives it back: reading gives up with EAGAIN, and
+// closing goes on without it, leaving the zone to the others.
+TEST(Zone, ALockHeldTooLongIsGivenUp) {
+    Zone z;
+    key_t k, ka;
+    ASSERT_TRUE(bClesZone(z.nom, &k, &ka));
+    CFileSharedMemory m;
+    ASSERT_TRUE(m.bOpenCreateMemory(z.nom, true, 16, 0));
+    struct sembuf prendre {
+        0, -1, 0
+    };
+    ASSERT_EQ(semop(semget(k, 1, 0), &prendre, 1), 0);
+    char t[4];
+    size_t n = 0;
+    EXPECT_FALSE(m.bRead(t, 4, &n));
+    EXPECT_EQ(m.nErrno(), EAGAIN);
+    m.Close();
+    EXPECT_GE(shmget(k, 0, 0), 0);  // still there for whoever holds the lock
+}
+
+// ------------------------------------------------------------------------ rights
+union Semun {
+    int val;
+    struct semid_ds* buf;
+    unsigned short* array;
+};
+
+int nDroitsSegment(key_t k) {
+    struct shmid_ds ds;
+    return shmctl(shmget(k, 0, 0), IPC_STAT, &ds) == 0 ? ds.shm_perm.mode & 0777 : -1;
+}
+
+int nDroitsSemaphore(int nId) {
+    struct semid_ds ds;
+    Semun u;
+    u.buf = &ds;
+    return semctl(nId, 0, IPC_STAT, u) == 0 ? ds.sem_perm.mode & 0777 : -1;
+}
+
+// The process's umask for the scope of one object, restored even when a check fails.
+struct Masque {
+    mode_t nAvant;
+    explicit Masque(mode_t n) : nAvant(umask(n)) {}
+    ~Masque() { umask(nAvant); }
+};
+
+// A zone's objects are created with 0666 (0444 for a data segment made read-only) less the
+// umask, as files are: with 022 no other user may write (what ipcs shows as the perms).
+TEST(Rights, NewObjectsFollowTheUmask) {
+    struct Cas {
+        mode_t nMasque;
+        bool bEcriture;
+        int nDonnees, nAutres;  // data segment; administration block, lock and semaphores
+    };
+    const Cas cas[] = {
+        {022, true, 0644, 0644}, {0, true, 0666, 0666},    {077, true, 0600, 0600},
+        {002, true, 0664, 0664}, {022, false, 0444, 0644},
+    };
+    for (const Cas& c : cas) {
+        Zone z;
+        const std::wstring sem = L"yv-test-rights-" + std::to_wstring(getpid());
+        key_t k, ka;
+        ASSERT_TRUE(bClesZone(z.nom, &k, &ka));
+        {
+            Masque masque(c.nMasque);
+            CFileSharedMemory m;
+            ASSERT_TRUE(m.bOpenCreateMemory(z.nom, c.bEcriture, 16, 0));
+            CYVSemProccess s;
+            ASSERT_TRUE(s.bCreate(sem, 0, 0, 1));
+            EXPECT_EQ(nDroitsSegment(k), c.nDonnees) << std::oct << c.nMasque;
+            EXPECT_EQ(nDroitsSegment(ka), c.nAutres) << std::oct << c.nMasque;
+            EXPECT_EQ(nDroitsSemaphore(semget(k, 0, 0)), c.nAutres) << std::oct << c.nMasque;
+            EXPECT_EQ(nDroitsSemaphore(semget(CYVSemProccess::sCle(sem), 0, 0)), c.nAutres);
+        }
+        EXPECT_TRUE(z.bPropre());
+    }
+}
+
+// Runs `corps` in a child process as the user nobody; its exit status is 0 when it returned true.
+pid_t EnfantNobody(const std::function<bool()>& corps) {
+    return Enfant([&] {
+        return setgroups(0, nullptr) == 0 && setgid(65534) == 0 && setuid(65534) == 0 && corps();
+    });
+}
+
+// Objects of the zone made first by another user (neither this one nor the owner of the zone's
+// file) are not used: the opening fails with EPERM, at once, and leaves nothing of its own.
+TEST(Rights, ObjectsMadeFirstByAnotherUserAreRefused) {
+    if (getuid() != 0) GTEST_SKIP() << "needs root to act as a second user";
+    enum EObjet { kDonnees, kAdmin, kVerrou };
+    for (EObjet o : {kDonnees, kAdmin, kVerrou}) {
+        Zone z;
+        key_t k, ka;
+        ASSERT_TRUE(bClesZone(z.nom, &k, &ka));
+        // Readable and writable by all, and the lock left at 0 (taken).
+        ASSERT_EQ(Attend(EnfantNobody([&] {
+                      switch (o) {
+                          case kDonnees:
+                              return shmget(k, 4096, 0666 | IPC_CREAT | IPC_EXCL) >= 0;
+                          case kAdmin:
+                              return shmget(ka, 84, 0666 | IPC_CREAT | IPC_EXCL) >= 0;
+                          case kVerrou:
+                              return semget(k, 1, 0666 | IPC_CREAT | IPC_EXCL) >= 0;
+                      }
+                      return false;
+                  })),
+                  0);
+        {
+            CFileSharedMemory m;
+            EXPECT_FALSE(m.bOpenCreateMemory(z.nom, true, 16, 0)) << o;
+            EXPECT_EQ(m.nErrno(), EPERM) << o;
+        }
+        // Only the other user's object is left.
+        if (o == kVerrou)
+            semctl(semget(k, 0, 0), 0, IPC_RMID);
+        else
+            shmctl(shmget(o == kDonnees ? k : ka, 0, 0), IPC_RMID, nullptr);
+        EXPECT_TRUE(z.bPropre()) << o;
+    }
+}
+
+// The same for the notification semaphores of a process that asks to be notified.
+TEST(Rights, NotificationSemaphoresMadeByAnotherUserAreRefused) {
+    if (getuid() != 0) GTEST_SKIP() << "needs root to act as a second user";
+    for (const wchar_t* pszSuffixe : {L"_SEMN", L"_SEMF"}) {
+        Zone z;
+        Tube ordres;
+        const pid_t r = Enfant([&] {
+            if (ordres.Ligne() != "go") return false;
+            CFileSharedMemory m;
+            if (!m.bOpenCreateMemory(z.nom, true, 16, 0)) return false;
+            return !m.bSetCallbackNotif([](const std::wstring&, int) {}) && m.nErrno() == EPERM;
+        });
+        z.semaphores = {z.Sem(L"_SEMN", r), z.Sem(L"_SEMF", r)};
+        const key_t cle = CYVSemProccess::sCle(z.Sem(pszSuffixe, r));
+        EXPECT_EQ(Attend(EnfantNobody([&] { return semget(cle, 2, 0666 | IPC_CREAT) >= 0; })), 0);
+        ordres.Ecrit("go\n");
+        EXPECT_EQ(Attend(r), 0);
+        semctl(semget(cle, 0, 0), 0, IPC_RMID);
+        EXPECT_TRUE(z.bPropre({r}));
+    }
+}
+
+// A zone made by the owner of its file is used by another user (here root), rights permitting.
+TEST(Rights, TheZoneOfTheFilesOwnerIsUsed) {
+    if (getuid() != 0) GTEST_SKIP() << "needs root to act as a second user";
+    Zone z;
+    ASSERT_EQ(chmod(z.dossier.c_str(), 0755), 0);
+    for (const char* f : {"/z", "/z_ADM"})
+        ASSERT_EQ(chown((z.dossier + f).c_str(), 65534, 65534), 0);
+    Tube rapports, ordres;
+    const pid_t p = EnfantNobody([&] {
+        CFileSharedMemory m;
+        if (!m.bOpenCreateMemory(z.nom, true, 16, 0) || !m.bWrite("nobody", 6, nullptr))
+            return false;
+        rapports.Ecrit("pret\n");
+        ordres.Ligne();
+        return true;
+    });
+    ASSERT_EQ(rapports.Ligne(), "pret");
+    {
+        CFileSharedMemory m;
+        EXPECT_TRUE(m.bOpenCreateMemory(z.nom, true, 16, 0)) << strerror(m.nErrno());
+        char t[6] = {};
+        size_t n = 0;
+        EXPECT_TRUE(m.bRead(t, 6, &n));
+        EXPECT_EQ(std::string(t, n), "nobody");
+    }
+    ordres.Ecrit("fin\n");
+    EXPECT_EQ(Attend(p), 0);
     EXPECT_TRUE(z.bPropre());
 }
 

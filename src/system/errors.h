@@ -5,8 +5,11 @@
 
 namespace yv::sys::erreurs {
 
-// The program cannot be run: its name, then the system's text and number ("text (n)").
+// The program cannot be run: its name (cut to 260 characters when longer), then the system's
+// text and number ("text (n)").
 inline constexpr kit::Message<const wchar_t*, const wchar_t*> kLancement{80400};
+// ExeInfo: the file exists but is not a regular file (a FIFO, a device, a directory).
+inline constexpr kit::Message<const wchar_t*> kPasUnFichier{80067};
 // ExeDonnePID: unknown kind.
 inline constexpr kit::Message<int32_t> kGenreIdentifiant{80110};
 // fMemAttend: not a valid file handle.

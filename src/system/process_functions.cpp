@@ -20,7 +20,9 @@
 //                       block embedded in the file between "VersionInfoMarkStart" and
 //                       "VersionInfoMarkEnd" (ELF programs normally have none: empty)
 //   VERSION4N, LANCEMENT, BOOT  always empty here.
-// Names ignore case, and 'é' reads as 'E'.
+// Names ignore case, and 'é' reads as 'E'.  A missing or unreadable file gives an empty
+// result; something that is not a regular file (a FIFO, a device, a directory) is not read and
+// raises 80067 with the empty result.
 #include <pthread.h>
 #include <unistd.h>
 
@@ -40,7 +42,8 @@ namespace {
 void LeveLancement(CComposanteStandard& c, const std::wstring& nom, int nErrno) {
     const std::wstring texte = yv::sys::MessageErreurSysteme(nErrno);
     yv::kit::Leve(c, yv::sys::erreurs::kLancement, nom.c_str(), texte.c_str());
-    c.pclGetError()->SetSystemError(static_cast<uint32_t>(nErrno), texte.c_str());
+    c.pclGetError()->SetSystemError(static_cast<uint32_t>(nErrno),
+                                    yv::sys::TexteErreurSysteme(nErrno).c_str());
 }
 
 }  // namespace
@@ -109,13 +112,14 @@ CXYString<wchar_t> CComposanteStandard::ExeInfo(const wchar_t* pszInformation,
     const std::wstring nom = yv::sys::NormaliseNomInfo(pszInformation);
     const EInfoExe e = yv::sys::eInfoExe(nom);
     std::string valeur;
+    auto eFichier = yv::sys::EFichierExe::kOk;
     switch (e) {
         case EInfoExe::kNom:
             return yv::kit::Chaine(fichier);
         case EInfoExe::kRepertoire:
             return yv::kit::Chaine(yv::sys::RepertoireDe(fichier));
         case EInfoExe::kMode:
-            valeur = yv::sys::ModeExecutable(yv::rt::sWideToUtf8(fichier).c_str());
+            valeur = yv::sys::ModeExecutable(yv::rt::sWideToUtf8(fichier).c_str(), &eFichier);
             break;
         case EInfoExe::kVersion4N:
         case EInfoExe::kLancement:
@@ -126,10 +130,14 @@ CXYString<wchar_t> CComposanteStandard::ExeInfo(const wchar_t* pszInformation,
                 e == EInfoExe::kAutre ? std::wstring_view(nom) : yv::sys::CleVersion(e);
             std::string cle1252;
             for (wchar_t c : cle) cle1252 += c < 0x100 ? static_cast<char>(c) : '?';
-            valeur = yv::sys::ChaineVersion(yv::rt::sWideToUtf8(fichier).c_str(), cle1252);
+            valeur =
+                yv::sys::ChaineVersion(yv::rt::sWideToUtf8(fichier).c_str(), cle1252, &eFichier);
             break;
         }
     }
+    // Deliberate behaviour: exe-info-regular-only (docs/deliberate-behaviour.md)
+    if (eFichier == yv::sys::EFichierExe::kPasUnFichier)
+        yv::kit::Leve(*this, yv::sys::erreurs::kPasUnFichier, fichier.c_str());
     // Version strings are 8-bit text (code page 1252): each byte is its character.
     std::wstring texte;
     for (char c : valeur) texte += static_cast<wchar_t>(static_cast<unsigned char>(c));

@@ -5,13 +5,14 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <cwctype>
 
 #include "runtime/portability.h"
@@ -70,7 +71,10 @@ EDecoupe eDecoupeLigneCommande(std::wstring_view ligne, STLigneCommande& r) {
         programme = ligne.substr(0, nFin);
         if (nFin != std::wstring_view::npos) r.arguments = ligne.substr(nFin + 1);
     }
-    if (programme.size() > kMaxProgramme) return EDecoupe::kProgrammeTropLong;
+    if (programme.size() > kMaxProgramme) {
+        r.programme = programme.substr(0, kMaxProgramme);  // enough to tell which one it was
+        return EDecoupe::kProgrammeTropLong;
+    }
     r.programme = programme;
     return EDecoupe::kOk;
 }
@@ -80,6 +84,12 @@ std::wstring MessageErreurSysteme(int nErrno) {
     wchar_t tampon[512];
     yv::rt::nUtf8ToWide(pszTexte ? pszTexte : "", tampon, 512);
     return std::wstring(tampon) + L" (" + std::to_wstring(nErrno) + L")";
+}
+
+std::wstring TexteErreurSysteme(int nErrno) {
+    const char* psz = strerrordesc_np(nErrno);
+    const std::string_view t = psz ? psz : "Unknown error";
+    return std::wstring(t.begin(), t.end());
 }
 
 // ------------------------------------------------------------------------------ executables
@@ -153,8 +163,32 @@ std::wstring RepertoireDe(std::wstring_view chemin) {
     return {};
 }
 
-std::string ModeExecutable(const char* pszChemin) {
-    const int fd = open(pszChemin, O_RDONLY | O_CLOEXEC);
+namespace {
+// A regular file opened for reading, or -1 (*pe tells why).
+int nOuvreExe(const char* pszChemin, EFichierExe* pe) {
+    EFichierExe e = EFichierExe::kIllisible;
+    // Deliberate behaviour: exe-info-regular-only (docs/deliberate-behaviour.md)
+    // O_NONBLOCK: a FIFO does not wait for a writer (and a regular file reads as usual).
+    int fd = open(pszChemin, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    struct stat st;
+    if (fd >= 0 && fstat(fd, &st) == 0) {
+        e = S_ISREG(st.st_mode) ? EFichierExe::kOk : EFichierExe::kPasUnFichier;
+    }
+    if (fd >= 0 && e != EFichierExe::kOk) {
+        close(fd);
+        fd = -1;
+    }
+    // What cannot even be opened for reading may still be something other than a file (a
+    // socket).
+    if (fd < 0 && e == EFichierExe::kIllisible && stat(pszChemin, &st) == 0 && !S_ISREG(st.st_mode))
+        e = EFichierExe::kPasUnFichier;
+    if (pe) *pe = e;
+    return fd;
+}
+}  // namespace
+
+std::string ModeExecutable(const char* pszChemin, EFichierExe* pe) {
+    const int fd = nOuvreExe(pszChemin, pe);
     if (fd < 0) return {};
     std::string r;
     unsigned char entete[64];
@@ -185,50 +219,130 @@ std::string ModeExecutable(const char* pszChemin) {
     return r;
 }
 
-std::string ChaineVersionDansBloc(std::string_view contenu, std::string_view cle) {
-    constexpr std::string_view kDebut = "VersionInfoMarkStart", kFin = "VersionInfoMarkEnd";
-    constexpr size_t kMinBloc = 35, kMaxResultat = 196;
-    const std::string requete = "\\StringFileInfo\\000004E4\\" + std::string(cle);
-    size_t nPos = 0;
-    for (;;) {
-        const size_t d = contenu.find(kDebut, nPos);
-        if (d == std::string_view::npos) return {};
-        const size_t nDebutBloc = d + kDebut.size();
-        const size_t f = contenu.find(kFin, nDebutBloc);
-        if (f == std::string_view::npos) return {};
-        nPos = f + kFin.size();
-        const std::string_view bloc = contenu.substr(nDebutBloc, f - nDebutBloc);
-        if (bloc.size() < kMinBloc) continue;
-        for (size_t i = 0; i + requete.size() < bloc.size(); ++i) {
-            if (bloc[i + requete.size()] != '\0') continue;
-            bool bEgal = true;
-            for (size_t k = 0; k < requete.size() && bEgal; ++k) {
-                const auto a = static_cast<unsigned char>(bloc[i + k]);
-                const auto b = static_cast<unsigned char>(requete[k]);
-                bEgal = (a < 128 && b < 128) ? std::tolower(a) == std::tolower(b) : a == b;
-            }
-            if (!bEgal) continue;
-            const std::string_view reste = bloc.substr(i + requete.size() + 1);
-            const size_t nLong = std::min({reste.find('\0'), reste.size(), kMaxResultat});
-            return std::string(reste.substr(0, nLong));
+namespace {
+
+constexpr uint64_t kAucune = UINT64_MAX;
+
+// A source read piece by piece: one buffer of about a piece's size, whatever the source's size.
+class CParcours {
+  public:
+    CParcours(const LecteurSource& lire, uint64_t nTaille, size_t nMorceau)
+        : m_lire(lire), m_nFin(nTaille), m_nMorceau(std::max<size_t>(nMorceau, 1)) {}
+
+    // Up to n bytes at nPosition; fewer at the end.  A source that comes out shorter than it
+    // was (a file truncated meanwhile) ends there.
+    std::string_view Lit(uint64_t nPosition, size_t n) {
+        if (nPosition >= m_nFin) return {};
+        n = static_cast<size_t>(std::min<uint64_t>(n, m_nFin - nPosition));
+        m_tampon.resize(n);
+        const size_t nLus = m_lire(nPosition, m_tampon.data(), n);
+        if (nLus < n) m_nFin = nPosition + nLus;
+        return {m_tampon.data(), nLus};
+    }
+
+    // The first position at or after nDebut where motif starts.
+    uint64_t nCherche(uint64_t nDebut, std::string_view motif) {
+        for (uint64_t p = nDebut; p < m_nFin;) {
+            // Each piece repeats the last bytes of the previous one: a match across the border
+            // is found whole.
+            const std::string_view v = Lit(p, m_nMorceau + motif.size() - 1);
+            if (v.size() < motif.size()) return kAucune;
+            if (const void* q = memmem(v.data(), v.size(), motif.data(), motif.size()))
+                return p + static_cast<uint64_t>(static_cast<const char*>(q) - v.data());
+            p += v.size() - motif.size() + 1;
         }
-        return {};
+        return kAucune;
+    }
+
+    // The first position z in [nDebut + size of the query, nFinZone) holding a NUL right after
+    // bytes equal to the query (ASCII letters in any case).
+    uint64_t nChercheCle(uint64_t nDebut, uint64_t nFinZone, std::string_view requete) {
+        const size_t n = requete.size();
+        for (uint64_t p = nDebut + n; p < nFinZone;) {
+            const uint64_t nDepuis = p - n;
+            const std::string_view v =
+                Lit(nDepuis,
+                    static_cast<size_t>(std::min<uint64_t>(m_nMorceau + n, nFinZone - nDepuis)));
+            if (v.size() <= n) return kAucune;
+            for (size_t z = n; z < v.size(); ++z) {
+                const void* q = std::memchr(v.data() + z, '\0', v.size() - z);
+                if (!q) break;
+                z = static_cast<size_t>(static_cast<const char*>(q) - v.data());
+                if (bEgalSansCasse(v.substr(z - n, n), requete)) return nDepuis + z;
+            }
+            p = nDepuis + v.size();
+        }
+        return kAucune;
+    }
+
+  private:
+    static bool bEgalSansCasse(std::string_view a, std::string_view b) {
+        for (size_t k = 0; k < a.size(); ++k) {
+            const auto x = static_cast<unsigned char>(a[k]);
+            const auto y = static_cast<unsigned char>(b[k]);
+            if (x < 128 && y < 128 ? std::tolower(x) != std::tolower(y) : x != y) return false;
+        }
+        return true;
+    }
+
+    const LecteurSource& m_lire;
+    uint64_t m_nFin;
+    size_t m_nMorceau;
+    std::string m_tampon;
+};
+
+}  // namespace
+
+std::string ChaineVersionSource(const LecteurSource& lire, uint64_t nTaille, std::string_view cle,
+                                size_t nMorceau) {
+    constexpr std::string_view kDebut = "VersionInfoMarkStart", kFin = "VersionInfoMarkEnd";
+    constexpr uint64_t kMinBloc = 35, kMaxResultat = 196;
+    const std::string requete = "\\StringFileInfo\\000004E4\\" + std::string(cle);
+    CParcours source(lire, nTaille, nMorceau);
+    for (uint64_t nPos = 0;;) {
+        const uint64_t d = source.nCherche(nPos, kDebut);
+        if (d == kAucune) return {};
+        const uint64_t nDebutBloc = d + kDebut.size();
+        const uint64_t f = source.nCherche(nDebutBloc, kFin);
+        if (f == kAucune) return {};
+        nPos = f + kFin.size();
+        if (f - nDebutBloc < kMinBloc) continue;
+        const uint64_t z = source.nChercheCle(nDebutBloc, f, requete);
+        if (z == kAucune) return {};
+        std::string_view v =
+            source.Lit(z + 1, static_cast<size_t>(std::min<uint64_t>(kMaxResultat, f - z - 1)));
+        return std::string(v.substr(0, v.find('\0')));
     }
 }
 
-std::string ChaineVersion(const char* pszChemin, std::string_view cle) {
-    const int fd = open(pszChemin, O_RDONLY | O_CLOEXEC);
+std::string ChaineVersionDansBloc(std::string_view contenu, std::string_view cle, size_t nMorceau) {
+    const LecteurSource lire = [contenu](uint64_t nPosition, char* p, size_t n) {
+        if (nPosition >= contenu.size()) return size_t{0};
+        return contenu.copy(p, n, static_cast<size_t>(nPosition));
+    };
+    return ChaineVersionSource(lire, contenu.size(), cle, nMorceau);
+}
+
+std::string ChaineVersion(const char* pszChemin, std::string_view cle, EFichierExe* pe) {
+    const int fd = nOuvreExe(pszChemin, pe);
     if (fd < 0) return {};
-    struct stat st;
     std::string r;
-    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 &&
-        static_cast<uint64_t>(st.st_size) <= SIZE_MAX) {
-        const auto nTaille = static_cast<size_t>(st.st_size);
-        void* p = mmap(nullptr, nTaille, PROT_READ, MAP_PRIVATE, fd, 0);
-        if (p != MAP_FAILED) {
-            r = ChaineVersionDansBloc(std::string_view(static_cast<const char*>(p), nTaille), cle);
-            munmap(p, nTaille);
-        }
+    struct stat st;
+    if (fstat(fd, &st) == 0 && st.st_size > 0) {
+        posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+        // Read, never mapped: a file truncated meanwhile simply ends sooner.
+        const LecteurSource lire = [fd](uint64_t nPosition, char* p, size_t n) {
+            size_t nLus = 0;
+            while (nLus < n) {
+                const ssize_t k =
+                    pread(fd, p + nLus, n - nLus, static_cast<off_t>(nPosition + nLus));
+                if (k < 0 && errno == EINTR) continue;
+                if (k <= 0) break;
+                nLus += static_cast<size_t>(k);
+            }
+            return nLus;
+        };
+        r = ChaineVersionSource(lire, static_cast<uint64_t>(st.st_size), cle, kMorceauLecture);
     }
     close(fd);
     return r;

@@ -21,6 +21,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,11 +41,15 @@ struct STLigneCommande {
     std::wstring arguments;
 };
 // Splits a launch command into program and argument text.  Longer commands or program names
-// are refused rather than cut (a cut name could run another program).
+// are refused rather than cut (a cut name could run another program); a refused program name
+// is still given, cut to kMaxProgramme characters, for the error message.
 EDecoupe eDecoupeLigneCommande(std::wstring_view ligne, STLigneCommande& resultat);
 
 // "text of the system error (number)", for error messages.
 std::wstring MessageErreurSysteme(int nErrno);
+// The C library's own description of a system error alone, in English whatever the locale: the
+// text attached to an error beside its number, as for every other system error of the library.
+std::wstring TexteErreurSysteme(int nErrno);
 
 // ------------------------------------------------------------------------------ executables
 // Information kinds of ExeInfo, by French or English name (see exe_info in process_launch.cpp).
@@ -68,15 +73,28 @@ EInfoExe eInfoExe(std::wstring_view nomNormalise);
 std::wstring_view CleVersion(EInfoExe e);
 // The path up to its last '/'; without '/', up to and including its last ':'; else empty.
 std::wstring RepertoireDe(std::wstring_view chemin);
+// Reading an executable: ModeExecutable and ChaineVersion open the file without blocking (a
+// FIFO never holds the call) and take only regular files; *pe (when given) tells a file that
+// could not be read (missing, no right) from something that is not a regular file.
+enum class EFichierExe { kOk, kIllisible, kPasUnFichier };
 // Executable format from the file's header: "DOS", "16", "32", "64" or "" (ELF files and
-// anything unknown or unreadable).
-std::string ModeExecutable(const char* pszChemin);
+// anything unknown or unreadable).  Reads 64 bytes, then 248 at the offset they name.
+std::string ModeExecutable(const char* pszChemin, EFichierExe* pe = nullptr);
 // A string of the version block embedded in the file between the markers
 // "VersionInfoMarkStart" and "VersionInfoMarkEnd" (NUL-terminated strings: the query
 // "\StringFileInfo\000004E4\KEY", any case, followed by its value).  Empty when absent; at
-// most 196 characters.
-std::string ChaineVersion(const char* pszChemin, std::string_view cle);
-std::string ChaineVersionDansBloc(std::string_view contenu, std::string_view cle);
+// most 196 characters.  A block shorter than 35 bytes is skipped.  The file is read in pieces
+// of kMorceauLecture bytes up to the size it had when opened (never mapped): memory stays
+// small whatever the file's size, and a file that shrinks meanwhile just ends sooner.
+std::string ChaineVersion(const char* pszChemin, std::string_view cle, EFichierExe* pe = nullptr);
+inline constexpr size_t kMorceauLecture = 1u << 20;
+// The same search over any source: `lire` copies up to n bytes at a position and answers how
+// many it copied (fewer only at the end).  nMorceau sets the size of the pieces.
+using LecteurSource = std::function<size_t(uint64_t nPosition, char* p, size_t n)>;
+std::string ChaineVersionSource(const LecteurSource& lire, uint64_t nTaille, std::string_view cle,
+                                size_t nMorceau = kMorceauLecture);
+std::string ChaineVersionDansBloc(std::string_view contenu, std::string_view cle,
+                                  size_t nMorceau = kMorceauLecture);
 
 }  // namespace yv::sys
 

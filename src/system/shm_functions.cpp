@@ -35,7 +35,8 @@ void LeveZone(CComposanteStandard& c, const yv::kit::Message<const wchar_t*, con
               const wchar_t* pszNom, int nErrno) {
     const std::wstring texte = yv::sys::MessageErreurSysteme(nErrno);
     yv::kit::Leve(c, m, pszNom, texte.c_str());
-    c.pclGetError()->SetSystemError(static_cast<uint32_t>(nErrno), texte.c_str());
+    c.pclGetError()->SetSystemError(static_cast<uint32_t>(nErrno),
+                                    yv::sys::TexteErreurSysteme(nErrno).c_str());
 }
 
 }  // namespace

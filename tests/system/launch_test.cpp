@@ -1,5 +1,9 @@
 // Launching programs: command-line splitting, CreateProcess/WaitPid, the process table and its
 // SIGCHLD handling, and the launcher with captured output.  Every test runs real children.
+// 64-bit offsets on 32-bit builds too (the truncated-scan test makes a 4 GiB file).
+#ifndef _FILE_OFFSET_BITS
+#define _FILE_OFFSET_BITS 64
+#endif
 #include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -8,11 +12,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "system/lanceprocessus.h"
@@ -129,6 +135,7 @@ TEST(LigneCommande, ProgramAndArguments) {
     STLigneCommande r;
     EXPECT_EQ(eDecoupeLigneCommande(std::wstring(261, L'a') + L" x", r),
               EDecoupe::kProgrammeTropLong);
+    EXPECT_EQ(r.programme, std::wstring(260, L'a'));  // for the error message
     EXPECT_EQ(eDecoupeLigneCommande(std::wstring(260, L'a') + L" x", r), EDecoupe::kOk);
     EXPECT_EQ(eDecoupeLigneCommande(L"/bin/true " + std::wstring(kMaxLigneCommande, L'a'), r),
               EDecoupe::kLigneTropLongue);
@@ -427,6 +434,116 @@ TEST(Executable, VersionStrings) {
     std::ofstream(d / "exe", std::ios::binary) << bloc;
     EXPECT_EQ(ChaineVersion((d / "exe").c_str(), "FileVersion"), "1.2.3");
     EXPECT_EQ(ChaineVersion((d / "absent").c_str(), "FileVersion"), "");
+}
+
+// The search reads the source piece by piece: whatever the size of the pieces, and so wherever
+// a marker, the query or the value falls across two of them, the answer is the same.
+TEST(Executable, VersionStringsAcrossPieces) {
+    using namespace std::string_literals;
+    const std::string kQ = "\\StringFileInfo\\000004E4\\"s;
+    const std::string kD = "VersionInfoMarkStart", kF = "VersionInfoMarkEnd";
+    const std::string longue(300, 'v');
+    struct Cas {
+        std::string contenu, cle, valeur;
+    };
+    const Cas cas[] = {
+        {"xx" + kD + "\0"s + kQ + "CompanyName\0Acme\0"s + kQ + "Product\0Tool\0"s + kF + "yy",
+         "PRODUCT", "Tool"},
+        {kD + "\0"s + kQ + "A\0a\0"s + kQ + "B\0b\0"s + kF, "A", "a"},
+        // a block shorter than 35 bytes is skipped, the next one read
+        {kD + "\0"s + kQ.substr(0, 10) + kF + kD + "\0"s + kQ + "K\0second\0"s + kF, "K", "second"},
+        // the value runs to the end marker when it has no NUL, and stops at 196 characters
+        {kD + "\0"s + kQ + "K\0"s + "sans fin" + kF, "K", "sans fin"},
+        {kD + "\0"s + kQ + "K\0"s + longue + "\0"s + kF, "K", longue.substr(0, 196)},
+        // the query must end with a NUL inside the block
+        {kD + "\0....................................."s + kQ + "K" + kF + "\0"s, "K", ""},
+        // only the first block long enough is searched
+        {kD + "\0"s + kQ + "X\0x\0"s + kQ + "Y\0y\0"s + kF + kD + "\0"s + kQ + "K\0k\0"s + kF, "K",
+         ""},
+        // letters above ASCII compare exactly
+        {kD + "\0"s + kQ + "\xC9t\xE9\0e\0"s + kQ + "\xE9T\xE9\0E\0"s + kF, "\xE9T\xE9", "E"},
+        {kD + kD + "\0"s + kQ + "K\0v\0......"s + kF, "k", "v"},
+        {std::string(5000, '\0') + kD + "\0"s + kQ + "K\0v\0"s + std::string(70, 'z') + kF, "K",
+         "v"},
+        {kD + "\0"s + kQ + "K\0v\0......"s, "K", ""},  // no end marker
+        {"", "K", ""},
+    };
+    for (const Cas& c : cas) {
+        for (size_t nMorceau : {size_t{1}, size_t{2}, size_t{7}, size_t{19}, size_t{20}, size_t{21},
+                                size_t{64}, kMorceauLecture}) {
+            EXPECT_EQ(ChaineVersionDansBloc(c.contenu, c.cle, nMorceau), c.valeur)
+                << c.cle << " in pieces of " << nMorceau;
+        }
+    }
+    // A source that comes out shorter than announced (a file truncated meanwhile) ends there.
+    const std::string bloc = kD + "\0"s + kQ + "K\0v\0"s + std::string(40, '.') + kF;
+    const LecteurSource court = [&](uint64_t nPosition, char* p, size_t n) {
+        const size_t nFin = bloc.size() - 4;
+        if (nPosition >= nFin) return size_t{0};
+        return bloc.copy(p, std::min<size_t>(n, nFin - nPosition), nPosition);
+    };
+    EXPECT_EQ(ChaineVersionSource(court, uint64_t{1} << 40, "K", 16), "");
+    EXPECT_EQ(ChaineVersionSource(court, bloc.size() - 4, "K", 16), "");
+}
+
+// Only regular files are read; what is not one gives an empty answer at once, and says so.
+TEST(Executable, OnlyRegularFilesAreRead) {
+    Dossier d;
+    ASSERT_EQ(mkfifo((d / "fifo").c_str(), 0600), 0);
+    mkdir((d / "dossier").c_str(), 0755);
+    std::ofstream(d / "fichier", std::ios::binary) << "MZ" << std::string(62, '\0');
+    const std::pair<std::string, EFichierExe> cas[] = {
+        {d / "fichier", EFichierExe::kOk},
+        {d / "fifo", EFichierExe::kPasUnFichier},  // never waits for a writer
+        {d / "dossier", EFichierExe::kPasUnFichier},
+        {"/dev/null", EFichierExe::kPasUnFichier},
+        {d / "absent", EFichierExe::kIllisible},
+    };
+    for (const auto& [chemin, attendu] : cas) {
+        EFichierExe e = EFichierExe::kOk;
+        EXPECT_EQ(ModeExecutable(chemin.c_str(), &e), attendu == EFichierExe::kOk ? "DOS" : "");
+        EXPECT_EQ(e, attendu) << chemin;
+        e = EFichierExe::kOk;
+        EXPECT_EQ(ChaineVersion(chemin.c_str(), "K", &e), "");
+        EXPECT_EQ(e, attendu) << chemin;
+    }
+}
+
+// A file truncated while it is scanned: the scan ends with the file, the process lives on.  A
+// sparse file of 4 GiB (no disk space) is cut to nothing once 64 MiB of it have been read.
+TEST(Executable, AFileTruncatedDuringTheScan) {
+    using namespace std::string_literals;
+    const auto nLus = [] {
+        std::ifstream io("/proc/self/io");
+        std::string cle;
+        uint64_t n = 0;
+        while (io >> cle >> n)
+            if (cle == "rchar:") return n;
+        return uint64_t{0};
+    };
+    if (nLus() == 0) GTEST_SKIP() << "no /proc/self/io to follow the scan";
+    Dossier d;
+    const std::string chemin = d / "gros";
+    const int fd = open(chemin.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0);
+    const std::string bloc =
+        "VersionInfoMarkStart\0\\StringFileInfo\\000004E4\\K\0fin\0"s
+        "................VersionInfoMarkEnd";
+    const off_t nTaille = off_t{4} << 30;
+    ASSERT_EQ(pwrite(fd, bloc.data(), bloc.size(), nTaille - static_cast<off_t>(bloc.size())),
+              static_cast<ssize_t>(bloc.size()));
+    std::atomic<bool> bFini{false}, bTronque{false};
+    const uint64_t nDepart = nLus();
+    std::thread coupe([&] {
+        while (!bFini && nLus() - nDepart < (uint64_t{64} << 20)) usleep(500);
+        if (!bFini) bTronque = ftruncate(fd, 0) == 0;
+    });
+    const std::string r = ChaineVersion(chemin.c_str(), "K");
+    bFini = true;
+    coupe.join();
+    close(fd);
+    EXPECT_TRUE(bTronque) << "the whole file was read before it could be cut";
+    EXPECT_EQ(r, "");
 }
 
 }  // namespace

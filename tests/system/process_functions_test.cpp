@@ -63,6 +63,11 @@ TEST(ExeLance, ModesAndResults) {
     const auto s = LanceYv({"--lang", "en", "ExeLance", "echo x", "1", "2"});
     EXPECT_NE(s.err.find("<echo>"), std::string::npos) << s.err;
     EXPECT_NE(s.err.find("(2)"), std::string::npos) << s.err;  // ENOENT
+    // A program name over 260 characters is named in the message, cut to 260.
+    const std::string nom = "/" + std::string(300, 'p');
+    const auto t = LanceYv({"--lang", "en", "ExeLance", nom + " x", "1", "2"});
+    EXPECT_EQ(t.nStatut, 1);
+    EXPECT_NE(t.err.find("<" + nom.substr(0, 260) + ">"), std::string::npos) << t.err;
 }
 
 TEST(ExeLance, ShellTextReachesTheProgramLiterally) {
@@ -148,6 +153,25 @@ TEST(ExeInfo, Kinds) {
     }
     const auto s = LanceYv({"ExeInfo", "NAME"});
     EXPECT_NE(s.out.find("yv"), std::string::npos) << s.out;
+}
+
+// What is not a regular file is not read (a FIFO would wait for a writer for ever): an empty
+// result and error 80067 naming it.  Names and directories need no reading.
+TEST(ExeInfo, OnlyRegularFilesAreRead) {
+    Dossier d;
+    const std::string fifo = d.chemin + "/fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& fichier : {fifo, d.chemin, std::string("/dev/null")}) {
+        for (const char* pszInfo : {"VERSION", "MODE", "CompanyName"}) {
+            const auto s = LanceYv({"--lang", "en", "ExeInfo", pszInfo, fichier});
+            EXPECT_EQ(s.out, "\n") << pszInfo << " " << fichier;
+            EXPECT_EQ(s.nStatut, 1) << pszInfo << " " << fichier;
+            EXPECT_EQ(s.err.rfind("error 80067: ", 0), 0u) << s.err;
+            EXPECT_NE(s.err.find("<" + fichier + ">"), std::string::npos) << s.err;
+        }
+    }
+    EXPECT_EQ(LanceYv({"ExeInfo", "NOM", fifo}).out, fifo + "\n");
+    EXPECT_EQ(LanceYv({"ExeInfo", "REPERTOIRE", fifo}).out, d.chemin + "\n");
 }
 
 }  // namespace

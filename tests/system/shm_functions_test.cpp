@@ -4,9 +4,12 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/ipc.h>
+#include <sys/sem.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <iterator>
 #include <sstream>
@@ -14,10 +17,12 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "../support/yv_process.h"
+#include "frame/composante.h"
 #include "system/shared_memory.h"
 
 namespace {
@@ -93,6 +98,54 @@ TEST(fMem, OpenExistAndWaitThroughTheHost) {
         size_t nLus = 0;
         EXPECT_TRUE(m.bRead(t, 1, &nLus));
     }
+    EXPECT_FALSE(CYVSharedMemory::s_bExiste(Fichiers::Large(z)));
+}
+
+// The system error attached to 81508 (and to 80400) is the C library's text alone, as for every
+// other error; the message keeps the number after it.
+TEST(fMem, TheAttachedSystemTextIsBare) {
+    CComposanteStandard compo;
+    const struct {
+        const char* nom;
+        std::function<bool()> appel;
+        uint32_t nCode;
+    } cas[] = {
+        {"fMemOuvre", [&] { return compo.fMemOuvre(L"Q/nonexistent/yv-zone", 16, 0, 2) == -1; },
+         81508},
+        {"ExeLance", [&] { return compo.ExeLance(L"/nonexistent/yv-prog", 1, 2, L"") == 0; },
+         80400},
+    };
+    for (const auto& c : cas) {
+        compo.RAZError();
+        EXPECT_TRUE(c.appel()) << c.nom;
+        const CXError* e = compo.pclGetError();
+        EXPECT_EQ(e->nGetUserErrorCode(), c.nCode) << c.nom;
+        EXPECT_EQ(e->dwGetSystemErrorCode(), uint32_t(ENOENT)) << c.nom;
+        EXPECT_STREQ(e->pszGetSystemErrorMessage(), L"No such file or directory") << c.nom;
+        EXPECT_NE(std::wstring(e->pszGetUserMessage()).find(L" (2)"), std::wstring::npos);
+    }
+}
+
+// A zone lock made first with the value 0 and never released: fMemOuvre gives up with 81508
+// and the system's EAGAIN instead of waiting for ever; nothing of the zone is created.
+TEST(fMem, ALockNeverReleasedGivesAnError) {
+    Fichiers f;
+    const std::string z = f.Nom("/z");
+    key_t k, ka;
+    ASSERT_TRUE(yv::shm::bClesZone(Fichiers::Large(z), &k, &ka));
+    const int nVerrou = semget(k, 1, 0600 | IPC_CREAT | IPC_EXCL);
+    ASSERT_GE(nVerrou, 0);
+    struct Retire {
+        int nId;
+        ~Retire() { semctl(nId, 0, IPC_RMID); }
+    } retire{nVerrou};
+    const auto t0 = std::chrono::steady_clock::now();
+    const auto s =
+        LanceYv({"--json", "--batch", "-"}, "[\"fMemOuvre\", \"" + z + "\", 16, 0, 2]\n");
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(15));
+    EXPECT_EQ(s.out.rfind("{\"result\":-1,", 0), 0u) << s.out << s.err;
+    EXPECT_NE(s.out.find("\"code\":81508"), std::string::npos) << s.out;
+    EXPECT_NE(s.out.find("(" + std::to_string(EAGAIN) + ")"), std::string::npos) << s.out;
     EXPECT_FALSE(CYVSharedMemory::s_bExiste(Fichiers::Large(z)));
 }
 

@@ -1,10 +1,14 @@
 // File handles, whole files and lines through the substitute host and the real library.
 #include <fcntl.h>
 #include <errno.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
+
+#include <utility>
+#include <vector>
 
 #include "scratch.h"
 #include "../support/host_test.h"
@@ -229,6 +233,70 @@ TEST_F(FileFunctions, ReadWriteSeekAndSizeBeyondFourGiB) {
     EXPECT_EQ(r.code, 80067u);
 }
 
+TEST_F(FileFunctions, RangesOfAFileOfFourGiBOrMore) {
+    // Only the bytes asked for count against the 4 GiB limit of a whole load.
+    const std::string big = dir.file("big");
+    const int64_t size = (int64_t{4} << 30) + 10;
+    {
+        int fd = open(big.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_LARGEFILE, 0600);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(pwrite64(fd, "HEAD", 4, 0), 4);
+        ASSERT_EQ(pwrite64(fd, "TAIL", 4, size - 4), 4);
+        close(fd);
+    }
+    EXPECT_EQ(Call(L"fChargeBuffer", {S(big), I(0), I(4)}).value.bytes, "HEAD");
+    EXPECT_EQ(Call(L"fChargeBuffer", {S(big), I(size - 4)}).value.bytes, "TAIL");
+    EXPECT_EQ(Call(L"fChargeBuffer", {S(big), I(size - 6), I(100)}).value.bytes,
+              std::string("\0\0TAIL", 6));
+    for (const auto& args : {std::vector<Value>{S(big)}, std::vector<Value>{S(big), I(0), I(-1)}}) {
+        auto r = Call(L"fChargeBuffer", args);
+        EXPECT_EQ(r.code, 80041u);
+        EXPECT_EQ(r.value.bytes, "");
+    }
+    EXPECT_EQ(Call(L"fChargeTexte", {S(big)}).code, 80041u);
+}
+
+TEST_F(FileFunctions, WholeFileLoadsRefuseAnythingButARegularFile) {
+    // Without a writer a FIFO would hold a blocking open for ever.
+    const std::string fifo = dir.file("fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& name : {fifo, dir.path(), std::string("/dev/null")}) {
+        for (const auto& call :
+             {std::make_pair(L"fChargeTexte", std::vector<Value>{S(name)}),
+              std::make_pair(L"fChargeBuffer", std::vector<Value>{S(name)}),
+              std::make_pair(L"fChargeBuffer", std::vector<Value>{S(name), I(0), I(4)})}) {
+            auto r = Call(call.first, call.second);
+            EXPECT_EQ(r.code, 80067u) << name;
+            EXPECT_EQ(r.level, 2);
+            EXPECT_NE(r.message.find(std::wstring(name.begin(), name.end())), std::wstring::npos);
+        }
+    }
+}
+
+TEST_F(FileFunctions, EightBitTextIsWidenedWhole) {
+    // Lengths around the 16-byte blocks of the widening; 80 and 9F differ from Latin-1 in code
+    // page 1252, 81 is one of its undefined bytes (kept as U+0081).
+    const std::string bytes = "A\xE9\x80\x9F\x81";
+    const std::wstring chars = L"A\u00e9\u20ac\u0178\u0081";
+    for (size_t n : {size_t{1}, size_t{15}, size_t{16}, size_t{17}, size_t{31}, size_t{33},
+                     size_t{64}, size_t{70}, size_t{4099}}) {
+        std::string file;
+        std::wstring text;
+        for (size_t i = 0; i < n; ++i) {
+            file += bytes[(i * 7) % bytes.size()];
+            text += chars[(i * 7) % chars.size()];
+        }
+        WriteBytes(dir.file("t"), file);
+        auto r = Call(L"fChargeTexte", {S(dir.file("t"))});
+        EXPECT_FALSE(r.Failed());
+        EXPECT_TRUE(r.value.text == text) << n;
+    }
+    WriteBytes(dir.file("t"), "");
+    auto r = Call(L"fChargeTexte", {S(dir.file("t"))});
+    EXPECT_FALSE(r.Failed());
+    EXPECT_EQ(r.value.text, L"");
+}
+
 TEST_F(FileFunctions, DeleteOnCloseAndTemporaryFiles) {
     auto r = Call(L"fOuvreFichierTemp", {I(3 | 0x4000000), S("pre/fix"), S(dir.path())});
     ASSERT_EQ(r.value.integer, 2) << r.message;
@@ -236,8 +304,25 @@ TEST_F(FileFunctions, DeleteOnCloseAndTemporaryFiles) {
     std::string n(name.begin(), name.end());
     EXPECT_EQ(n.rfind(dir.file("pre_fix"), 0), 0u) << n;
     EXPECT_EQ(access(n.c_str(), F_OK), 0);
+    // Made for its owner alone, and written through the descriptor that made it.
+    struct stat st;
+    ASSERT_EQ(stat(n.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    EXPECT_EQ(Call(L"fEcrit", {I(2), Value::FromBuffer("abc")}).value.integer, 3);
+    EXPECT_EQ(ReadBytes(n), "abc");
     Call(L"fFerme", {I(2)});
     EXPECT_NE(access(n.c_str(), F_OK), 0);
+    // The access asked for holds: a read-only temporary file refuses writes.
+    r = Call(L"fOuvreFichierTemp", {I(1), S("ro"), S(dir.path())});
+    ASSERT_EQ(r.value.integer, 2) << r.message;
+    EXPECT_EQ(Call(L"fEcrit", {I(2), Value::FromBuffer("x")}).value.integer, -1);
+    Call(L"fFerme", {I(2)});
+    // A Unicode temporary file starts with its mark.
+    r = Call(L"fOuvreFichierTemp", {I(3 | 0x1000), S("u"), S(dir.path())});
+    ASSERT_EQ(r.value.integer, 2) << r.message;
+    name = Call(L"fNomFichier", {I(2)}).value.text;
+    Call(L"fFerme", {I(2)});
+    EXPECT_EQ(ReadBytes(std::string(name.begin(), name.end())), "\xFF\xFE");
 }
 
 TEST_F(FileFunctions, LinesOfAnsiAndUnicodeHandles) {

@@ -7,6 +7,7 @@
 #include <memory>
 #include <new>
 
+#include "files/dir_binding.h"
 #include "files/disk_file.h"
 #include "files/errors.h"
 #include "files/file_binding.h"
@@ -233,10 +234,12 @@ void CComposanteStandard::_FIC_FinModule() {
 // ------------------------------------------------------------------------------ opening
 
 int32_t CComposanteStandard::fOuvre(const STManipAUB& nom, int32_t nMode) {
+    if (bRefuseNomAvecZero(*this, nom)) return -1;
     return nOuvre(*this, NomDe(nom), static_cast<uint32_t>(nMode), nom.bEstUnicode());
 }
 
 int32_t CComposanteStandard::fCree(const STManipAUB& nom, int32_t nMode) {
+    if (bRefuseNomAvecZero(*this, nom)) return -1;
     return nOuvre(*this, NomDe(nom), static_cast<uint32_t>(nMode) | 0x203, nom.bEstUnicode());
 }
 

@@ -297,6 +297,42 @@ TEST_F(FileFunctions, EightBitTextIsWidenedWhole) {
     EXPECT_EQ(r.value.text, L"");
 }
 
+TEST_F(FileFunctions, NamesWithAZeroAreRefusedEverywhere) {
+    // The system would see such a name cut at the zero: "nul" would be made or read instead.
+    WriteBytes(dir.file("src"), "source");
+    ASSERT_EQ(mkdir(dir.file("srcdir").c_str(), 0700), 0);
+    const std::string cut = dir.file("nul");
+    const std::string zero = cut + std::string("\0after", 6);
+    const Value asBuffer = Value::FromBuffer(zero);
+    const Value asText = Value::FromString(std::wstring(zero.begin(), zero.end()));
+    for (const Value& name : {asBuffer, asText}) {
+        struct Case {
+            const wchar_t* function;
+            std::vector<Value> args;
+        } cases[] = {
+            {L"fOuvre", {name, I(3 | 0x100)}},
+            {L"fCree", {name}},
+            {L"fCopieFichier", {S(dir.file("src")), name}},
+            {L"fCopieFichier", {name, S(dir.file("copy"))}},
+            {L"fDeplaceFichier", {S(dir.file("src")), name}},
+            {L"fRepCopie", {S(dir.file("srcdir")), name}},
+            {L"fRepDeplace", {S(dir.file("srcdir")), name}},
+            {L"fListeFichier", {name}},
+        };
+        for (const Case& c : cases) {
+            auto r = Call(c.function, c.args);
+            ASSERT_TRUE(r.Ok()) << r.usage;
+            EXPECT_EQ(r.code, 80067u) << c.function;
+            EXPECT_EQ(r.level, 2) << c.function;
+            EXPECT_NE(r.message.find(L"nul\u2400after"), std::wstring::npos) << c.function;
+            EXPECT_NE(access(cut.c_str(), F_OK), 0) << c.function;
+        }
+    }
+    EXPECT_EQ(ReadBytes(dir.file("src")), "source");
+    EXPECT_NE(access(dir.file("copy").c_str(), F_OK), 0);
+    EXPECT_EQ(access(dir.file("srcdir").c_str(), F_OK), 0);
+}
+
 TEST_F(FileFunctions, DeleteOnCloseAndTemporaryFiles) {
     auto r = Call(L"fOuvreFichierTemp", {I(3 | 0x4000000), S("pre/fix"), S(dir.path())});
     ASSERT_EQ(r.value.integer, 2) << r.message;

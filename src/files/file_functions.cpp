@@ -355,7 +355,11 @@ int64_t CComposanteStandard::fTaille(int32_t nHandle) {
 
 int64_t CComposanteStandard::fTailleNom(const wchar_t* pszNom) {
     struct stat64 st;
-    const std::string s = sNomSysteme(pszNom);
+    // A backslash is a "/", as for every other name of these functions.
+    std::wstring sNom = pszNom;
+    for (wchar_t& c : sNom)
+        if (c == L'\\') c = L'/';
+    const std::string s = sNomSysteme(sNom);
     if (s.empty() || stat64(s.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
         yv::kit::Leve(*this, err::kFichierInexistant, pszNom);
         return -1;
@@ -387,9 +391,11 @@ namespace {
 
 // fBloque / fDebloque: a length of -1 covers the file (4 GiB - 1 bytes from the offset, or the
 // whole of a file that is still empty, growth included).
+// An invalid handle is a fatal error (level 3), as for the other handle functions; fBloque, like
+// fFerme and fNomFichier, lowers it to level 2.
 bool bVerrou(CComposanteStandard& compo, int32_t nHandle, int64_t nOffset, int32_t nLongueur,
              bool bBloque) {
-    _stINFOFIC* p = pHandleFichier(compo, nHandle, true);
+    _stINFOFIC* p = pHandleFichier(compo, nHandle, bBloque);
     if (!p) return false;
     IXStream& f = *p->pStream;
     int64_t n = nLongueur;

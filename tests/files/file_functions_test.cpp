@@ -133,14 +133,16 @@ TEST_F(FileFunctions, EveryHandleFunctionRefusesABadHandle) {
     WriteBytes(dir.file("a"), "abc");
     const int64_t open = Open(dir.file("a"), 3);
     ASSERT_EQ(open, 2);
+    // fFerme, fBloque and fNomFichier report the handle at level 2, the others at level 3.
     struct Case {
         const wchar_t* name;
         std::vector<Value> extra;
+        int level;
     } cases[] = {
-        {L"fFerme", {}},    {L"fLit", {I(2)}},          {L"fEcrit", {S("x")}},
-        {L"fLitLigne", {}}, {L"fEcritLigne", {S("x")}}, {L"fPositionne", {I(0), I(0)}},
-        {L"fTaille", {}},   {L"fChangeTaille", {I(0)}}, {L"fBloque", {}},
-        {L"fDebloque", {}}, {L"fNomFichier", {}},
+        {L"fFerme", {}, 2},    {L"fLit", {I(2)}, 3},          {L"fEcrit", {S("x")}, 3},
+        {L"fLitLigne", {}, 3}, {L"fEcritLigne", {S("x")}, 3}, {L"fPositionne", {I(0), I(0)}, 3},
+        {L"fTaille", {}, 3},   {L"fChangeTaille", {I(0)}, 3}, {L"fBloque", {}, 2},
+        {L"fDebloque", {}, 3}, {L"fNomFichier", {}, 2},
     };
     for (int64_t bad :
          {int64_t{0}, int64_t{1}, int64_t{-1}, int64_t{3}, int64_t{1000}, int64_t{INT32_MIN}}) {
@@ -150,7 +152,7 @@ TEST_F(FileFunctions, EveryHandleFunctionRefusesABadHandle) {
             auto r = Call(c.name, args);
             ASSERT_TRUE(r.Ok()) << r.usage;
             EXPECT_EQ(r.code, 80022u) << c.name << " " << bad;
-            EXPECT_GE(r.level, 2) << c.name;
+            EXPECT_EQ(r.level, c.level) << c.name;
         }
     }
     // Nothing happened to the open handle or its file.
@@ -331,6 +333,16 @@ TEST_F(FileFunctions, NamesWithAZeroAreRefusedEverywhere) {
     EXPECT_EQ(ReadBytes(dir.file("src")), "source");
     EXPECT_NE(access(dir.file("copy").c_str(), F_OK), 0);
     EXPECT_EQ(access(dir.file("srcdir").c_str(), F_OK), 0);
+}
+
+TEST_F(FileFunctions, SizeByNameTakesBackslashesLikeTheOtherNameFunctions) {
+    ASSERT_EQ(mkdir(dir.file("d").c_str(), 0700), 0);
+    WriteBytes(dir.file("d/f"), "12345");
+    std::string name = dir.file("d/f");
+    for (char& c : name)
+        if (c == '/') c = '\\';
+    EXPECT_EQ(Call(L"fTaille", {S(name)}).value.integer, 5);
+    EXPECT_EQ(Call(L"fChargeTexte", {S(name)}).value.text, L"12345");
 }
 
 TEST_F(FileFunctions, DeleteOnCloseAndTemporaryFiles) {

@@ -219,7 +219,10 @@ bool FileReplacement::Begin(const std::string& target, const ReplaceOptions& opt
     m_sync = options.sync;
     if (target.empty() || target.find('\0') != std::string::npos)
         return Fail(Step::Resolve, target.empty() ? ENOENT : EINVAL);
-    if (!ResolveTrustedLinks(target, m_target)) return Fail(Step::Resolve, errno);
+    if (!options.followLinks)
+        m_target = target;
+    else if (!ResolveTrustedLinks(target, m_target))
+        return Fail(Step::Resolve, errno);
     const size_t slash = m_target.rfind('/');
     std::string base = slash == std::string::npos ? m_target : m_target.substr(slash + 1);
     if (base.empty() || base == "." || base == "..") return Fail(Step::Resolve, EISDIR);
@@ -230,7 +233,8 @@ bool FileReplacement::Begin(const std::string& target, const ReplaceOptions& opt
         m_existed = true;
         if (S_ISDIR(st.st_mode)) return Fail(Step::Resolve, EISDIR);
         // A link put there since the resolution is not followed either.
-        if (S_ISLNK(st.st_mode) && !Trusted(st)) return Fail(Step::Resolve, EACCES);
+        if (options.followLinks && S_ISLNK(st.st_mode) && !Trusted(st))
+            return Fail(Step::Resolve, EACCES);
         if (S_ISREG(st.st_mode)) {
             m_mode = st.st_mode & 07777;
             m_hasMode = true;

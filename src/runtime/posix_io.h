@@ -114,6 +114,9 @@ struct ReplaceOptions {
     bool sync = true;
     // Write in place where a rename would not do (see above) instead of renaming.
     bool inPlaceWhenNeeded = false;
+    // Follow a symbolic link at the target (by the rule above); false: the target's name itself
+    // is replaced, a link there included (never followed).
+    bool followLinks = true;
 };
 
 class FileReplacement {

@@ -232,6 +232,17 @@ TEST(PosixIo, LinksAtTheTarget) {
     ASSERT_EQ(lstat(link.c_str(), &st), 0);
     EXPECT_TRUE(S_ISLNK(st.st_mode));
 
+    // Without following, the name itself is replaced: the link goes, the file it named stays.
+    yv::io::ReplaceOptions own;
+    own.followLinks = false;
+    EXPECT_TRUE(yv::io::ReplaceFile(link, {"replaced"}, own));
+    ASSERT_EQ(lstat(link.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(Read(link), "replaced");
+    EXPECT_EQ(Read(real), "through");
+    ASSERT_EQ(unlink(link.c_str()), 0);
+    ASSERT_EQ(symlink("real", link.c_str()), 0);
+
     std::string resolved;
     EXPECT_TRUE(yv::io::ResolveTrustedLinks(link, resolved));
     EXPECT_EQ(resolved, d.path() + "/real");

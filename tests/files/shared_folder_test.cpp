@@ -13,10 +13,13 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <cstring>
 #include <iostream>
 #include <string>
 
+#include "codec/crypt_fichier.h"
+#include "codec/text_encodings.h"
 #include "files/file_open.h"
 #include "files/handle_table.h"
 #include "files/text_file.h"
@@ -92,6 +95,14 @@ class SharedFolder : public ::testing::Test {
         }
     }
 
+    // Links the second user left in the shared folder: names it swapped.
+    int SwappedNames() const {
+        int n = 0;
+        for (const auto& e : std::filesystem::directory_iterator(shared))
+            n += e.is_symlink() ? 1 : 0;
+        return n;
+    }
+
     static constexpr const char* kOutside = "outside the shared folder\n";
     static constexpr auto kDuration = std::chrono::seconds(2);
     ScratchDir dir;
@@ -129,7 +140,7 @@ TEST_F(SharedFolder, SavesNeverWriteOutsideWhileTemporaryNamesAreSwapped) {
     EXPECT_EQ(st.st_mode & 07777, 0644u);
     EXPECT_GT(saved + refused, 0);
     std::cout << "saves: " << saved << " done, " << refused << " refused, " << landed
-              << " links at the target\n";
+              << " links at the target, " << SwappedNames() << " names swapped\n";
 }
 
 TEST_F(SharedFolder, ALinkOfAnotherUserAtTheTargetIsNotFollowed) {
@@ -165,6 +176,37 @@ TEST_F(SharedFolder, TemporaryFilesNeverWriteThroughALink) {
     CTableFichiers::Instance().FinModule();
     EXPECT_EQ(ReadBytes(outside), kOutside);
     EXPECT_GT(made, 0);
+}
+
+TEST_F(SharedFolder, TwoStepEncryptionNeverReadsItsIntermediateFileByName) {
+    // Encryption with an encoding writes the enciphered bytes to a file beside the destination,
+    // then encodes that file into the destination: the second step must read what the first
+    // wrote, whatever the name has become.
+    namespace cf = yv::codec::cryptfichier;
+    const std::string source = dir.file("plain"), back = dir.file("back");
+    const std::string dest = shared + "/enc";
+    const std::string plain(100000, 'p');
+    WriteBytes(source, plain);
+    const std::string key = "key";
+    const yv::codec::ByteView password(reinterpret_cast<const std::byte*>(key.data()), key.size());
+    StartAttacker("_YVc");
+    int done = 0, failed = 0;
+    const auto end = std::chrono::steady_clock::now() + kDuration;
+    while (std::chrono::steady_clock::now() < end) {
+        if (cf::CrypteFichier(source, dest, password, 1, yv::codec::kEncodeBase64) !=
+            cf::FichierStatus::Ok) {
+            ++failed;
+            continue;
+        }
+        ++done;
+        ASSERT_EQ(cf::DecrypteFichier(dest, back, password, 1, yv::codec::kEncodeBase64),
+                  cf::FichierStatus::Ok);
+        ASSERT_EQ(ReadBytes(back), plain);
+    }
+    StopAttacker();
+    EXPECT_EQ(ReadBytes(outside), kOutside);
+    std::cout << "encryptions: " << done << " done, " << failed << " refused, " << SwappedNames()
+              << " names swapped\n";
 }
 
 }  // namespace

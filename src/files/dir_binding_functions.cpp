@@ -43,6 +43,7 @@ bool bNomAvecZero(const STManipAUB& arg) {
     return s.find('\0') != std::string_view::npos;
 }
 
+// Deliberate behaviour: files-name-zero (docs/deliberate-behaviour.md)
 bool bRefuseNomAvecZero(CJXLibrary& c, const STManipAUB& arg) {
     if (!bNomAvecZero(arg)) return false;
     std::wstring nom;

@@ -356,6 +356,7 @@ int64_t CComposanteStandard::fTaille(int32_t nHandle) {
 int64_t CComposanteStandard::fTailleNom(const wchar_t* pszNom) {
     struct stat64 st;
     // A backslash is a "/", as for every other name of these functions.
+    // Deliberate behaviour: files-size-backslash (docs/deliberate-behaviour.md)
     std::wstring sNom = pszNom;
     for (wchar_t& c : sNom)
         if (c == L'\\') c = L'/';

@@ -104,6 +104,7 @@ eChargement ChargeFichierDans(const std::wstring& sNom, int64_t nDebut, int64_t 
     nLu = 0;
     CDiskFile clFichier;
     bool bPasRegulier = false;
+    // Deliberate behaviour: files-load-regular-only (docs/deliberate-behaviour.md)
     if (!clFichier.bOuvreLectureReguliere(sNom, &bPasRegulier)) {
         clErreur = clFichier.Erreur();
         return bPasRegulier ? eChargement::PAS_UN_FICHIER : eChargement::ECHEC;
@@ -120,6 +121,7 @@ eChargement ChargeFichierDans(const std::wstring& sNom, int64_t nDebut, int64_t 
     if (n == 0) return eChargement::OK;
     // Only the bytes asked for count: a part of a file of 4 GiB or more is read like a part of
     // a small one.
+    // Deliberate behaviour: files-range-4gib (docs/deliberate-behaviour.md)
     if (n >= (int64_t{1} << 32) || static_cast<uint64_t>(n) > SIZE_MAX / 4)
         return eChargement::TROP_GRAND;
     unsigned char* p = alloue(static_cast<size_t>(n));
@@ -185,6 +187,7 @@ bool bRemplaceFichier(const std::wstring& sNomDonne, std::string_view s1, std::s
         if (c == L'\\') c = L'/';
     // A name with a zero inside would reach the system cut short, naming another file.
     if (sNom.find(L'\0') != std::wstring::npos) return bEchec(clErreur, sNom, EINVAL, MSG_CREATION);
+    // Deliberate behaviour: files-save-beside (docs/deliberate-behaviour.md)
     // Deliberate behaviour: files-save-link-owner (docs/deliberate-behaviour.md)
     yv::io::ReplaceOptions options;
     options.inPlaceWhenNeeded = true;

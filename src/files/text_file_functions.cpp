@@ -138,8 +138,16 @@ bool bTropPourChaine(size_t nCar) {
 
 CXYString<wchar_t> ChaineAnsi(std::string_view s, int nCodePage, CXYString<wchar_t> r = {}) {
     if (s.empty()) return {};
-    if (nCodePage != 1252 || bTropPourChaine(s.size()))
-        return yv::kit::Chaine(DepuisAnsi(s, nCodePage));
+    if (bTropPourChaine(s.size())) throw std::bad_alloc();
+    if (nCodePage != 1252) {
+        // One character at most per byte: the converter writes straight into the result.
+        if (r.nSetLength(static_cast<int>(s.size())) != 0) throw std::bad_alloc();
+        const int n = static_cast<int>(s.size());
+        const int k = MultiByteToWideChar(static_cast<uint32_t>(nCodePage), 0, s.data(), n,
+                                          r.pszGetBuffer(), n);
+        r.SetUtilLength(k > 0 ? k : 0);
+        return r;
+    }
     // Code page 1252 straight into the result: the bytes below 80 and from A0 are the same code
     // points, 80-9F go through the table.
     if (r.nSetLength(static_cast<int>(s.size())) != 0) throw std::bad_alloc();
@@ -220,6 +228,7 @@ void LeveChargement(CComposanteStandard& compo, eChargement e, const wchar_t* ps
 bool bOuvreALire(CComposanteStandard& compo, const wchar_t* pszNom, CDiskFile& f,
                  int64_t& nTaille) {
     bool bPasRegulier = false;
+    // Deliberate behaviour: files-load-regular-only (docs/deliberate-behaviour.md)
     if (!f.bOuvreLectureReguliere(pszNom, &bPasRegulier)) {
         LeveChargement(compo, bPasRegulier ? eChargement::PAS_UN_FICHIER : eChargement::ECHEC,
                        pszNom, f.Erreur());

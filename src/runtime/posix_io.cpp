@@ -207,6 +207,7 @@ bool FileReplacement::Fail(Step step, int error) noexcept {
     m_step = step;
     m_error = error ? error : EIO;
     Abandon();
+    errno = m_error;
     return false;
 }
 

@@ -126,8 +126,8 @@ class FileReplacement {
     FileReplacement(const FileReplacement&) = delete;
     FileReplacement& operator=(const FileReplacement&) = delete;
 
-    // Prepares the replacement of `target`: false with error() when the target cannot be
-    // resolved or the file to write cannot be created.
+    // Prepares the replacement of `target`: false with error() (and errno) when the target
+    // cannot be resolved or the file to write cannot be created.
     bool Begin(const std::string& target, const ReplaceOptions& options = {});
     // The descriptor to write the new content through (valid after a successful Begin).
     int fd() const noexcept { return m_fd.get(); }

@@ -24,8 +24,13 @@
 //   3. Commit sets on that descriptor the owner of the file replaced (fchown; EPERM, for a
 //      process that may not give files away, is ignored) and its permission bits (or 0666
 //      filtered by the umask for a new file), flushes it (fsync), checks that the temporary name
-//      still names that very file (device and inode) and renames it over the target.
+//      still names that very file (device and inode) and renames it over the target.  In a
+//      folder others may write to, the name can still change between that check and the
+//      rename: what lands at the target is then the other user's link, which step 1 never
+//      follows.
 //   4. A failure removes the temporary file, only while its name still names the file created.
+// With followLinks false, step 1 is skipped: the target's own name is replaced, a link there
+// included.
 // With inPlaceWhenNeeded the target is instead truncated and written in place where a rename
 // would change what other names see (a file with several hard links, a target that is not a
 // regular file) or cannot be done (a folder the process may not write to); that open never

@@ -41,15 +41,20 @@ bool bBase64(int n) {
 
 // Source fd -> temporary file beside the destination, through `travail`; renamed on success.
 template <class F>
+FichierStatus VersDestination(int fdSource, const std::string& destination, F travail) {
+    fi::FichierTemporaire tmp(destination);
+    if (!tmp.Ouvert()) return FichierStatus::DestCreate;
+    const FichierStatus s = travail(fdSource, tmp.fd());
+    if (s != FichierStatus::Ok) return s;
+    return tmp.Valide() ? FichierStatus::Ok : FichierStatus::DestCreate;
+}
+
+template <class F>
 FichierStatus VersDestination(const std::string& source, const std::string& destination,
                               F travail) {
     Fd src(OuvreLecture(source));
     if (src.get() < 0) return FichierStatus::SourceOpen;
-    fi::FichierTemporaire tmp(destination);
-    if (!tmp.Ouvert()) return FichierStatus::DestCreate;
-    const FichierStatus s = travail(src.get(), tmp.fd());
-    if (s != FichierStatus::Ok) return s;
-    return tmp.Valide() ? FichierStatus::Ok : FichierStatus::DestCreate;
+    return VersDestination(src.get(), destination, travail);
 }
 
 FichierStatus Copie(int in, int out) {
@@ -325,8 +330,11 @@ FichierStatus Chaine(const std::string& source, const std::string& destination, 
             bCrypte ? chiffrement(src.get(), etape.fd()) : codage(src.get(), etape.fd());
         if (s != FichierStatus::Ok) return s;
     }
-    return bCrypte ? VersDestination(etape.Nom(), destination, codage)
-                   : VersDestination(etape.Nom(), destination, chiffrement);
+    // The second step reads the first one's file through its own descriptor: its name, in the
+    // destination's folder, may name something else by now.
+    if (::lseek64(etape.fd(), 0, SEEK_SET) != 0) return FichierStatus::ReadFailed;
+    return bCrypte ? VersDestination(etape.fd(), destination, codage)
+                   : VersDestination(etape.fd(), destination, chiffrement);
 }
 
 }  // namespace

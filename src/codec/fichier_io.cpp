@@ -12,58 +12,19 @@
 namespace yv::codec::fichier {
 
 ptrdiff_t LitTout(int fd, void* p, size_t n) {
-    size_t k = 0;
-    while (k < n) {
-        const ssize_t r = ::read(fd, static_cast<char*>(p) + k, n - k);
-        if (r < 0) {
-            if (errno == EINTR) continue;
-            return -1;
-        }
-        if (r == 0) break;
-        k += size_t(r);
-    }
-    return ptrdiff_t(k);
+    return yv::io::ReadAll(fd, p, n);
 }
 
 ptrdiff_t LitToutA(int fd, void* p, size_t n, uint64_t offset) {
-    size_t k = 0;
-    while (k < n) {
-        const ssize_t r = ::pread64(fd, static_cast<char*>(p) + k, n - k, off64_t(offset + k));
-        if (r < 0) {
-            if (errno == EINTR) continue;
-            return -1;
-        }
-        if (r == 0) break;
-        k += size_t(r);
-    }
-    return ptrdiff_t(k);
+    return yv::io::ReadAllAt(fd, p, n, offset);
 }
 
 bool EcritTout(int fd, const void* p, size_t n) {
-    size_t k = 0;
-    while (k < n) {
-        const ssize_t r = ::write(fd, static_cast<const char*>(p) + k, n - k);
-        if (r < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        k += size_t(r);
-    }
-    return true;
+    return yv::io::WriteAll(fd, p, n);
 }
 
 bool EcritToutA(int fd, const void* p, size_t n, uint64_t offset) {
-    size_t k = 0;
-    while (k < n) {
-        const ssize_t r =
-            ::pwrite64(fd, static_cast<const char*>(p) + k, n - k, off64_t(offset + k));
-        if (r < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        k += size_t(r);
-    }
-    return true;
+    return yv::io::WriteAllAt(fd, p, n, offset);
 }
 
 std::string Dossier(const std::string& chemin) {
@@ -80,54 +41,20 @@ bool DisquePlein(const std::string& chemin, uint64_t nOctets) {
     return uint64_t(st.f_bavail) * st.f_bsize < nOctets;
 }
 
-FichierTemporaire::FichierTemporaire(const std::string& destination, const char* prefixe)
-    : m_destination(destination) {
-    std::string modele = Dossier(destination) + "/" + prefixe + "XXXXXX";
-    std::vector<char> nom(modele.begin(), modele.end());
-    nom.push_back('\0');
-    m_fd = ::mkostemp(nom.data(), O_CLOEXEC);
-    if (m_fd >= 0) m_nom = nom.data();
-}
-
-FichierTemporaire::~FichierTemporaire() {
-    Abandonne();
-}
-
-void FichierTemporaire::Abandonne() {
-    if (m_fd >= 0) {
-        ::close(m_fd);
-        m_fd = -1;
-    }
-    if (!m_nom.empty()) {
-        ::unlink(m_nom.c_str());
-        m_nom.clear();
-    }
+FichierTemporaire::FichierTemporaire(const std::string& destination, const char* prefixe) {
+    yv::io::ReplaceOptions options;
+    options.tempPrefix = prefixe;
+    options.followLinks = false;
+    options.sync = false;
+    m_remplacement.Begin(destination, options);
 }
 
 bool FichierTemporaire::Valide(int fdTemps) {
-    if (m_fd < 0) return false;
+    if (!Ouvert()) return false;
     struct stat64 st;
-    mode_t mode;
-    if (::stat64(m_destination.c_str(), &st) == 0) {
-        mode = st.st_mode & 07777;
-    } else {
-        const mode_t masque = ::umask(0);
-        ::umask(masque);
-        mode = 0666 & ~masque;
-    }
-    ::fchmod(m_fd, mode);
-    if (fdTemps >= 0 && ::fstat64(fdTemps, &st) == 0) {
-        const struct timespec t[2] = {st.st_atim, st.st_mtim};
-        ::futimens(m_fd, t);
-    }
-    const bool bFerme = ::close(m_fd) == 0;
-    m_fd = -1;
-    if (!bFerme || ::rename(m_nom.c_str(), m_destination.c_str()) != 0) {
-        Abandonne();
-        return false;
-    }
-    m_nom.clear();
-    return true;
+    if (fdTemps >= 0 && ::fstat64(fdTemps, &st) == 0)
+        m_remplacement.SetTimes(st.st_atim, st.st_mtim);
+    return m_remplacement.Commit();
 }
 
 bool Ecrivain::Ecrit(const void* p, size_t n) {

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "runtime/posix_io.h"
+
 namespace yv::codec::fichier {
 
 // A descriptor closed when it goes out of scope (nothing to close when negative).
@@ -29,7 +31,7 @@ class Fd {
     int m_fd;
 };
 
-// Reads up to n bytes (fewer only at the end of the file); -1 on error.
+// Reads up to n bytes (fewer only at the end of the file); -1 on error (runtime/posix_io.h).
 ptrdiff_t LitTout(int fd, void* p, size_t n);
 ptrdiff_t LitToutA(int fd, void* p, size_t n, uint64_t offset);
 bool EcritTout(int fd, const void* p, size_t n);
@@ -42,26 +44,26 @@ bool DisquePlein(const std::string& chemin, uint64_t nOctets = 5);
 std::string Dossier(const std::string& chemin);
 
 // A new file beside `destination`, named with `prefixe` and a unique suffix, opened for writing
-// (mode 0600 until Valide).  Removed by the destructor unless Valide succeeded.
+// (mode 0600 until Valide), on the library's write-beside helper (runtime/posix_io.h): the file
+// is only ever written and read through fd(), never opened again by name.  Valide gives it the
+// owner and mode of the file it replaces (or the default mode of a new file) and renames it over
+// `destination`; a symbolic link at `destination` is replaced, not followed.  Removed by the
+// destructor unless Valide succeeded (only while its name still names it).
 class FichierTemporaire {
   public:
     FichierTemporaire(const std::string& destination, const char* prefixe = "_YV");
-    ~FichierTemporaire();
     FichierTemporaire(const FichierTemporaire&) = delete;
     FichierTemporaire& operator=(const FichierTemporaire&) = delete;
 
-    bool Ouvert() const { return m_fd >= 0; }
-    int fd() const { return m_fd; }
-    const std::string& Nom() const { return m_nom; }
-    // Gives the file the mode of the existing destination (or the default mode of a new file),
-    // optionally the times of `fdTemps`, closes it and renames it over the destination.
+    bool Ouvert() const { return m_remplacement.fd() >= 0; }
+    int fd() const { return m_remplacement.fd(); }
+    // Optionally the times of `fdTemps`, then owner, mode and the rename.
     bool Valide(int fdTemps = -1);
     // Closes and removes the file now.
-    void Abandonne();
+    void Abandonne() { m_remplacement.Abandon(); }
 
   private:
-    std::string m_destination, m_nom;
-    int m_fd = -1;
+    yv::io::FileReplacement m_remplacement;
 };
 
 // Buffered writer on a file descriptor; remembers the first failure.

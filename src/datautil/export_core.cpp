@@ -1,16 +1,11 @@
 // Table export writers (see export_core.h).
 #include "datautil/export_core.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <vector>
 
 #include "runtime/codepage.h"
+#include "runtime/posix_io.h"
 #include "runtime/unicode.h"
 
 namespace yv::exporte {
@@ -145,11 +140,34 @@ bool bVersTexte(const Source& t, uint32_t nOptions, std::wstring_view sepColonne
     return true;
 }
 
+bool Sortie::bVide(bool bFin) {
+    if (m_fd < 0 || m_bEchec) return !m_bEchec;
+    constexpr size_t kBloc = 64 << 10;
+    if (m_s.size() < kBloc && !bFin) return true;
+    m_bEchec = !yv::io::WriteAll(m_fd, m_s.data(), m_s.size());
+    m_s.clear();
+    return !m_bEchec;
+}
+
 bool bVersRTF(const Source& t, uint32_t nOptions, int32_t nPremiere, int32_t nDerniere,
-              std::string& o) {
-    o.clear();
+              std::string& octets) {
+    octets.clear();
+    Sortie o(octets);
+    return bVersRTF(t, nOptions, nPremiere, nDerniere, o);
+}
+
+bool bVersXML(const Source& t, uint32_t nOptions, int32_t nPremiere, int32_t nDerniere, bool bIso,
+              std::string& octets) {
+    octets.clear();
+    Sortie o(octets);
+    return bVersXML(t, nOptions, nPremiere, nDerniere, bIso, o);
+}
+
+bool bVersRTF(const Source& t, uint32_t nOptions, int32_t nPremiere, int32_t nDerniere,
+              Sortie& sortie) {
     const int32_t nCol = t.nColonnes();
     if (nCol <= 0) return false;
+    std::string& o = sortie.Tampon();
     const uint32_t cp = t.nCodePage();
     o += Prologue(cp);
     std::string entete =
@@ -172,12 +190,14 @@ bool bVersRTF(const Source& t, uint32_t nOptions, int32_t nPremiere, int32_t nDe
             o += "\\cell ";
         }
         o += "}\\pard\\plain \\nowidctlpar\\widctlpar\\intbl\\adjustright {\\row }";
+        return sortie.bVide();
     };
-    if (!(nOptions & kSansTitres)) ligne(Titres(t));
+    if (!(nOptions & kSansTitres) && !ligne(Titres(t))) return false;
+    bool bOk = true;
     Parcourt(t, CalculePlage(t, nPremiere, nDerniere),
-             [&](int32_t, const std::vector<std::wstring>& v) { ligne(v); });
+             [&](int32_t, const std::vector<std::wstring>& v) { bOk = bOk && ligne(v); });
     o += "\\pard\\plain \\nowidctlpar\\widctlpar\\adjustright }";
-    return true;
+    return bOk && sortie.bVide(true);
 }
 
 namespace {
@@ -233,10 +253,10 @@ void TexteXML(std::string& o, std::wstring_view s, bool bIso) {
 }  // namespace
 
 bool bVersXML(const Source& t, uint32_t nOptions, int32_t nPremiere, int32_t nDerniere, bool bIso,
-              std::string& o) {
-    o.clear();
+              Sortie& sortie) {
     const int32_t nCol = t.nColonnes();
     if (nCol <= 0) return false;
+    std::string& o = sortie.Tampon();
     o += bIso ? "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n"
               : "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
     o += "<TOVRIN_TABLE>\n";
@@ -249,8 +269,10 @@ bool bVersXML(const Source& t, uint32_t nOptions, int32_t nPremiere, int32_t nDe
         }
         o += "  </TITRES>\n";
     }
+    bool bOk = true;
     Parcourt(t, CalculePlage(t, nPremiere, nDerniere),
              [&](int32_t l, const std::vector<std::wstring>& v) {
+                 if (!bOk) return;
                  o += "  <LIGNE numero=\"" + std::to_string(l) + "\">\n";
                  for (size_t c = 0; c < v.size(); ++c) {
                      o += "    <COLONNE numero=\"" + std::to_string(c + 1) + "\">";
@@ -258,50 +280,26 @@ bool bVersXML(const Source& t, uint32_t nOptions, int32_t nPremiere, int32_t nDe
                      o += "</COLONNE>\n";
                  }
                  o += "  </LIGNE>\n";
+                 bOk = bOk && sortie.bVide();
              });
     o += "</TOVRIN_TABLE>\n";
-    return true;
+    return bOk && sortie.bVide(true);
+}
+
+bool bEcritFichier(const std::string& chemin, const std::function<bool(Sortie&)>& ecrit) {
+    // Deliberate behaviour: files-save-link-owner (docs/deliberate-behaviour.md)
+    yv::io::FileReplacement r;
+    if (!r.Begin(chemin)) return false;
+    Sortie o(r.fd());
+    if (!ecrit(o) || !o.bVide(true)) {
+        r.Abandon();
+        return false;
+    }
+    return r.Commit();
 }
 
 bool bEcritFichier(const std::string& chemin, std::string_view octets) {
-    std::string cible = chemin;
-    if (char* reel = realpath(chemin.c_str(), nullptr)) {
-        cible = reel;
-        free(reel);
-    }
-    struct stat st {};
-    bool bExiste = stat(cible.c_str(), &st) == 0;
-    std::string modele = cible + ".XXXXXX";
-    std::vector<char> nom(modele.begin(), modele.end());
-    nom.push_back('\0');
-    int fd = mkostemp(nom.data(), O_CLOEXEC);
-    if (fd < 0) return false;
-    bool bOk = true;
-    const char* p = octets.data();
-    size_t n = octets.size();
-    while (n) {
-        ssize_t r = write(fd, p, n);
-        if (r < 0 && errno == EINTR) continue;
-        if (r <= 0) {
-            bOk = false;
-            break;
-        }
-        p += r;
-        n -= static_cast<size_t>(r);
-    }
-    mode_t mode;
-    if (bExiste) {
-        mode = st.st_mode & 07777;
-    } else {
-        mode_t masque = umask(0);
-        umask(masque);
-        mode = 0666 & ~masque;
-    }
-    if (bOk) bOk = fchmod(fd, mode) == 0;
-    if (close(fd) != 0) bOk = false;
-    if (bOk) bOk = rename(nom.data(), cible.c_str()) == 0;
-    if (!bOk) unlink(nom.data());
-    return bOk;
+    return yv::io::ReplaceFile(chemin, {octets});
 }
 
 }  // namespace yv::exporte

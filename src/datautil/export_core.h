@@ -22,6 +22,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -52,12 +53,42 @@ Plage CalculePlage(const Source& t, int32_t nPremiere, int32_t nDerniere);
 bool bVersTexte(const Source& t, uint32_t nOptions, std::wstring_view sepColonne,
                 std::wstring_view sepLigne, int32_t nPremiere, int32_t nDerniere,
                 std::wstring& texte);
+// Where the RTF and XML writers put their bytes: a string that receives the whole document, or
+// a file descriptor written by blocks of about 64 KiB as the document is produced (the document
+// is then never held whole in memory).
+class Sortie {
+  public:
+    explicit Sortie(std::string& s) : m_s(s) {}
+    explicit Sortie(int fd) : m_s(m_propre), m_fd(fd) {}
+    Sortie(const Sortie&) = delete;
+    Sortie& operator=(const Sortie&) = delete;
+
+    std::string& Tampon() { return m_s; }
+    // Writes the bytes held to the descriptor once there are enough of them, all of them with
+    // bFin; false once a write has failed (nothing more is written then).
+    bool bVide(bool bFin = false);
+
+  private:
+    std::string m_propre;
+    std::string& m_s;
+    int m_fd = -1;
+    bool m_bEchec = false;
+};
+
+bool bVersRTF(const Source& t, uint32_t nOptions, int32_t nPremiere, int32_t nDerniere, Sortie& o);
+bool bVersXML(const Source& t, uint32_t nOptions, int32_t nPremiere, int32_t nDerniere,
+              bool bIso88591, Sortie& o);
+// The same, the whole document in a string.
 bool bVersRTF(const Source& t, uint32_t nOptions, int32_t nPremiere, int32_t nDerniere,
               std::string& octets);
 bool bVersXML(const Source& t, uint32_t nOptions, int32_t nPremiere, int32_t nDerniere,
               bool bIso88591, std::string& octets);
 
-// Writes a file whole: to a temporary file beside it, then renamed over it.
+// Writes a file whole, as `ecrit` produces it: to a temporary file beside it, written through the
+// descriptor that created it, then renamed over it (runtime/posix_io.h: a link at the name is
+// followed only when it belongs to the process's user or to root).  Nothing replaces the file
+// when `ecrit` answers false.
+bool bEcritFichier(const std::string& chemin, const std::function<bool(Sortie&)>& ecrit);
 bool bEcritFichier(const std::string& chemin, std::string_view octets);
 
 }  // namespace yv::exporte

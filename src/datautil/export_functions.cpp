@@ -3,6 +3,7 @@
 // The table accessor reads a table control of the calling program, found by name through the
 // host: column count, row count, titles, cell texts, code page, row and column states.  A
 // repeated zone is read like a table.
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -87,8 +88,9 @@ bool bTexte(CComposanteStandard& c, const wchar_t* pszTable, int32_t nOptions,
                                    nDerniere, texte);
 }
 
-bool bEcrit(const wchar_t* pszFichier, const std::string& octets) {
-    return yv::exporte::bEcritFichier(yv::ini::VersUtf8(pszFichier), octets);
+// The document goes to the file as it is produced, never whole in memory.
+bool bEcrit(const wchar_t* pszFichier, const std::function<bool(yv::exporte::Sortie&)>& ecrit) {
+    return yv::exporte::bEcritFichier(yv::ini::VersUtf8(pszFichier), ecrit);
 }
 
 }  // namespace
@@ -138,10 +140,10 @@ bool CComposanteStandard::TableVersPressePapier(const wchar_t* pszTable, int32_t
 bool CComposanteStandard::TableVersWord(const wchar_t* pszTable, const wchar_t* pszFichier,
                                         int32_t nOptions, int32_t nPremiere, int32_t nDerniere) {
     CTableTovrin t;
-    std::string rtf;
-    return bValide(*this, pszTable, nOptions, t) &&
-           yv::exporte::bVersRTF(t, static_cast<uint32_t>(nOptions), nPremiere, nDerniere, rtf) &&
-           bEcrit(pszFichier, rtf);
+    if (!bValide(*this, pszTable, nOptions, t) || t.nColonnes() <= 0) return false;
+    return bEcrit(pszFichier, [&](yv::exporte::Sortie& o) {
+        return yv::exporte::bVersRTF(t, static_cast<uint32_t>(nOptions), nPremiere, nDerniere, o);
+    });
 }
 
 bool CComposanteStandard::TableVersXML(const wchar_t* pszTable, const wchar_t* pszFichier,
@@ -151,10 +153,11 @@ bool CComposanteStandard::TableVersXML(const wchar_t* pszTable, const wchar_t* p
     // ISO-8859-1 for 8-bit callers on Western tables, UTF-8 otherwise.
     const uint32_t cp = t.nCodePage();
     const bool bIso = (cp == 0 || cp == 1252) && bModeAnsi();
-    std::string xml;
-    return yv::exporte::bVersXML(t, static_cast<uint32_t>(nOptions), nPremiere, nDerniere, bIso,
-                                 xml) &&
-           bEcrit(pszFichier, xml);
+    if (t.nColonnes() <= 0) return false;
+    return bEcrit(pszFichier, [&](yv::exporte::Sortie& o) {
+        return yv::exporte::bVersXML(t, static_cast<uint32_t>(nOptions), nPremiere, nDerniere, bIso,
+                                     o);
+    });
 }
 
 bool CComposanteStandard::ZoneRepeteeVersXML(const wchar_t* pszZone, const wchar_t* pszFichier,

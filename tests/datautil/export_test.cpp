@@ -2,6 +2,7 @@
 // the documents are checked by xmllint and unrtf.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -130,6 +131,52 @@ TEST(ExportXML, EscapedWellFormedBothEncodings) {
     EXPECT_EQ(xml.find("<TITRES>"), std::string::npos);
     EXPECT_NE(xml.find("<LIGNE numero=\"2\">"), std::string::npos);
     EXPECT_EQ(xml.find("<LIGNE numero=\"1\">"), std::string::npos);
+}
+
+std::string Lit(const std::string& f) {
+    std::ifstream in(f, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// A table of many rows: the writers then stream it to the file by blocks.
+class Grande : public Source {
+  public:
+    explicit Grande(int32_t n) : m_n(n) {}
+    int32_t nColonnes() const override { return 3; }
+    int32_t nLignes() const override { return m_n; }
+    std::wstring Titre(int32_t c) const override { return L"T" + std::to_wstring(c); }
+    bool bCellule(int32_t l, int32_t c, std::wstring& t) const override {
+        if (l < 1 || l > m_n) return false;
+        t = L"cell\u00e9 " + std::to_wstring(l) + L"/" + std::to_wstring(c);
+        return true;
+    }
+
+  private:
+    int32_t m_n;
+};
+
+TEST(ExportFichier, StreamedDocumentsEqualTheDocumentsInMemory) {
+    ScratchDir dir;
+    const Grande g(5000);  // several blocks of 64 KiB in both forms
+    std::string rtf, xml;
+    ASSERT_TRUE(bVersRTF(g, 0, -1, -1, rtf));
+    ASSERT_TRUE(bVersXML(g, 0, 10, 4990, false, xml));
+    ASSERT_GT(rtf.size(), size_t{4} << 16);
+    const std::string f = dir / "t";
+    ASSERT_TRUE(bEcritFichier(f, [&](Sortie& o) { return bVersRTF(g, 0, -1, -1, o); }));
+    EXPECT_EQ(Lit(f), rtf);
+    ASSERT_TRUE(bEcritFichier(f, [&](Sortie& o) { return bVersXML(g, 0, 10, 4990, false, o); }));
+    EXPECT_EQ(Lit(f), xml);
+
+    // A document that cannot be made leaves the file as it was, and nothing beside it.
+    EXPECT_FALSE(
+        bEcritFichier(f, [&](Sortie& o) { return bVersRTF(Grille({}, {}), 0, -1, -1, o); }));
+    EXPECT_EQ(Lit(f), xml);
+    size_t n = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.path)) ++n;
+    EXPECT_EQ(n, 1u);
 }
 
 }  // namespace

@@ -16,8 +16,9 @@ namespace f2test {
 
 class Scratch {
   public:
-    Scratch() {
-        std::string modele = (std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp");
+    // In $TMPDIR (else /tmp), or in `base` when it is given.
+    explicit Scratch(const char* base = nullptr) {
+        std::string modele = base ? base : (std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp");
         modele += "/yv_files2_XXXXXX";
         if (mkdtemp(modele.data()) != nullptr) m_dir = modele;
     }

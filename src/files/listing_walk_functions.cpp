@@ -10,7 +10,7 @@
 namespace yv::files {
 
 int64_t nListe(CComposanteStandard& c, const STManipAUB& masque, int32_t nOptions,
-               bool bRepertoires, const RappelListe& rappel) {
+               bool bRepertoires, FormeListe eForme, const RappelListe& rappel) {
     const std::wstring texte = TexteArgument(masque);
     if (texte.size() > kMaxChemin) {
         yv::kit::Leve(c, erreurs_rep::kNomTropLong, texte.c_str(), static_cast<int>(kMaxChemin));
@@ -22,8 +22,9 @@ int64_t nListe(CComposanteStandard& c, const STManipAUB& masque, int32_t nOption
 
     OptionsParcours options;
     options.bRecursif = (nOptions & kListeSansSousRep) == 0;
-    options.bCachesExclus = (nOptions & kListeSansCaches) != 0;
-    options.bSansDescenteCachee = (nOptions & kListeSansDescenteCachee) != 0;
+    const bool bDetail = eForme == FormeListe::Texte && !bRepertoires && (nOptions & kListeDetail);
+    options.bCachesExclus = bDetail && (nOptions & kListeSansCaches);
+    options.bSansDescenteCachee = bDetail && (nOptions & kListeSansDescenteCachee);
 
     int64_t nCompte = 0;
     std::string precedent;

@@ -303,11 +303,16 @@ TEST_F(DirFunctions, SplitJoinAndCompare) {
 }
 
 // fCherche needs a handle from fOuvre (the table of open files); skipped while fOuvre has no
-// implementation in the build.
+// implementation in the build.  The value is searched as its bytes are held: 8-bit text and
+// buffers byte for byte, a Unicode string as the wide characters fEcrit writes.
 TEST_F(DirFunctions, SearchThroughAHandle) {
+    const std::wstring wide = L"\u00e9t\u20ac";
+    const std::string wideBytes(reinterpret_cast<const char*>(wide.data()),
+                                wide.size() * sizeof(wchar_t));
     std::string data(200000, 'x');
     data.replace(79990, 16, "0123456789abcdef");
-    data.replace(150000, 3, "\xc3\xa9t");
+    data.replace(150000, wideBytes.size(), wideBytes);
+    data.replace(160000, 7, "\xc3\xa9t\xe2\x82\xac");  // the same text in UTF-8: not it
     s.write("hay", data);
     auto h = Call(L"fOuvre", {S(s / "hay")});
     if (h.status == yvhost::CallResult::Status::Unavailable) GTEST_SKIP() << "no fOuvre";
@@ -319,10 +324,12 @@ TEST_F(DirFunctions, SearchThroughAHandle) {
         int64_t start;
         int64_t want;
     } cases[] = {
-        {Value::FromString(L"0123456789abcdef"), 0, 79990},
-        {Value::FromString(L"0123456789abcdef"), 79991, -1},
+        {Value::FromAnsi("0123456789abcdef"), 0, 79990},
+        {Value::FromAnsi("0123456789abcdef"), 79991, -1},
         {Value::FromBuffer("89ab"), 0, 79998},
-        {Value::FromString(L"\u00e9t"), 0, 150000},  // a Unicode value: its UTF-8 bytes
+        {Value::FromString(wide), 0, 150000},
+        {Value::FromString(wide), 150001, -1},
+        {Value::FromString(L"0123456789abcdef"), 0, -1},  // wide characters are not in the file
         {Value::FromString(L""), 5, 0},
     };
     for (const auto& c : cases) {
@@ -331,6 +338,16 @@ TEST_F(DirFunctions, SearchThroughAHandle) {
     }
     ExpectError(L"fCherche", {I(12345), Value::FromString(L"x")}, 80022);
     Call(L"fFerme", {handle});
+
+    // What fEcrit wrote as a Unicode string, fCherche finds.
+    auto w = Call(L"fCree", {S(s / "written")});
+    ASSERT_GT(w.value.integer, 1);
+    const Value written = I(w.value.integer);
+    Ok(L"fEcrit", {written, Value::FromBuffer(std::string(100000, 'y'))});
+    Ok(L"fEcrit", {written, Value::FromString(L"na\u00efve needle")});
+    EXPECT_EQ(Ok(L"fCherche", {written, Value::FromString(L"\u00efve")}).value.integer,
+              100000 + 2 * int64_t{sizeof(wchar_t)});
+    Call(L"fFerme", {written});
 }
 
 TEST_F(DirFunctions, ListingThroughAProcedure) {

@@ -230,7 +230,9 @@ Resultat CopieFichier(const std::string& source, const std::string& cible,
         if (bMeme(stCible, stSource)) return Resultat{EINVAL};  // the same file
     }
 
-    // Written beside the target through the descriptor that created it, then renamed.
+    // Written beside the target through the descriptor that created it, then renamed; a link
+    // at the target is followed only when it is the user's own or root's.
+    // Deliberate behaviour: files-copy-link-owner (docs/deliberate-behaviour.md)
     yv::io::FileReplacement r;
     yv::io::ReplaceOptions ro;
     ro.tempPrefix = kPrefixeTemporaire;
@@ -342,7 +344,9 @@ class CCopieArbre : public CVisiteurArbre {
         }
         if (!bPris) return Suite::Continuer;
         if (S_ISLNK(e.st.st_mode)) return Lien(e);
-        if (!S_ISREG(e.st.st_mode)) return Suite::Continuer;  // FIFO, device, socket: left out
+        // A FIFO, a device or a socket is left out.
+        // Deliberate behaviour: files-copy-special-source (docs/deliberate-behaviour.md)
+        if (!S_ISREG(e.st.st_mode)) return Suite::Continuer;
         return Fichier(e);
     }
 

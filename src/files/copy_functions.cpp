@@ -78,6 +78,7 @@ bool bCopie(CComposanteStandard& c, const STManipAUB& argSource, const STManipAU
     }
     // Only a directory or a regular file is copied: a FIFO or a device named here would make
     // the copy wait for ever or read without end.
+    // Deliberate behaviour: files-copy-special-source (docs/deliberate-behaviour.md)
     const bool bJoker = bContientJoker(PartieNom(source));
     if (bContientJoker(PartieRepertoire(source)) ||
         (!bJoker && !bEstRepertoire(source) && !bEstFichier(source))) {
@@ -96,6 +97,7 @@ bool bCopie(CComposanteStandard& c, const STManipAUB& argSource, const STManipAU
 
     // A pattern: the same walk with or without a procedure.  With option 1 every subdirectory
     // is searched for matching entries too, as the listings do.
+    // Deliberate behaviour: files-copy-pattern-walk (docs/deliberate-behaviour.md)
     if (bJoker) {
         const BilanCopie b = CopieEnsemble(std::string(PartieRepertoire(source)), PartieNom(source),
                                            cibleNette, bRecursif, pProcedure, options);

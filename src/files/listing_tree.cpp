@@ -246,6 +246,7 @@ class CMarche {
         const EntreeLue& en = c.aEntrer[c.nSuivant++];
         if (const int e = m_pile.nEntre(en.nom, &en.st)) {
             // Gone, or replaced by something else than the directory read: not ours to walk.
+            // Deliberate behaviour: files-walk-no-follow (docs/deliberate-behaviour.md)
             if (e == ENOENT || e == ELOOP || e == ENOTDIR || e == ESTALE) return true;
             Echec(EtapeArbre::Ouverture, e, m_chemin + en.nom + "/");
             return false;

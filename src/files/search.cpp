@@ -111,6 +111,7 @@ ResultatCompare CompareFichiers(const std::string& premier, const std::string& s
                                 int64_t nOctets) {
     ResultatCompare r;
     if (premier == second) return r;
+    // Deliberate behaviour: files-copy-special-source (docs/deliberate-behaviour.md)
     Fd a{yv::io::OpenRegularForReading(premier.c_str())};
     if (a.n < 0) return {-1, errno, a.n == yv::io::kNotRegular};
     Fd b{yv::io::OpenRegularForReading(second.c_str())};

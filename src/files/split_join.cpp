@@ -124,6 +124,7 @@ BilanDecoupe Decoupe(const std::string& source, int64_t nTaille, const std::stri
                      bool bSupprime, const Jauge* pJauge) {
     if (nTaille <= 0) return Echec(EtatDecoupe::TailleInvalide, 0);
     // Without waiting on a FIFO or a device: such a source is refused once open.
+    // Deliberate behaviour: files-copy-special-source (docs/deliberate-behaviour.md)
     Fd src(
         open(source.c_str(), (bSupprime ? O_RDWR : O_RDONLY) | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (src.n < 0) return Echec(EtatDecoupe::OuvertureSource, errno, source);

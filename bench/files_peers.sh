@@ -128,7 +128,7 @@ probe = subprocess.run([yv, "--json", "--batch", "-"], input=batch, capture_outp
 line = probe.stdout.decode().strip().splitlines()[-1] if probe.stdout else ""
 handle = json.loads(line).get("result") if line.startswith("{") else None
 if isinstance(handle, int) and handle > 1:
-    batch += (json.dumps(["fCherche", handle, PATTERN.decode()]) + "\n").encode()
+    batch += (json.dumps(["fCherche", handle, {"ansi": PATTERN.decode()}]) + "\n").encode()
     res = subprocess.run([yv, "--json", "--batch", "-"], input=batch, capture_output=True)
     found = json.loads(res.stdout.decode().strip().splitlines()[-1])["result"]
     assert found == GiB - 4096, found

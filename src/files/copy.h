@@ -4,14 +4,22 @@
 // The results on disk are those of `cp -f`, `cp -f -r` and `mv -f`:
 // - a copied file gets the source's content and permission bits and a new modification time
 //   (moves keep the dates);
-// - a new target is created and written directly (removed again if the copy fails); an
-//   existing target is replaced through a temporary file beside it, renamed over it at the
-//   end, so a failed copy leaves it as it was.  Only when the target's directory refuses new
+// - the copy is written into a new file beside the target, through the descriptor that created
+//   it, and renamed over the target at the end, so a failed copy leaves an existing target as
+//   it was and never leaves a partial one.  Only when the target's directory refuses new
 //   entries is an existing target rewritten in place (made writable first if it refuses
 //   writing, as `cp -f` does);
+// - a symbolic link at a target's name is written through when it belongs to the process's
+//   user or to root, and refused (EACCES) when it belongs to anyone else;
+// - only regular files are copied: a source that is a FIFO, a device or a socket is refused
+//   (EINVAL) when named, left out when met in a tree, and never opened in a way that could wait;
 // - copying a file onto itself (the same file under another name included) is refused;
 // - in trees, symbolic links are copied as links, directories get the source's permission
-//   bits, other special files are left out; a tree is never copied into itself.
+//   bits once their content is in place; a tree is never copied into itself.
+//
+// Trees are walked by the tree walk of listing_tree.h on both sides: the source is read and the
+// target written relative to directory descriptors, never through a path, so neither side can
+// be steered out of its tree by a link swapped in meanwhile, and any depth is copied.
 #pragma once
 
 #include <cstdint>
@@ -25,9 +33,11 @@ namespace yv::files {
 
 struct OptionsCopie {
     bool bConserveDates = false;
+    // Asked before each file; true ends the copy (FinCopie::Arrete).
+    std::function<bool()> interrompu;
 };
 
-// Copies one file (source must not be a directory) to the target file name.
+// Copies one file (source must be a regular file) to the target file name.
 Resultat CopieFichier(const std::string& source, const std::string& cible,
                       const OptionsCopie& options = {});
 
@@ -44,9 +54,10 @@ struct BilanCopie {
 };
 
 // The entries of `repertoire` matching `masque` go into the directory `cibleRep` (created when
-// missing) under their own names: files always, directories with their whole content when
-// recursive (left out otherwise), as `cp -f [-r] dir/mask target/` does.  Names beginning with
-// "." match like any other (a shell's "*" would leave them out).
+// missing) under their own names: files always; when recursive, a matching directory with its
+// whole content, and every other subdirectory is searched the same way for matching entries,
+// which land at the same place under `cibleRep` (their directories created as needed).  Names
+// beginning with "." match like any other.
 BilanCopie CopieEnsemble(const std::string& repertoire, std::string_view masque,
                          const std::string& cibleRep, bool bRecursif, const RappelCopie* pRappel,
                          const OptionsCopie& options = {});

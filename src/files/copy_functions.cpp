@@ -4,9 +4,12 @@
 // characters it holds, can change what happens.  The results on disk are those of `cp -f`,
 // `cp -f -r` and `mv -f`, with these choices where a shell would have surprised its user:
 // - a pattern's "*" also matches names beginning with "." (a shell would leave them behind);
+// - a pattern with option 1 also copies the matching entries of every subdirectory, to the same
+//   place under the destination (cp would copy only the top level's matches);
 // - copying a directory onto a destination that already holds a directory of its name merges
 //   into it (cp would nest a second copy inside);
 // - a directory copied without option 1 gives its top-level files (cp would refuse it);
+// - a source that is neither a directory nor a regular file (a FIFO, a device) is refused;
 // - a move across file systems removes the source only after all of it was copied.
 //
 // Options (fcp...): 1 recursive; 2 and 4 send a single file through the tree path, which gives
@@ -74,27 +77,31 @@ bool bCopie(CComposanteStandard& c, const STManipAUB& argSource, const STManipAU
         AjouteErreurSysteme(c.pclGetError(), errno);
         return false;
     }
+    // Only a directory or a regular file is copied: a FIFO or a device named here would make
+    // the copy wait for ever or read without end.
+    // Deliberate behaviour: files-copy-special-source (docs/deliberate-behaviour.md)
     const bool bJoker = bContientJoker(PartieNom(source));
     if (bContientJoker(PartieRepertoire(source)) ||
-        (!bJoker && !bEstRepertoire(source) && !bExiste(source))) {
+        (!bJoker && !bEstRepertoire(source) && !bEstFichier(source))) {
         yv::kit::Leve(c, erreurs_rep::kSourceAbsente, sourceW.c_str());
         return false;
     }
 
-    // The host's interruption and the caller's procedure, before each file.
+    // The host is asked before each file whether the user interrupted the running code.
     const yv::host::STJXAppel* pAppel = c.pstGetAppel();
-    const RappelCopie rappel = [&](const std::string& s, const std::string& t) {
-        if (pAppel && yv::host::vm::bInterruption(pAppel)) return Decision::Arreter;
-        return pProcedure ? (*pProcedure)(s, t) : Decision::Copier;
-    };
+    OptionsCopie options;
+    options.interrompu = [pAppel] { return pAppel && yv::host::vm::bInterruption(pAppel); };
     const bool bRecursif = (nOptions & 1) != 0;
     const bool bVersRepertoire = cible.back() == '/' || bEstRepertoire(cible);
     const std::string cibleNette =
         cible.size() > 1 && cible.back() == '/' ? cible.substr(0, cible.size() - 1) : cible;
 
+    // A pattern: the same walk with or without a procedure.  With option 1 every subdirectory
+    // is searched for matching entries too, as the listings do.
+    // Deliberate behaviour: files-copy-pattern-walk (docs/deliberate-behaviour.md)
     if (bJoker) {
         const BilanCopie b = CopieEnsemble(std::string(PartieRepertoire(source)), PartieNom(source),
-                                           cibleNette, bRecursif, &rappel);
+                                           cibleNette, bRecursif, pProcedure, options);
         return bRaiseCopie(c, b, sourceW, cibleW);
     }
     std::string sourceNette = source;
@@ -102,7 +109,9 @@ bool bCopie(CComposanteStandard& c, const STManipAUB& argSource, const STManipAU
     const std::string cibleFinale =
         bVersRepertoire ? Concatene(cibleNette, PartieNom(sourceNette)) : cibleNette;
     if (bEstRepertoire(sourceNette)) {
-        const BilanCopie b = CopieRepertoire(sourceNette, cibleFinale, bRecursif, &rappel);
+        // Deliberate behaviour: files-copy-folder-flat (docs/deliberate-behaviour.md)
+        const BilanCopie b =
+            CopieRepertoire(sourceNette, cibleFinale, bRecursif, pProcedure, options);
         return bRaiseCopie(c, b, sourceW, cibleW);
     }
 
@@ -112,14 +121,10 @@ bool bCopie(CComposanteStandard& c, const STManipAUB& argSource, const STManipAU
                        Affiche(RepertoireParent(cibleFinale)).c_str());
         return false;
     }
-    switch (rappel(sourceNette, cibleFinale)) {
-        case Decision::Arreter:
-            return false;
-        case Decision::Sauter:
-            return true;
-        case Decision::Copier:
-            break;
-    }
+    if (options.interrompu()) return false;
+    const Decision d = pProcedure ? (*pProcedure)(sourceNette, cibleFinale) : Decision::Copier;
+    if (d == Decision::Arreter) return false;
+    if (d == Decision::Sauter) return true;
     if (const Resultat r = CopieFichier(sourceNette, cibleFinale); !r) {
         yv::kit::Leve(c, erreurs_rep::kCopie, sourceW.c_str(), Affiche(cibleFinale).c_str());
         AjouteErreurSysteme(c.pclGetError(), r.nErreur);

@@ -20,7 +20,9 @@ inline constexpr Message<const wchar_t*, const wchar_t*> kCopie{80065};     // s
 inline constexpr Message<const wchar_t*> kJokerDestination{80066};          // the destination
 // 80067 is shared with the handle functions, whose text speaks of files only.
 inline constexpr Message<const wchar_t*> kSourceAbsente{80067, 28307};  // the source
-inline constexpr Message<const wchar_t*> kRepNonVide{80068};            // the directory
+// The same code with the handle functions' own text, for a file that must be a regular file.
+inline constexpr Message<const wchar_t*> kPasUnFichier{80067};  // the file
+inline constexpr Message<const wchar_t*> kRepNonVide{80068};    // the directory
 inline constexpr Message<int32_t> kOptionsSuppression{80404};
 inline constexpr Message<int32_t, int32_t> kCheminTropLong{81834};  // the limit, the length
 inline constexpr Message<const wchar_t*, const wchar_t*> kTaillePartie{

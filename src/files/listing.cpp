@@ -5,6 +5,7 @@
 
 #include <cerrno>
 
+#include "files/listing_tree.h"
 #include "files/paths.h"
 
 namespace yv::files {
@@ -136,80 +137,80 @@ void CRecherche::Ferme() {
 
 namespace {
 
-struct Marcheur {
-    std::string_view masque;
-    const OptionsParcours& options;
-    const RappelEntree& rappel;
-    bool bRepertoiresListes;  // directory walk
-    Parcours resultat;
+// The listings over the tree walk: each directory's entries that match, then its subdirectories.
+class CListe : public CVisiteurArbre {
+  public:
+    CListe(std::string_view masque, const OptionsParcours& options, const RappelEntree& rappel,
+           bool bRepertoiresListes)
+        : m_masque(masque),
+          m_options(options),
+          m_rappel(rappel),
+          m_bRepertoiresListes(bRepertoiresListes) {}
 
-    bool bEchec(EtatRecherche eEtat, int nErreur, std::string chemin) {
-        resultat.eFin = FinParcours::Echec;
-        resultat.eEtat = eEtat;
-        resultat.nErreur = nErreur;
-        resultat.chemin = std::move(chemin);
-        return false;
-    }
-
-    // False when the walk must end (stopped or failed).
-    bool bParcourt(const std::string& repertoire, bool bRacine) {
-        std::vector<std::string> noms;
-        if (const int n = nLitRepertoire(repertoire, noms)) {
-            // A subdirectory removed meanwhile is no failure; the starting one is.
-            if (!bRacine && n == ENOENT) return true;
-            return bEchec(EtatRecherche::OuvertureRep, n, repertoire);
-        }
-        std::vector<Entree> entrees;
-        entrees.reserve(noms.size());
-        for (auto& nom : noms) {
-            Entree e;
-            e.repertoire = repertoire;
-            e.nom = std::move(nom);
-            if (const int n = nLitEntree(e)) {
-                if (n == ENOENT) continue;
-                return bEchec(EtatRecherche::LectureAttrib, n, e.Complet());
-            }
-            entrees.push_back(std::move(e));
-        }
-        for (const Entree& e : entrees) {
-            if (options.bCachesExclus && (e.nAttributs & kAttrCache)) continue;
-            const bool bRep = e.bRepertoire();
-            const bool bListe = bRepertoiresListes ? bRep : (!bRep || options.bAvecRepertoires);
-            if (!bListe || !bFiltreNom(masque, e.nom)) continue;
-            if (!rappel(e)) {
-                resultat.eFin = FinParcours::Arrete;
-                return false;
+    Suite Element(const ElementArbre& el) override {
+        const bool bCache = el.nom[0] == '.';
+        if (!(m_options.bCachesExclus && bCache) && bFiltreNom(m_masque, el.nom)) {
+            // A symbolic link is described by the file it points to (a dangling one by itself).
+            struct stat st = el.st;
+            const bool bLien = S_ISLNK(el.st.st_mode);
+            if (bLien && fstatat(el.nFdRep, el.nom.c_str(), &st, 0) != 0) st = el.st;
+            const bool bRep = S_ISDIR(st.st_mode);
+            if (m_bRepertoiresListes ? bRep : (!bRep || m_options.bAvecRepertoires)) {
+                Entree e;
+                e.repertoire = el.repertoire;
+                e.nom = el.nom;
+                e.bLien = bLien;
+                e.nAttributs = nAttributs(st.st_mode, e.nom);
+                e.nTaille = static_cast<int64_t>(st.st_size);
+                e.nDateModif = static_cast<int64_t>(st.st_mtime);
+                if (!m_rappel(e)) return Suite::Arreter;
             }
         }
-        if (!options.bRecursif) return true;
-        for (const Entree& e : entrees) {
-            if (!e.bRepertoire() || e.bLien) continue;
-            if (options.bSansDescenteCachee && (e.nAttributs & kAttrCache)) continue;
-            if (!bParcourt(e.Complet() + "/", false)) return false;
-        }
-        return true;
+        if (!m_options.bRecursif || !S_ISDIR(el.st.st_mode)) return Suite::Continuer;
+        if (m_options.bSansDescenteCachee && bCache) return Suite::Continuer;
+        return Suite::Entrer;
     }
+
+  private:
+    std::string_view m_masque;
+    const OptionsParcours& m_options;
+    const RappelEntree& m_rappel;
+    bool m_bRepertoiresListes;
 };
 
-std::string AvecSeparateur(const std::string& repertoire) {
-    if (repertoire.empty() || repertoire.back() == '/') return repertoire;
-    return repertoire + "/";
+Parcours Liste(const std::string& repertoire, std::string_view masque,
+               const OptionsParcours& options, const RappelEntree& rappel, bool bRepertoires) {
+    CListe liste(masque, options, rappel, bRepertoires);
+    const BilanArbre b = ParcoursArbre(repertoire, liste);
+    Parcours p;
+    switch (b.eFin) {
+        case FinArbre::Complet:
+            return p;
+        case FinArbre::Arrete:
+            p.eFin = FinParcours::Arrete;
+            return p;
+        case FinArbre::Echec:
+            break;
+    }
+    p.eFin = FinParcours::Echec;
+    p.nErreur = b.nErreur;
+    p.chemin = b.chemin;
+    p.eEtat = b.eEtape == EtapeArbre::Lecture     ? EtatRecherche::LectureRep
+              : b.eEtape == EtapeArbre::Attributs ? EtatRecherche::LectureAttrib
+                                                  : EtatRecherche::OuvertureRep;
+    return p;
 }
 
 }  // namespace
 
 Parcours ParcoursFichiers(const std::string& repertoire, std::string_view masque,
                           const OptionsParcours& options, const RappelEntree& rappel) {
-    Marcheur m{masque, options, rappel, false, {}};
-    m.bParcourt(AvecSeparateur(repertoire), true);
-    return m.resultat;
+    return Liste(repertoire, masque, options, rappel, false);
 }
 
 Parcours ParcoursRepertoires(const std::string& repertoire, std::string_view masque,
                              const OptionsParcours& options, const RappelEntree& rappel) {
-    Marcheur m{masque, options, rappel, true, {}};
-    m.bParcourt(AvecSeparateur(repertoire), true);
-    return m.resultat;
+    return Liste(repertoire, masque, options, rappel, true);
 }
 
 }  // namespace yv::files

@@ -10,10 +10,11 @@
 // required bit and none of the excluded bits.
 //
 // A directory is read whole before its entries are handed out, so a caller may create or remove
-// entries (even copy into a subdirectory of the walked tree) without disturbing the walk, and a
-// deep tree never holds more than one directory stream open.  Walks descend into real
-// directories only: a symbolic link to a directory is an entry, never followed, so a link loop
-// cannot make a walk endless.
+// entries (even copy into a subdirectory of the walked tree) without disturbing the walk.  Tree
+// walks run on the walk of listing_tree.h: they descend into real directories only, through the
+// descriptor of the parent, so a symbolic link to a directory is an entry, never followed (a
+// link loop cannot make a walk endless, nor a link swapped in during the walk lead it out of
+// its tree), and trees of any depth are walked with a bounded number of open descriptors.
 #pragma once
 
 #include <cstdint>

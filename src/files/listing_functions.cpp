@@ -1,12 +1,13 @@
 // fListeFichier, fListeRepertoire (text forms here; the procedure forms in
-// listing_procedures.cpp), fRep and the selectors.
+// listing_procedure_functions.cpp), fRep and the selectors.
 //
 // Listing options: 0x2 do not descend into subdirectories; 0x4 the user may interrupt (the host
 // is asked before each entry); 0x10 one detailed line per file ("path\tsize\tYYYYMMDDHHMMSS\t
 // letters", D directory, H hidden, R no write permission); 0x100 leave out hidden files and
-// 0x200 do not descend into hidden directories (detailed form); 0x1000 Unicode text (the text is
-// always handed over as a wide string here).  A mask without directory lists the current
-// directory, whose absolute path then starts every entry.
+// 0x200 do not descend into hidden directories (both for the detailed form of fListeFichier
+// only: the plain lists show hidden entries whatever these bits say); 0x1000 Unicode text (the
+// text is always handed over as a wide string here).  A mask without directory lists the
+// current directory, whose absolute path then starts every entry.
 #include <time.h>
 
 #include <map>
@@ -48,7 +49,7 @@ CXYString<wchar_t> ListeTexte(CComposanteStandard& c, const STManipAUB& masque, 
             texte += Affiche(e.Complet());
         return true;
     };
-    if (nListe(c, masque, nOptions, bRepertoires, rappel) < 0) return {};
+    if (nListe(c, masque, nOptions, bRepertoires, FormeListe::Texte, rappel) < 0) return {};
     return TexteHote(std::wstring_view(texte));
 }
 

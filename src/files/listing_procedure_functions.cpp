@@ -2,9 +2,10 @@
 //
 // The procedure receives, for each entry: its directory (with the final "/"), its name, the
 // change indicator (flMemeRepertoire 0, flNouveauRepertoire 1, flRepertoireDepart 2) and the
-// user value (0 when not given).  A boolean or integer answer of false (0) stops the listing;
-// any other answer, or none, goes on.  The result is the number of entries handed to the
-// procedure; 0 when the procedure does not exist.
+// user value (0 when not given).  Options: 0x2 do not descend, 0x4 the user may interrupt (the
+// text form's 0x10, 0x100 and 0x200 mean nothing here).  A boolean or integer answer of false
+// (0) stops the listing; any other answer, or none, goes on.  The result is the number of
+// entries handed to the procedure; 0 when the procedure does not exist.
 #include "files/dir_binding.h"
 #include "files/listing_walk.h"
 #include "frame/composante.h"
@@ -38,7 +39,7 @@ int32_t ListeProcedure(CComposanteStandard& c, const STManipAUB& masque, void* p
         }
         return !((nType == 1 || nType == 8) && nReponse == 0);
     };
-    const int64_t n = nListe(c, masque, nOptions, bRepertoires, rappel);
+    const int64_t n = nListe(c, masque, nOptions, bRepertoires, FormeListe::Procedure, rappel);
     if (bEchec) MessageNiveau2(c, kMsgProcedure, 0, procedure.pszNom());
     return n < 0 ? 0 : static_cast<int32_t>(n);
 }

@@ -22,10 +22,15 @@ inline constexpr int32_t kListeUnicode = 0x1000;
 // directory, 2 the first entry when it lies in the starting directory.
 using RappelListe = std::function<bool(const Entree& e, int nChangement)>;
 
+// Which form of the listing functions walks: the options words differ.
+enum class FormeListe { Procedure, Texte };
+
 // Walks the files (or directories) of a listing mask and hands each to `rappel` (false stops).
 // Answers the number of entries handed out, or -1 after raising the error (mask too long, a
 // directory that cannot be read).  A starting directory that does not exist lists nothing.
+// Options 0x100 and 0x200 belong to the detailed text form of the file listing (0x10) and are
+// ignored by every other form.
 int64_t nListe(CComposanteStandard& c, const STManipAUB& masque, int32_t nOptions,
-               bool bRepertoires, const RappelListe& rappel);
+               bool bRepertoires, FormeListe eForme, const RappelListe& rappel);
 
 }  // namespace yv::files

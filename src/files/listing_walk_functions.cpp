@@ -10,7 +10,7 @@
 namespace yv::files {
 
 int64_t nListe(CComposanteStandard& c, const STManipAUB& masque, int32_t nOptions,
-               bool bRepertoires, const RappelListe& rappel) {
+               bool bRepertoires, FormeListe eForme, const RappelListe& rappel) {
     if (bRefuseNomAvecZero(c, masque)) return -1;
     const std::wstring texte = TexteArgument(masque);
     if (texte.size() > kMaxChemin) {
@@ -23,8 +23,9 @@ int64_t nListe(CComposanteStandard& c, const STManipAUB& masque, int32_t nOption
 
     OptionsParcours options;
     options.bRecursif = (nOptions & kListeSansSousRep) == 0;
-    options.bCachesExclus = (nOptions & kListeSansCaches) != 0;
-    options.bSansDescenteCachee = (nOptions & kListeSansDescenteCachee) != 0;
+    const bool bDetail = eForme == FormeListe::Texte && !bRepertoires && (nOptions & kListeDetail);
+    options.bCachesExclus = bDetail && (nOptions & kListeSansCaches);
+    options.bSansDescenteCachee = bDetail && (nOptions & kListeSansDescenteCachee);
 
     int64_t nCompte = 0;
     std::string precedent;

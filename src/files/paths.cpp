@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <vector>
 
+#include "files/listing_tree.h"
 #include "runtime/unicode.h"
 
 namespace yv::files {
@@ -214,45 +215,30 @@ Resultat CreeRepertoires(std::string_view chemin) {
 
 namespace {
 
-// Removes what the descriptor of a directory holds, without following links.
-int nVideRepertoire(int fdRep) {
-    DIR* d = fdopendir(fdRep);
-    if (d == nullptr) {
-        const int e = errno;
-        close(fdRep);
-        return e;
+// Removes a tree's entries as the walk meets them, and each directory once its content is gone;
+// stops at the first failure.
+class CSuppression : public CVisiteurArbre {
+  public:
+    Suite Element(const ElementArbre& e) override {
+        if (S_ISDIR(e.st.st_mode)) return Suite::Entrer;
+        if (unlinkat(e.nFdRep, e.nom.c_str(), 0) != 0 && errno != ENOENT) return Echec(errno);
+        return Suite::Continuer;
     }
-    std::vector<std::string> noms;
-    errno = 0;
-    while (const dirent* e = readdir(d)) {
-        const std::string_view n = e->d_name;
-        if (n != "." && n != "..") noms.emplace_back(n);
-        errno = 0;
-    }
-    int nErreur = errno;
-    for (const auto& nom : noms) {
-        if (nErreur) break;
-        struct stat st {};
-        if (fstatat(dirfd(d), nom.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-            if (errno != ENOENT) nErreur = errno;
-            continue;
+    bool Sort(const ElementArbre& e) override {
+        if (unlinkat(e.nFdRep, e.nom.c_str(), AT_REMOVEDIR) != 0 && errno != ENOENT) {
+            Echec(errno);
+            return false;
         }
-        if (S_ISDIR(st.st_mode)) {
-            const int fd =
-                openat(dirfd(d), nom.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-            if (fd < 0) {
-                nErreur = errno;
-                break;
-            }
-            nErreur = nVideRepertoire(fd);
-            if (!nErreur && unlinkat(dirfd(d), nom.c_str(), AT_REMOVEDIR) != 0) nErreur = errno;
-        } else if (unlinkat(dirfd(d), nom.c_str(), 0) != 0 && errno != ENOENT) {
-            nErreur = errno;
-        }
+        return true;
     }
-    closedir(d);
-    return nErreur;
-}
+    int nErreur = 0;
+
+  private:
+    Suite Echec(int e) {
+        nErreur = e;
+        return Suite::Arreter;
+    }
+};
 
 }  // namespace
 
@@ -261,9 +247,19 @@ Resultat SupprimeRepertoire(const std::string& chemin, bool bContenu) {
     if (lstat(chemin.c_str(), &st) != 0) return Resultat::Errno();
     if (!S_ISDIR(st.st_mode)) return Resultat{ENOTDIR};
     if (bContenu) {
+        // The directory named, never a link put in its place since.
         const int fd = open(chemin.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (fd < 0) return Resultat::Errno();
-        if (const int e = nVideRepertoire(fd)) return Resultat{e};
+        struct stat stOuvert {};
+        if (fstat(fd, &stOuvert) != 0 || stOuvert.st_dev != st.st_dev ||
+            stOuvert.st_ino != st.st_ino) {
+            close(fd);
+            return Resultat{ESTALE};
+        }
+        CSuppression suppression;
+        const BilanArbre b = ParcoursArbre(fd, chemin, suppression);
+        if (suppression.nErreur) return Resultat{suppression.nErreur};
+        if (b.eFin == FinArbre::Echec) return Resultat{b.nErreur};
     }
     if (rmdir(chemin.c_str()) != 0) return Resultat::Errno();
     return {};

@@ -66,8 +66,9 @@ bool bExiste(const std::string& chemin);      // anything, dangling links includ
 // umask).  An existing directory is a success.
 Resultat CreeRepertoires(std::string_view chemin);
 
-// Removes a directory: only when empty, or with its whole content when bContenu is set.
-// Symbolic links inside are removed, never followed.
+// Removes a directory: only when empty, or with its whole content when bContenu is set, whatever
+// the tree's depth.  Symbolic links inside are removed, never followed, and the removal never
+// leaves the tree (see listing_tree.h).  A link at `chemin` itself is refused (ENOTDIR).
 Resultat SupprimeRepertoire(const std::string& chemin, bool bContenu);
 
 // Paths the directory removal refuses outright: empty, the root, and paths whose last

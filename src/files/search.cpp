@@ -8,6 +8,8 @@
 #include <memory>
 #include <vector>
 
+#include "runtime/posix_io.h"
+
 namespace yv::files {
 
 namespace {
@@ -100,17 +102,7 @@ struct Fd {
 
 // Reads up to n bytes (fewer only at the end of the file).
 ssize_t nLitTout(int fd, char* p, size_t n) {
-    size_t fait = 0;
-    while (fait < n) {
-        const ssize_t r = read(fd, p + fait, n - fait);
-        if (r < 0) {
-            if (errno == EINTR) continue;
-            return -1;
-        }
-        if (r == 0) break;
-        fait += static_cast<size_t>(r);
-    }
-    return static_cast<ssize_t>(fait);
+    return yv::io::ReadAll(fd, p, n);
 }
 
 }  // namespace
@@ -119,10 +111,11 @@ ResultatCompare CompareFichiers(const std::string& premier, const std::string& s
                                 int64_t nOctets) {
     ResultatCompare r;
     if (premier == second) return r;
-    Fd a{open(premier.c_str(), O_RDONLY | O_CLOEXEC)};
-    if (a.n < 0) return {-1, errno};
-    Fd b{open(second.c_str(), O_RDONLY | O_CLOEXEC)};
-    if (b.n < 0) return {-2, errno};
+    // Deliberate behaviour: files-copy-special-source (docs/deliberate-behaviour.md)
+    Fd a{yv::io::OpenRegularForReading(premier.c_str())};
+    if (a.n < 0) return {-1, errno, a.n == yv::io::kNotRegular};
+    Fd b{yv::io::OpenRegularForReading(second.c_str())};
+    if (b.n < 0) return {-2, errno, b.n == yv::io::kNotRegular};
     // A count of bytes is compared in chunks too: the result is the same as with one read of
     // that size, without a buffer as large as the count.
     std::unique_ptr<char[]> ta(new (std::nothrow) char[kTamponCompare]);

@@ -36,9 +36,12 @@ ResultatRecherche ChercheDansFichier(const Lecteur& lire, int64_t nDebut,
 // opened, -3 any other failure (a read, memory).  nOctets > 0: compare only the first nOctets
 // bytes; 0: the whole files.  Files are read in chunks of 8,096 bytes.
 inline constexpr size_t kTamponCompare = 8096;
+// Only regular files are compared: a FIFO or a device is refused (-1 / -2 with bPasUnFichier)
+// without ever being opened in a way that could wait.
 struct ResultatCompare {
     int nResultat = 0;
     int nErreur = 0;  // errno of a failure
+    bool bPasUnFichier = false;
 };
 ResultatCompare CompareFichiers(const std::string& premier, const std::string& second,
                                 int64_t nOctets);

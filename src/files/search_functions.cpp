@@ -1,10 +1,10 @@
 // fCherche(handle, value[, start]): the absolute position of the first occurrence of the value
 // in the file open under the handle, from the start offset (0 by default); -1 when absent.
 //
-// The bytes searched: an 8-bit string's bytes, a buffer's bytes, and a Unicode string's UTF-8
-// form (the form text takes in files on this system).  An empty value answers 0.  The file's
-// current position is left where it was.  A search the user interrupts answers -1 without an
-// error.
+// The bytes searched are the value's bytes as held: an 8-bit string's bytes, a buffer's bytes,
+// a Unicode string's wide characters (four bytes each, as fEcrit writes them), so that what
+// fEcrit wrote is found again.  An empty value answers 0.  The file's current position is left
+// where it was.  A search the user interrupts answers -1 without an error.
 #include <cerrno>
 #include <string>
 
@@ -32,11 +32,7 @@ int64_t CComposanteStandard::fCherche(int32_t nHandle, const STManipAUB& valeur,
         return -1;
     }
 #ifdef YV_FILES_TABLE
-    std::string motif;
-    if (valeur.bEstUnicode())
-        motif = EnUtf8(TexteArgument(valeur));
-    else
-        motif.assign(valeur.pszGetStringA(), valeur.nGetTailleUtile());
+    const yv::kit::ByteView motif = yv::kit::Octets(valeur);
     if (motif.empty()) return 0;
 
     const int64_t nPosition = pStream->oGetOffset();
@@ -48,8 +44,7 @@ int64_t CComposanteStandard::fCherche(int32_t nHandle, const STManipAUB& valeur,
         if (!pStream->bRead(nPos, p, static_cast<uint32_t>(n), &nLu)) return -1;
         return nLu;
     };
-    const ResultatRecherche r =
-        ChercheDansFichier(lire, nDebut, std::as_bytes(std::span(motif.data(), motif.size())));
+    const ResultatRecherche r = ChercheDansFichier(lire, nDebut, motif);
     pStream->bSeek(nPosition, IXStream::SEEK_DEBUT);
     if (r.eEtat == EtatRecherche2::Lecture) {
         MessageNiveau2(*this, kMsgLecture, errno, pStream->sGetName().c_str(), L"");

@@ -57,6 +57,9 @@ void RaiseDecoupe(CComposanteStandard& c, const BilanDecoupe& b, const wchar_t* 
         case EtatDecoupe::OuvertureSource:
             yv::kit::Leve(c, erreurs_rep::kOuverture, nom.c_str());
             break;
+        case EtatDecoupe::PasUnFichier:
+            yv::kit::Leve(c, erreurs_rep::kPasUnFichier, nom.c_str());
+            return;
         case EtatDecoupe::TailleInvalide:
             yv::kit::Leve(c, erreurs_rep::kTaillePartie, pszSource, L"0");
             break;
@@ -213,7 +216,10 @@ int32_t CComposanteStandard::fCompare(const wchar_t* pszPremier, const wchar_t* 
     }
     const ResultatCompare r =
         CompareFichiers(NomArgument(pszPremier), NomArgument(pszSecond), nOctets < 0 ? 0 : nOctets);
-    if (r.nResultat == -1 || r.nResultat == -2) {
+    if (r.bPasUnFichier) {
+        yv::kit::Leve(*this, erreurs_rep::kPasUnFichier,
+                      r.nResultat == -1 ? pszPremier : pszSecond);
+    } else if (r.nResultat == -1 || r.nResultat == -2) {
         yv::kit::Leve(*this, erreurs_rep::kOuverture, r.nResultat == -1 ? pszPremier : pszSecond);
         AjouteErreurSysteme(pclGetError(), r.nErreur);
     } else if (r.nResultat == -3) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "files/paths.h"
+#include "runtime/posix_io.h"
 
 namespace yv::files {
 
@@ -122,11 +123,14 @@ std::string NomPartie(const std::string& base, int64_t n) {
 BilanDecoupe Decoupe(const std::string& source, int64_t nTaille, const std::string& base,
                      bool bSupprime, const Jauge* pJauge) {
     if (nTaille <= 0) return Echec(EtatDecoupe::TailleInvalide, 0);
-    Fd src(open(source.c_str(), (bSupprime ? O_RDWR : O_RDONLY) | O_CLOEXEC));
+    // Without waiting on a FIFO or a device: such a source is refused once open.
+    // Deliberate behaviour: files-copy-special-source (docs/deliberate-behaviour.md)
+    Fd src(
+        open(source.c_str(), (bSupprime ? O_RDWR : O_RDONLY) | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (src.n < 0) return Echec(EtatDecoupe::OuvertureSource, errno, source);
     struct stat st {};
     if (fstat(src.n, &st) != 0) return Echec(EtatDecoupe::OuvertureSource, errno, source);
-    if (!S_ISREG(st.st_mode)) return Echec(EtatDecoupe::OuvertureSource, EINVAL, source);
+    if (!S_ISREG(st.st_mode)) return Echec(EtatDecoupe::PasUnFichier, EINVAL, source);
     const int64_t nTotal = st.st_size;
 
     const int64_t nParties = nTotal == 0 ? 1 : (nTotal - 1) / nTaille + 1;
@@ -207,6 +211,7 @@ BilanDecoupe Regroupe(const std::string& base, const std::string& destination, b
             if (errno == ENOENT || errno == ENOTDIR) break;
             return Echec(EtatDecoupe::TaillePartie, errno, partie);
         }
+        if (!S_ISREG(st.st_mode)) return Echec(EtatDecoupe::PasUnFichier, EINVAL, partie);
         if (i > kMaxParties) {
             BilanDecoupe b = Echec(EtatDecoupe::TropDeParties, 0, base);
             // Count the rest without reading them all: the message shows "more than".
@@ -235,21 +240,40 @@ BilanDecoupe Regroupe(const std::string& base, const std::string& destination, b
         return Echec(EtatDecoupe::EspaceInsuffisant, ENOSPC,
                      std::string(PartieRepertoire(destination)));
 
-    std::string ecrite = destination;
+    // Without the remove option: a new file beside the destination, written through the
+    // descriptor that created it and renamed over the destination at the end.  With it: the
+    // destination itself, never through another user's link nor waiting on a FIFO.
+    yv::io::FileReplacement remplacement;
     Fd dst;
     if (bSupprime) {
-        dst.n = open(destination.c_str(),
-                     O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | (bRemplace ? 0 : O_EXCL), 0666);
-    } else {
-        // A fresh name beside the destination (created exclusively, permissions as for any
-        // new file).
-        for (int i = 0; i < 1000 && dst.n < 0; ++i) {
-            char suffixe[64];
-            snprintf(suffixe, sizeof suffixe, ".yvregroupe.%ld.%d", static_cast<long>(getpid()), i);
-            ecrite = std::string(PartieRepertoire(destination)) + suffixe;
-            dst.n = open(ecrite.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-            if (dst.n < 0 && errno != EEXIST) break;
+        std::string nom;
+        if (!yv::io::ResolveTrustedLinks(destination, nom))
+            return Echec(EtatDecoupe::CreationDestination, errno, destination);
+        dst.n = open(nom.c_str(),
+                     O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC |
+                         (bRemplace ? 0 : O_EXCL),
+                     0666);
+        if (dst.n >= 0) {
+            struct stat st {};
+            int e = 0;
+            if (fstat(dst.n, &st) != 0)
+                e = errno;
+            else if (!S_ISREG(st.st_mode))
+                e = EINVAL;
+            else if (ftruncate64(dst.n, 0) != 0)
+                e = errno;
+            if (e) {
+                dst.nFerme();
+                return Echec(EtatDecoupe::CreationDestination, e, destination);
+            }
         }
+    } else {
+        yv::io::ReplaceOptions options;
+        options.tempPrefix = ".yvregroupe.";
+        if (remplacement.Begin(destination, options))
+            dst.n = dup(remplacement.fd());
+        else
+            errno = remplacement.error();
     }
     if (dst.n < 0) return Echec(EtatDecoupe::CreationDestination, errno, destination);
 
@@ -258,15 +282,18 @@ BilanDecoupe Regroupe(const std::string& base, const std::string& destination, b
     int64_t nFait = 0;
     auto echec = [&](EtatDecoupe e, int n, const std::string& nom) {
         dst.nFerme();
-        if (!bSupprime) unlink(ecrite.c_str());
+        remplacement.Abandon();
         return Echec(e, n, nom);
     };
     if (!tampon) return echec(EtatDecoupe::CreationDestination, ENOMEM, destination);
     for (const auto& partie : parties) {
-        Fd src(open(partie.c_str(), O_RDONLY | O_CLOEXEC));
+        struct stat64 st {};
+        Fd src(yv::io::OpenRegularForReading(partie.c_str(), 0, &st));
+        if (src.n == yv::io::kNotRegular) {
+            src.n = -1;
+            return echec(EtatDecoupe::PasUnFichier, EINVAL, partie);
+        }
         if (src.n < 0) return echec(EtatDecoupe::OuverturePartie, errno, partie);
-        struct stat st {};
-        if (fstat(src.n, &st) != 0) return echec(EtatDecoupe::OuverturePartie, errno, partie);
         int e = nCopie(src.n, 0, st.st_size, dst.n, nFait, nTotal, pJauge, bNoyau, tampon.get());
         if (!e && bSupprime && fdatasync(dst.n) != 0) e = errno;
         if (e == ECANCELED) return echec(EtatDecoupe::Interrompu, 0, destination);
@@ -275,11 +302,8 @@ BilanDecoupe Regroupe(const std::string& base, const std::string& destination, b
             return echec(EtatDecoupe::Suppression, errno, partie);
     }
     if (dst.nFerme() != 0) return echec(EtatDecoupe::CopiePartie, errno, destination);
-    if (!bSupprime && rename(ecrite.c_str(), destination.c_str()) != 0) {
-        const int e = errno;
-        unlink(ecrite.c_str());
-        return Echec(EtatDecoupe::CreationDestination, e, destination);
-    }
+    if (!bSupprime && !remplacement.Commit())
+        return Echec(EtatDecoupe::CreationDestination, remplacement.error(), destination);
     BilanDecoupe b;
     b.nParties = static_cast<int64_t>(parties.size());
     return b;

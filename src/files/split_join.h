@@ -10,10 +10,15 @@
 // it, a failed split removes the parts it wrote and leaves the source untouched.
 //
 // The join appends the parts 1..n, counting parts while they exist.  Without the remove option
-// it writes into a temporary file beside the destination and renames it at the end, so a
-// failure leaves no partial destination and an existing destination (replaced only when asked)
-// as it was.  With the remove option each part is deleted once appended and flushed, and the
-// destination is written in place and kept on failure, since it then holds the removed parts.
+// it writes into a temporary file beside the destination, through the descriptor that created
+// it, and renames it at the end, so a failure leaves no partial destination and an existing
+// destination (replaced only when asked) as it was.  With the remove option each part is
+// deleted once appended and flushed, and the destination is written in place and kept on
+// failure, since it then holds the removed parts.  Either way a symbolic link at the
+// destination's name is followed only when it belongs to the process's user or to root.
+//
+// Only regular files are read: a source or a part that is a FIFO, a device or a directory is
+// refused (PasUnFichier) without ever being opened in a way that could wait.
 #pragma once
 
 #include <cstdint>
@@ -31,6 +36,7 @@ std::string NomPartie(const std::string& base, int64_t n);
 enum class EtatDecoupe {
     Ok,
     OuvertureSource,      // the source (split) cannot be opened (errno)
+    PasUnFichier,         // the source or a part is not a regular file (nom)
     TailleInvalide,       // part size of 0 or less
     TropDeParties,        // more than 10,000 parts (nParties, nMax)
     PartieExiste,         // a part file already exists (nom)

@@ -109,6 +109,36 @@ TEST_F(DirFunctions, ListingTextForms) {
     EXPECT_EQ(std::set<std::wstring>(lines.begin(), lines.end()),
               (std::set<std::wstring>{W(d + "/e"), W(d + "/.h")}));
 
+    // 0x100 and 0x200 belong to the detailed form of fListeFichier: every other form lists
+    // hidden entries and walks hidden directories whatever they say.
+    m_host.DefineProcedure(L"names", [&](std::span<const Value> a) {
+        return Value::FromBool(a.size() >= 2);
+    });
+    struct Form {
+        const wchar_t* function;
+        int options;
+        bool procedure;
+        size_t want;  // entries listed
+    } forms[] = {
+        {L"fListeFichier", 0x100, false, 5},         // a, .profile, e/b, e/c, .h/g
+        {L"fListeFichier", 0x200, false, 5},
+        {L"fListeFichier", 0x100 | 0x200, true, 5},  // through a procedure
+        {L"fListeRepertoire", 0x200 | 0x100, false, 2},
+        {L"fListeRepertoire", 0x200 | 0x100 | 0x10, true, 2},
+        {L"fListeFichier", 0x10 | 0x100, false, 4},  // detailed: without .profile
+        {L"fListeFichier", 0x10 | 0x200, false, 4},  // detailed: without .h/g.txt
+    };
+    for (const auto& f : forms) {
+        SCOPED_TRACE(testing::Message() << std::hex << f.options << " procedure " << f.procedure);
+        if (f.procedure) {
+            r = Ok(f.function, {S(d + "/*"), Value::FromString(L"names"), I(0), I(f.options)});
+            EXPECT_EQ(static_cast<size_t>(r.value.integer), f.want);
+        } else {
+            r = Ok(f.function, {S(d + "/*"), I(f.options)});
+            EXPECT_EQ(Lines(r.value.text).size(), f.want);
+        }
+    }
+
     // Nothing to list: empty, no error.  A mask longer than 260 characters: 80058.
     r = Ok(L"fListeFichier", {S(s / "none/*")});
     EXPECT_EQ(r.value.text, L"");
@@ -303,11 +333,16 @@ TEST_F(DirFunctions, SplitJoinAndCompare) {
 }
 
 // fCherche needs a handle from fOuvre (the table of open files); skipped while fOuvre has no
-// implementation in the build.
+// implementation in the build.  The value is searched as its bytes are held: 8-bit text and
+// buffers byte for byte, a Unicode string as the wide characters fEcrit writes.
 TEST_F(DirFunctions, SearchThroughAHandle) {
+    const std::wstring wide = L"\u00e9t\u20ac";
+    const std::string wideBytes(reinterpret_cast<const char*>(wide.data()),
+                                wide.size() * sizeof(wchar_t));
     std::string data(200000, 'x');
     data.replace(79990, 16, "0123456789abcdef");
-    data.replace(150000, 3, "\xc3\xa9t");
+    data.replace(150000, wideBytes.size(), wideBytes);
+    data.replace(160000, 7, "\xc3\xa9t\xe2\x82\xac");  // the same text in UTF-8: not it
     s.write("hay", data);
     auto h = Call(L"fOuvre", {S(s / "hay")});
     if (h.status == yvhost::CallResult::Status::Unavailable) GTEST_SKIP() << "no fOuvre";
@@ -319,10 +354,12 @@ TEST_F(DirFunctions, SearchThroughAHandle) {
         int64_t start;
         int64_t want;
     } cases[] = {
-        {Value::FromString(L"0123456789abcdef"), 0, 79990},
-        {Value::FromString(L"0123456789abcdef"), 79991, -1},
+        {Value::FromAnsi("0123456789abcdef"), 0, 79990},
+        {Value::FromAnsi("0123456789abcdef"), 79991, -1},
         {Value::FromBuffer("89ab"), 0, 79998},
-        {Value::FromString(L"\u00e9t"), 0, 150000},  // a Unicode value: its UTF-8 bytes
+        {Value::FromString(wide), 0, 150000},
+        {Value::FromString(wide), 150001, -1},
+        {Value::FromString(L"0123456789abcdef"), 0, -1},  // wide characters are not in the file
         {Value::FromString(L""), 5, 0},
     };
     for (const auto& c : cases) {
@@ -331,6 +368,16 @@ TEST_F(DirFunctions, SearchThroughAHandle) {
     }
     ExpectError(L"fCherche", {I(12345), Value::FromString(L"x")}, 80022);
     Call(L"fFerme", {handle});
+
+    // What fEcrit wrote as a Unicode string, fCherche finds.
+    auto w = Call(L"fCree", {S(s / "written")});
+    ASSERT_GT(w.value.integer, 1);
+    const Value written = I(w.value.integer);
+    Ok(L"fEcrit", {written, Value::FromBuffer(std::string(100000, 'y'))});
+    Ok(L"fEcrit", {written, Value::FromString(L"na\u00efve needle")});
+    EXPECT_EQ(Ok(L"fCherche", {written, Value::FromString(L"\u00efve")}).value.integer,
+              100000 + 2 * int64_t{sizeof(wchar_t)});
+    Call(L"fFerme", {written});
 }
 
 TEST_F(DirFunctions, ListingThroughAProcedure) {
@@ -408,6 +455,23 @@ TEST_F(DirFunctions, CopyThroughAProcedure) {
         EXPECT_EQ(from.substr(W(s / "src/").size()), to.substr(W(s / "dst/").size()));
     }
 
+    // A pattern with option 1: the matching files of every subdirectory too, to the same place
+    // under the destination, with or without a procedure; directories holding none are not made.
+    s.write("src/sub/skip.dat", "x");
+    s.mkdir("src/none");
+    for (const bool procedure : {true, false}) {
+        SCOPED_TRACE(procedure);
+        const std::string dst = s / (procedure ? "masked1" : "masked2");
+        r = procedure ? Ok(L"fCopieFichier", {S(s / "src/*.txt"), S(dst),
+                                              Value::FromString(L"record"), I(0), I(1)})
+                      : Ok(L"fCopieFichier", {S(s / "src/*.txt"), S(dst), I(1)});
+        EXPECT_TRUE(r.value.integer);
+        EXPECT_EQ(ReadFile(dst + "/keep.txt"), "k");
+        EXPECT_EQ(ReadFile(dst + "/sub/deep.txt"), "d");
+        EXPECT_FALSE(Exists(dst + "/sub/skip.dat"));
+        EXPECT_FALSE(Exists(dst + "/none"));
+    }
+
     // A procedure answering 0: the copy stops, false without error.
     m_host.DefineProcedure(L"stop", [](std::span<const Value>) { return Value::FromInt(0); });
     r = Call(L"fRepCopie", {S(s / "src"), S(s / "stopped"), Value::FromString(L"stop"),
@@ -415,4 +479,53 @@ TEST_F(DirFunctions, CopyThroughAProcedure) {
     EXPECT_FALSE(r.value.integer);
     EXPECT_EQ(r.level, 1);
     EXPECT_FALSE(Exists(s / "stopped/keep.txt"));
+}
+
+// A FIFO (or a device) named as a source would make a copy, a split, a join or a comparison
+// wait for a writer that never comes: each refuses it at once with 80067.  One met in a tree is
+// left out; one at a copy's target is replaced, never opened.
+TEST_F(DirFunctions, SpecialFilesAreRefusedWithoutWaiting) {
+    s.write("plain", "0123456789");
+    s.write("parts.001", "abc");
+    s.write("tree/a", "a");
+    for (const char* fifo : {"fifo", "parts.002", "tree/fifo", "fifo.target"})
+        ASSERT_EQ(mkfifo((s / fifo).c_str(), 0600), 0) << fifo;
+    f2test::FifoGuard guards[] = {f2test::FifoGuard(s / "fifo"), f2test::FifoGuard(s / "parts.002"),
+                                  f2test::FifoGuard(s / "tree/fifo"),
+                                  f2test::FifoGuard(s / "fifo.target")};
+    struct Case {
+        const wchar_t* function;
+        std::vector<Value> args;
+        int64_t result;
+    } cases[] = {
+        {L"fCopieFichier", {S(s / "fifo"), S(s / "out")}, 0},
+        {L"fCopieFichier",
+         {S(s / "fifo"), S(s / "out"), Value::FromString(L"record"), I(0), I(0)},
+         0},
+        {L"fDecoupe", {S(s / "fifo"), I(4)}, 0},
+        {L"fRegroupe", {S(s / "parts"), S(s / "joined")}, 0},
+        {L"fCompare", {S(s / "fifo"), S(s / "plain")}, -1},
+        {L"fCompare", {S(s / "plain"), S(s / "fifo")}, -2},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::string(c.function, c.function + wcslen(c.function)));
+        auto r = Call(c.function, std::move(c.args));
+        ASSERT_TRUE(r.Ok()) << r.usage;
+        EXPECT_GE(r.level, 2);
+        EXPECT_EQ(r.code, 80067u);
+        EXPECT_EQ(r.value.integer, c.result);
+    }
+    EXPECT_FALSE(Exists(s / "out"));
+    EXPECT_FALSE(Exists(s / "fifo.001"));
+    EXPECT_FALSE(Exists(s / "joined"));
+
+    EXPECT_TRUE(Ok(L"fCopieFichier", {S(s / "tree"), S(s / "copy"), I(1)}).value.integer);
+    EXPECT_EQ(ReadFile(s / "copy/a"), "a");
+    EXPECT_FALSE(Exists(s / "copy/fifo"));
+
+    EXPECT_TRUE(Ok(L"fCopieFichier", {S(s / "plain"), S(s / "fifo.target")}).value.integer);
+    struct stat st {};
+    ASSERT_EQ(lstat((s / "fifo.target").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(ReadFile(s / "fifo.target"), "0123456789");
 }

@@ -105,9 +105,9 @@ TEST_F(HostServices, InterruptedSearchCopyAndSplit) {
     WriteBytes(big, content);
     auto r = Call(L"fOuvre", {S(big), I(1)});
     const int64_t h = r.value.integer;
-    EXPECT_EQ(Call(L"fCherche", {I(h), S("needle")}).value.integer, 1'900'000);
+    EXPECT_EQ(Call(L"fCherche", {I(h), Value::FromAnsi("needle")}).value.integer, 1'900'000);
     yvhost_InterruptionApres(3);
-    r = Call(L"fCherche", {I(h), S("needle")});
+    r = Call(L"fCherche", {I(h), Value::FromAnsi("needle")});
     EXPECT_EQ(r.value.integer, -1);
     EXPECT_EQ(r.level, 1);
     yvhost_InterruptionApres(-1);

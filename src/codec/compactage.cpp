@@ -14,11 +14,13 @@
 
 #include "codec/fichier_io.h"
 #include "codec/lh5.h"
+#include "codec/zip_noms.h"
 
 namespace yv::codec::compactage {
 namespace {
 
 namespace fi = yv::codec::fichier;
+namespace zn = yv::codec::zip;
 
 std::atomic<bool> g_bArret{false};
 
@@ -67,6 +69,16 @@ void StockeEnTete(uint8_t* p, const char* methode, uint32_t nCodee, uint32_t nOr
 std::string SansEspacesFinaux(std::string s) {
     while (!s.empty() && s.back() == ' ') s.pop_back();
     return s;
+}
+
+// A destination named by the caller: its folder (links followed: the caller chose the name)
+// and its last part.
+int OuvreDossierDe(const std::string& destination) {
+    return ::open64(fi::Dossier(destination).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+}
+std::string NomSeul(const std::string& destination) {
+    const size_t i = destination.find_last_of('/');
+    return i == std::string::npos ? destination : destination.substr(i + 1);
 }
 
 }  // namespace
@@ -173,7 +185,7 @@ CodeCompactage Decompacte(const std::string& archive, std::string destination, u
         // Not a compacted file (a plain copy, or the older format we do not decode): handed
         // back as it is.
         if (destination.empty()) return kOk;
-        fi::FichierTemporaire tmp(destination);
+        zn::FichierDansDossier tmp(OuvreDossierDe(destination), NomSeul(destination));
         if (!tmp.Ouvert()) return kErreurDestination;
         if (::lseek64(arc.get(), off64_t(offset), SEEK_SET) < 0) return kErreurLecture;
         const int r = fi::Copie(arc.get(), tmp.fd());
@@ -182,28 +194,52 @@ CodeCompactage Decompacte(const std::string& archive, std::string destination, u
         return tmp.Valide(arc.get()) ? kOk : kErreurDestination;
     }
 
-    std::string nomStocke = convertit ? convertit(e.nom) : e.nom;
-    if (destination.empty()) {
-        destination = nomStocke;
-    } else if (destination.back() == '/' || destination.back() == ':') {
-        // Only the file part of the stored name goes into the folder.
-        const size_t i = nomStocke.find_last_of("/\\:");
-        const std::string fichierSeul =
-            i == std::string::npos ? nomStocke : nomStocke.substr(i + 1);
-        if (fichierSeul.empty() || fichierSeul == "." || fichierSeul == "..")
-            return kErreurDestination;
-        if (destination.back() == ':') destination.back() = '/';
-        destination += fichierSeul;
-    }
-    if (destination.empty()) return kErreurDestination;
-
     // The coded data must lie inside the file.
     struct stat64 st;
     if (::fstat64(arc.get(), &st) != 0 ||
         offset + kTailleEnTete + e.nTailleCodee > uint64_t(st.st_size))
         return kErreurLecture;
 
-    fi::FichierTemporaire tmp(destination);
+    std::string nomStocke = convertit ? convertit(e.nom) : e.nom;
+    int fdDossier = -1;
+    std::string nomFinal;
+    if (destination.empty()) {
+        // Deliberate behaviour: compactage-stored-name-below-cwd (docs/deliberate-behaviour.md)
+        // The stored name comes from the archive: it is used only as a path below the current
+        // folder (relative, or absolute inside it), with no ".." and no link on the way.
+        char cwd[4096];
+        const char* base = ::getcwd(cwd, sizeof cwd) ? cwd : "";
+        std::vector<std::string> parties;
+        if (nomStocke.empty() || nomStocke.back() == '/' ||
+            !zn::PartiesSous(nomStocke, base, parties))
+            return kErreurEcriture;
+        nomFinal = parties.back();
+        parties.pop_back();
+        switch (zn::OuvreDossierSous(AT_FDCWD, parties, false, fdDossier)) {
+            case zn::Ouverture::Ok:
+                break;
+            case zn::Ouverture::Lien:
+                return kErreurEcriture;
+            default:
+                return kErreurDestination;
+        }
+        destination = nomStocke;  // for the disk-full test
+    } else {
+        if (destination.back() == '/' || destination.back() == ':') {
+            // Only the file part of the stored name goes into the folder.
+            const size_t i = nomStocke.find_last_of("/\\:");
+            const std::string fichierSeul =
+                i == std::string::npos ? nomStocke : nomStocke.substr(i + 1);
+            if (fichierSeul.empty() || fichierSeul == "." || fichierSeul == "..")
+                return kErreurDestination;
+            if (destination.back() == ':') destination.back() = '/';
+            destination += fichierSeul;
+        }
+        fdDossier = OuvreDossierDe(destination);
+        nomFinal = NomSeul(destination);
+    }
+
+    zn::FichierDansDossier tmp(fdDossier, nomFinal);
     if (!tmp.Ouvert()) return kErreurDestination;
     std::vector<uint8_t> piece;
     try {

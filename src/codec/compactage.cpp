@@ -10,11 +10,13 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <optional>
 #include <vector>
 
 #include "codec/fichier_io.h"
 #include "codec/lh5.h"
 #include "codec/zip_noms.h"
+#include "runtime/posix_io.h"
 
 namespace yv::codec::compactage {
 namespace {
@@ -71,15 +73,34 @@ std::string SansEspacesFinaux(std::string s) {
     return s;
 }
 
-// A destination named by the caller: its folder (links followed: the caller chose the name)
-// and its last part.
-int OuvreDossierDe(const std::string& destination) {
-    return ::open64(fi::Dossier(destination).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-}
-std::string NomSeul(const std::string& destination) {
-    const size_t i = destination.find_last_of('/');
-    return i == std::string::npos ? destination : destination.substr(i + 1);
-}
+// The file an operation writes, in place only once complete: a name the caller gave, replaced
+// as the library replaces whole files (yv::io::FileReplacement: a link at the name followed only
+// when it is the process user's or root's), or a name from an archive below a folder
+// (FichierDansDossier: no link followed at all).  Temporary names start with "_YV".
+class Sortie {
+  public:
+    bool OuvreNom(const std::string& destination) {
+        yv::io::ReplaceOptions o;
+        o.tempPrefix = "_YV";
+        return m_nom.emplace().Begin(destination, o);
+    }
+    bool OuvreDans(int fdDossier, const std::string& nom) {
+        return m_dans.emplace(fdDossier, nom).Ouvert();
+    }
+    int fd() const { return m_nom ? m_nom->fd() : m_dans ? m_dans->fd() : -1; }
+    // Gives the file the access and modification times of `fdTemps` and puts it in place.
+    bool Valide(int fdTemps) {
+        if (m_dans) return m_dans->Valide(fdTemps);
+        if (!m_nom) return false;
+        struct stat64 st;
+        if (::fstat64(fdTemps, &st) == 0) m_nom->SetTimes(st.st_atim, st.st_mtim);
+        return m_nom->Commit();
+    }
+
+  private:
+    std::optional<yv::io::FileReplacement> m_nom;
+    std::optional<zn::FichierDansDossier> m_dans;
+};
 
 }  // namespace
 
@@ -121,8 +142,8 @@ CodeCompactage Compacte(const std::string& source, const std::string& archive,
         return kErreurSource;
     const uint64_t nTaille = uint64_t(st.st_size);
 
-    fi::FichierTemporaire tmp(archive);
-    if (!tmp.Ouvert()) return kErreurDestination;
+    Sortie tmp;
+    if (!tmp.OuvreNom(archive)) return kErreurDestination;
 
     uint8_t entete[kTailleEnTete];
     StockeEnTete(entete, "-lh5-", 0, 0, nomStocke);
@@ -185,8 +206,8 @@ CodeCompactage Decompacte(const std::string& archive, std::string destination, u
         // Not a compacted file (a plain copy, or the older format we do not decode): handed
         // back as it is.
         if (destination.empty()) return kOk;
-        zn::FichierDansDossier tmp(OuvreDossierDe(destination), NomSeul(destination));
-        if (!tmp.Ouvert()) return kErreurDestination;
+        Sortie tmp;
+        if (!tmp.OuvreNom(destination)) return kErreurDestination;
         if (::lseek64(arc.get(), off64_t(offset), SEEK_SET) < 0) return kErreurLecture;
         const int r = fi::Copie(arc.get(), tmp.fd());
         if (r == 1) return kErreurLecture;
@@ -235,12 +256,11 @@ CodeCompactage Decompacte(const std::string& archive, std::string destination, u
             if (destination.back() == ':') destination.back() = '/';
             destination += fichierSeul;
         }
-        fdDossier = OuvreDossierDe(destination);
-        nomFinal = NomSeul(destination);
     }
 
-    zn::FichierDansDossier tmp(fdDossier, nomFinal);
-    if (!tmp.Ouvert()) return kErreurDestination;
+    Sortie tmp;
+    if (fdDossier >= 0 ? !tmp.OuvreDans(fdDossier, nomFinal) : !tmp.OuvreNom(destination))
+        return kErreurDestination;
     std::vector<uint8_t> piece;
     try {
         piece.resize(kPiece);

@@ -306,6 +306,8 @@ FichierDansDossier::FichierDansDossier(int fdDossier, std::string nom, const cha
         creation = 0600;
         m_bRemplace = true;
         m_mode = st.st_mode & 07777;
+        m_uid = st.st_uid;
+        m_gid = st.st_gid;
     }
     for (int essai = 0; essai < 100 && m_fd < 0; ++essai) {
         std::string t = std::string(prefixe) + Suffixe();
@@ -336,7 +338,10 @@ void FichierDansDossier::Abandonne() {
 
 bool FichierDansDossier::Valide(int fdTemps) {
     if (m_fd < 0) return false;
-    if (m_bRemplace && ::fchmod(m_fd, m_mode) != 0) {
+    // Owner first: changing it clears the set-user-ID and set-group-ID bits the mode restores.
+    // A process that may not give files away keeps them.
+    if (m_bRemplace && ((::fchown(m_fd, m_uid, m_gid) != 0 && errno != EPERM) ||
+                        (::fchmod(m_fd, m_mode) != 0 && errno != EPERM))) {
         Abandonne();
         return false;
     }
@@ -345,7 +350,9 @@ bool FichierDansDossier::Valide(int fdTemps) {
         const struct timespec t[2] = {st.st_atim, st.st_mtim};
         ::futimens(m_fd, t);
     }
-    const bool bFerme = ::close(m_fd) == 0;
+    // On disk before it takes the name: a crash never leaves an empty file in its place.
+    const bool bSync = ::fsync(m_fd) == 0;
+    const bool bFerme = ::close(m_fd) == 0 && bSync;
     m_fd = -1;
     if (!bFerme || ::renameat(m_fdDossier, m_temporaire.c_str(), m_fdDossier, m_nom.c_str()) != 0) {
         Abandonne();

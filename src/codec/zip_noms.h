@@ -70,8 +70,9 @@ Ouverture OuvreDossierSous(int fd, std::span<const std::string> parties, bool bC
 
 // A new file beside `nom` in the folder open as `fdDossier` (a hidden name starting with
 // `prefixe` and a random suffix, created with O_EXCL and O_NOFOLLOW), written through fd() and
-// renamed over `nom` by Valide.  A new file gets the mode 0666 less the umask; a file that
-// replaces an existing one gets that file's mode.  Removed by the destructor unless Valide
+// renamed over `nom` by Valide once flushed to disk.  A new file gets the mode 0666 less the
+// umask; a file that replaces an existing one gets that file's owner (when the process may give
+// it) and mode.  Removed by the destructor unless Valide
 // succeeded.  Takes `fdDossier` over.
 class FichierDansDossier {
   public:
@@ -91,8 +92,10 @@ class FichierDansDossier {
     int m_fdDossier;
     std::string m_nom, m_temporaire;
     int m_fd = -1;
-    bool m_bRemplace = false;  // replaces a file: given its mode at Valide
+    bool m_bRemplace = false;  // replaces a file: given its owner and mode at Valide
     mode_t m_mode = 0;
+    uid_t m_uid = 0;
+    gid_t m_gid = 0;
 };
 
 }  // namespace yv::codec::zip

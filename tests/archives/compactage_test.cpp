@@ -117,6 +117,27 @@ TEST(Compactage, StoredNamesStayBelowTheCurrentFolder) {
     EXPECT_EQ(st.st_mode & 07777, 0640u);
 }
 
+// A destination the caller names is replaced as every whole file is: a link at the name is
+// followed when it is the process user's or root's, refused when another user planted it.
+TEST(Compactage, NamedDestinationsFollowOnlyTrustedLinks) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to give a link to another user";
+    Dossier d;
+    const auto donnees = Donnees(3, 30000, 5);
+    Ecrit(d / "s.txt", donnees);
+    ASSERT_EQ(cp::Compacte(d / "s.txt", d / "a.yvc", "s.txt"), cp::kOk);
+    EcritTexte(d / "cible", "keep");
+    std::filesystem::create_symlink(d / "cible", d / "lien_nobody");
+    ASSERT_EQ(::lchown((d / "lien_nobody").c_str(), 65534, 65534), 0);
+    std::filesystem::create_symlink(d / "cible", d / "lien_root");
+    EXPECT_EQ(cp::Decompacte(d / "a.yvc", d / "lien_nobody", 0, Identite), cp::kErreurDestination);
+    EXPECT_EQ(cp::Compacte(d / "s.txt", d / "lien_nobody", "s.txt"), cp::kErreurDestination);
+    EXPECT_EQ(Texte(d / "cible"), "keep");
+    EXPECT_TRUE(std::filesystem::is_symlink(d / "lien_nobody"));
+    ASSERT_EQ(cp::Decompacte(d / "a.yvc", d / "lien_root", 0, Identite), cp::kOk);
+    EXPECT_TRUE(std::filesystem::is_symlink(d / "lien_root"));
+    EXPECT_TRUE(Lit(d / "cible") == donnees);
+}
+
 TEST(Compactage, MemberExtractsWithLhasa) {
     if (!Programme("lhasa")) GTEST_SKIP() << "lhasa is not installed";
     Dossier d;

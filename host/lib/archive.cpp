@@ -304,16 +304,116 @@ void OublieArchive() {
     GArchive().Oublie();
 }
 
+// ------------------------------------------------------------------------------- files
+// Files this component writes are created beside their final name with O_EXCL and O_NOFOLLOW,
+// written through that descriptor and renamed into place through their folder's descriptor;
+// nothing is reopened by name.
+
+class Descripteur {
+  public:
+    explicit Descripteur(int fd = -1) : m_fd(fd) {}
+    ~Descripteur() {
+        if (m_fd >= 0) ::close(m_fd);
+    }
+    Descripteur(const Descripteur&) = delete;
+    Descripteur& operator=(const Descripteur&) = delete;
+    int get() const { return m_fd; }
+    void reset(int fd) {
+        if (m_fd >= 0) ::close(m_fd);
+        m_fd = fd;
+    }
+    int release() {
+        const int fd = m_fd;
+        m_fd = -1;
+        return fd;
+    }
+
+  private:
+    int m_fd;
+};
+
+bool EcritTout(int fd, const char* p, size_t n) {
+    while (n > 0) {
+        const ssize_t r = ::write(fd, p, n);
+        if (r < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        p += r;
+        n -= static_cast<size_t>(r);
+    }
+    return true;
+}
+
+std::string NomTemporaire() {
+    static const char kChiffres[] =
+        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    uint8_t octets[8] = {};
+    if (::getrandom(octets, sizeof octets, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof octets)) {
+        struct timespec t;
+        clock_gettime(CLOCK_MONOTONIC, &t);
+        uint64_t x = static_cast<uint64_t>(t.tv_nsec) ^ static_cast<uint64_t>(t.tv_sec) << 20 ^
+                     static_cast<uint64_t>(::getpid()) << 40;
+        for (auto& o : octets) {
+            x = x * 6364136223846793005u + 1442695040888963407u;
+            o = static_cast<uint8_t>(x >> 56);
+        }
+    }
+    std::string s = ".yvzip";
+    for (uint8_t o : octets) s += kChiffres[o % 62];
+    return s;
+}
+
+// A new file in the folder open as `dossier`, beside the name it will take: a hidden random
+// name, created with O_EXCL and O_NOFOLLOW, mode 0666 less the umask (and a default ACL) applied
+// by the system.  -1 when it cannot be made.
+int CreeTemporaire(int dossier, std::string& temporaire) {
+    for (int essai = 0; essai < 100; ++essai) {
+        temporaire = NomTemporaire();
+        const int fd = ::openat(dossier, temporaire.c_str(),
+                                O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    return -1;
+}
+
+// The folder of a file the caller names (links followed: the caller chose the name), and the
+// file's own name.
+enum class Separation { Ok, SansNom, DossierIllisible };
+Separation Separe(const std::string& chemin, Descripteur& dossier, std::string& nom) {
+    const size_t barre = chemin.find_last_of('/');
+    const std::string d = barre == std::string::npos ? std::string(".")
+                          : barre == 0               ? std::string("/")
+                                                     : chemin.substr(0, barre);
+    nom = barre == std::string::npos ? chemin : chemin.substr(barre + 1);
+    if (nom.empty() || nom == "." || nom == "..") return Separation::SansNom;
+    dossier.reset(::open(d.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    return dossier.get() >= 0 ? Separation::Ok : Separation::DossierIllisible;
+}
+
 // An empty archive: the end-of-central-directory record alone.
+// Replaces the file (as libzip does when it writes an archive): a file already there keeps its
+// mode, a link there is replaced, not followed.
 int SlotCree(void*, const wchar_t* archive) {
     OublieArchive();
     if (!archive || !*archive) return rz::kArgument;
     static const uint8_t kVide[22] = {'P', 'K', 5, 6};
-    const std::string chemin = Utf8(archive);
-    const int fd = ::open(chemin.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) return rz::kArchiveEcriture;
-    const bool ok = ::write(fd, kVide, sizeof kVide) == static_cast<ssize_t>(sizeof kVide);
-    return (::close(fd) == 0 && ok) ? rz::kOk : rz::kArchiveEcriture;
+    Descripteur dossier;
+    std::string nom, temporaire;
+    const Separation sep = Separe(Utf8(archive), dossier, nom);
+    if (sep != Separation::Ok)
+        return sep == Separation::SansNom ? rz::kArgument : rz::kArchiveEcriture;
+    Descripteur fd(CreeTemporaire(dossier.get(), temporaire));
+    if (fd.get() < 0) return rz::kArchiveEcriture;
+    struct stat64 st;
+    bool ok = EcritTout(fd.get(), reinterpret_cast<const char*>(kVide), sizeof kVide);
+    if (ok && ::fstatat64(dossier.get(), nom.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISREG(st.st_mode))
+        ok = ::fchmod(fd.get(), st.st_mode & 07777) == 0;
+    ok = ::close(fd.release()) == 0 && ok;
+    ok = ok && ::renameat(dossier.get(), temporaire.c_str(), dossier.get(), nom.c_str()) == 0;
+    if (!ok) ::unlinkat(dossier.get(), temporaire.c_str(), 0);
+    return ok ? rz::kOk : rz::kArchiveEcriture;
 }
 
 int SlotVerifie(void*, const wchar_t* archive) {
@@ -402,64 +502,7 @@ int SlotAjouteListe(void*, const wchar_t* archive, int32_t n, const rz::ZipAjout
 // ------------------------------------------------------------------------------- extraction
 // An extracted member is written below a folder the caller names: the folders of the member's
 // path are opened one from the other without following links (a link already in the
-// destination never sends a member elsewhere), the file is created beside its final name with
-// O_EXCL and O_NOFOLLOW, written through that descriptor, and renamed into place through the
-// folder's descriptor.  Nothing is reopened by name.
-
-class Descripteur {
-  public:
-    explicit Descripteur(int fd = -1) : m_fd(fd) {}
-    ~Descripteur() {
-        if (m_fd >= 0) ::close(m_fd);
-    }
-    Descripteur(const Descripteur&) = delete;
-    Descripteur& operator=(const Descripteur&) = delete;
-    int get() const { return m_fd; }
-    void reset(int fd) {
-        if (m_fd >= 0) ::close(m_fd);
-        m_fd = fd;
-    }
-    int release() {
-        const int fd = m_fd;
-        m_fd = -1;
-        return fd;
-    }
-
-  private:
-    int m_fd;
-};
-
-bool EcritTout(int fd, const char* p, size_t n) {
-    while (n > 0) {
-        const ssize_t r = ::write(fd, p, n);
-        if (r < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        p += r;
-        n -= static_cast<size_t>(r);
-    }
-    return true;
-}
-
-std::string NomTemporaire() {
-    static const char kChiffres[] =
-        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    uint8_t octets[8] = {};
-    if (::getrandom(octets, sizeof octets, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof octets)) {
-        struct timespec t;
-        clock_gettime(CLOCK_MONOTONIC, &t);
-        uint64_t x = static_cast<uint64_t>(t.tv_nsec) ^ static_cast<uint64_t>(t.tv_sec) << 20 ^
-                     static_cast<uint64_t>(::getpid()) << 40;
-        for (auto& o : octets) {
-            x = x * 6364136223846793005u + 1442695040888963407u;
-            o = static_cast<uint8_t>(x >> 56);
-        }
-    }
-    std::string s = ".yvzip";
-    for (uint8_t o : octets) s += kChiffres[o % 62];
-    return s;
-}
+// destination never sends a member elsewhere), then the file is written as every file here.
 
 // A member opened for reading, its password checked.
 struct Membre {
@@ -493,14 +536,7 @@ int EcritMembre(Membre& m, int dossier, const std::string& nom) {
     if (nom.empty() || nom == "." || nom == ".." || nom.find('/') != std::string::npos)
         return rz::kArgument;
     std::string temporaire;
-    Descripteur fd;
-    for (int essai = 0; essai < 100 && fd.get() < 0; ++essai) {
-        temporaire = NomTemporaire();
-        // Mode 0666 less the umask (and a default ACL), applied by the system.
-        fd.reset(::openat(dossier, temporaire.c_str(),
-                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
-        if (fd.get() < 0 && errno != EEXIST) break;
-    }
+    Descripteur fd(CreeTemporaire(dossier, temporaire));
     if (fd.get() < 0) return rz::kDestinationEcriture;
     int status = rz::kOk;
     char tampon[1 << 15];
@@ -545,13 +581,12 @@ int SlotExtrait(void*, const wchar_t* archive, const wchar_t* membre, const wcha
     if (dest.empty()) return rz::kArgument;
     Membre m;
     if (int s = OuvreMembre(z, membre, motDePasse, m); s != rz::kOk) return s;
-    const size_t barre = dest.find_last_of('/');
-    const std::string dossier = barre == std::string::npos ? std::string(".")
-                                : barre == 0               ? std::string("/")
-                                                           : dest.substr(0, barre);
-    Descripteur d(::open(dossier.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (d.get() < 0) return rz::kDestinationEcriture;
-    return EcritMembre(m, d.get(), barre == std::string::npos ? dest : dest.substr(barre + 1));
+    Descripteur d;
+    std::string nom;
+    const Separation sep = Separe(dest, d, nom);
+    if (sep != Separation::Ok)
+        return sep == Separation::SansNom ? rz::kArgument : rz::kDestinationEcriture;
+    return EcritMembre(m, d.get(), nom);
 }
 
 // Extracts to a path below a folder: the folder is the caller's, the path comes from the archive.

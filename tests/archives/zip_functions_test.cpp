@@ -368,6 +368,13 @@ TEST_F(ZipFunctions, ComponentRefusesPathsLeavingTheFolder) {
     }
     EXPECT_EQ(Contenu(d / "dest"), (std::vector<std::string>{"lien@", "x/", "x/m.txt"}));
     EXPECT_TRUE(Contenu(dehors.Chemin()).empty());
+    // A new archive over a link replaces the link, as every write of an archive does.
+    EcritTexte(dehors / "victime", "keep");
+    std::filesystem::create_symlink(dehors / "victime", d / "lien.zip");
+    EXPECT_EQ(Int(L"_zipCree_old", {S(d / "lien.zip")}), 0);
+    EXPECT_EQ(Texte(dehors / "victime"), "keep");
+    EXPECT_FALSE(std::filesystem::is_symlink(d / "lien.zip"));
+    EXPECT_EQ(Int(L"_zipNbFichier_old", {S(d / "lien.zip")}), 0);
 }
 
 // Folders added: each folder once, whatever links lead to it; the members of a list are added up

@@ -18,6 +18,7 @@ for k in text binary; do
     cp corpus/$k.bin "$OUT/$k"  # 64 MiB each (bench/make_corpus.sh)
 done
 CORES="../src/codec/lh5.cpp ../src/codec/compactage.cpp ../src/codec/fichier_io.cpp
+       ../src/codec/zip_noms.cpp ../src/runtime/posix_io.cpp
        ../src/codec/crypt_fichier.cpp ../src/codec/ciphers.cpp ../src/codec/text_encodings.cpp"
 # shellcheck disable=SC2086
 g++ -std=c++20 -O2 -I../src archives_driver.cpp $CORES -o "$OUT/drv"

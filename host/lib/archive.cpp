@@ -10,21 +10,24 @@
 // 64-bit little-endian integer, then a zlib stream (RFC 1950).  Decompression refuses anything
 // else, so the library can offer it any buffer and fall back to its own container.
 //
-// Zip operations (component slots 9 to 18): every call that changes the archive opens it, works,
+// Zip operations (component slots 9 to 20): every call that changes the archive opens it, works,
 // and closes it (libzip writes the archive at that moment), so each change is on disk when the
-// call returns.  Calls that only read keep the last archive they opened (one, for the process),
-// so that a sequence of reads (a count, then each entry) does not read the central directory
-// again each time.  It is used again only while the file is the same: same device, inode, size,
-// modification and change times; and only when those times were already more than two seconds
-// old when it was opened, since a change within the same tick of the file system's clock would
-// leave the times as they were.  Any change made through this component drops it first.
-// Names inside the archive are UTF-8; names of other encodings are read as libzip guesses them
-// (CP437 otherwise).  Password-protected members use the traditional PKWARE encryption, the one
-// every unzip tool reads; it is weak and serves compatibility, not secrecy.
+// call returns; a list of members is added in one such call.  Calls that only read keep the last
+// archive they opened (one, for the process), so that a sequence of reads (a count, then each
+// entry) does not read the central directory again each time.  It is used again only while the file
+// is the same: same device, inode, size, modification and change times; and only when those times
+// were already more than two seconds old when it was opened, since a change within the same tick of
+// the file system's clock would leave the times as they were.  Any change made through this
+// component drops it first. Names inside the archive are UTF-8; names of other encodings are read
+// as libzip guesses them (CP437 otherwise).  Password-protected members use the traditional PKWARE
+// encryption, the one every unzip tool reads; it is weak and serves compatibility, not secrecy.
 #include <errno.h>
 #include <fcntl.h>
+#include <malloc.h>
 #include <stdlib.h>
+#include <sys/random.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 #include <zip.h>
 #include <zlib.h>
@@ -301,16 +304,116 @@ void OublieArchive() {
     GArchive().Oublie();
 }
 
+// ------------------------------------------------------------------------------- files
+// Files this component writes are created beside their final name with O_EXCL and O_NOFOLLOW,
+// written through that descriptor and renamed into place through their folder's descriptor;
+// nothing is reopened by name.
+
+class Descripteur {
+  public:
+    explicit Descripteur(int fd = -1) : m_fd(fd) {}
+    ~Descripteur() {
+        if (m_fd >= 0) ::close(m_fd);
+    }
+    Descripteur(const Descripteur&) = delete;
+    Descripteur& operator=(const Descripteur&) = delete;
+    int get() const { return m_fd; }
+    void reset(int fd) {
+        if (m_fd >= 0) ::close(m_fd);
+        m_fd = fd;
+    }
+    int release() {
+        const int fd = m_fd;
+        m_fd = -1;
+        return fd;
+    }
+
+  private:
+    int m_fd;
+};
+
+bool EcritTout(int fd, const char* p, size_t n) {
+    while (n > 0) {
+        const ssize_t r = ::write(fd, p, n);
+        if (r < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        p += r;
+        n -= static_cast<size_t>(r);
+    }
+    return true;
+}
+
+std::string NomTemporaire() {
+    static const char kChiffres[] =
+        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    uint8_t octets[8] = {};
+    if (::getrandom(octets, sizeof octets, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof octets)) {
+        struct timespec t;
+        clock_gettime(CLOCK_MONOTONIC, &t);
+        uint64_t x = static_cast<uint64_t>(t.tv_nsec) ^ static_cast<uint64_t>(t.tv_sec) << 20 ^
+                     static_cast<uint64_t>(::getpid()) << 40;
+        for (auto& o : octets) {
+            x = x * 6364136223846793005u + 1442695040888963407u;
+            o = static_cast<uint8_t>(x >> 56);
+        }
+    }
+    std::string s = ".yvzip";
+    for (uint8_t o : octets) s += kChiffres[o % 62];
+    return s;
+}
+
+// A new file in the folder open as `dossier`, beside the name it will take: a hidden random
+// name, created with O_EXCL and O_NOFOLLOW, mode 0666 less the umask (and a default ACL) applied
+// by the system.  -1 when it cannot be made.
+int CreeTemporaire(int dossier, std::string& temporaire) {
+    for (int essai = 0; essai < 100; ++essai) {
+        temporaire = NomTemporaire();
+        const int fd = ::openat(dossier, temporaire.c_str(),
+                                O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    return -1;
+}
+
+// The folder of a file the caller names (links followed: the caller chose the name), and the
+// file's own name.
+enum class Separation { Ok, SansNom, DossierIllisible };
+Separation Separe(const std::string& chemin, Descripteur& dossier, std::string& nom) {
+    const size_t barre = chemin.find_last_of('/');
+    const std::string d = barre == std::string::npos ? std::string(".")
+                          : barre == 0               ? std::string("/")
+                                                     : chemin.substr(0, barre);
+    nom = barre == std::string::npos ? chemin : chemin.substr(barre + 1);
+    if (nom.empty() || nom == "." || nom == "..") return Separation::SansNom;
+    dossier.reset(::open(d.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    return dossier.get() >= 0 ? Separation::Ok : Separation::DossierIllisible;
+}
+
 // An empty archive: the end-of-central-directory record alone.
+// Replaces the file (as libzip does when it writes an archive): a file already there keeps its
+// mode, a link there is replaced, not followed.
 int SlotCree(void*, const wchar_t* archive) {
     OublieArchive();
     if (!archive || !*archive) return rz::kArgument;
     static const uint8_t kVide[22] = {'P', 'K', 5, 6};
-    const std::string chemin = Utf8(archive);
-    const int fd = ::open(chemin.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) return rz::kArchiveEcriture;
-    const bool ok = ::write(fd, kVide, sizeof kVide) == static_cast<ssize_t>(sizeof kVide);
-    return (::close(fd) == 0 && ok) ? rz::kOk : rz::kArchiveEcriture;
+    Descripteur dossier;
+    std::string nom, temporaire;
+    const Separation sep = Separe(Utf8(archive), dossier, nom);
+    if (sep != Separation::Ok)
+        return sep == Separation::SansNom ? rz::kArgument : rz::kArchiveEcriture;
+    Descripteur fd(CreeTemporaire(dossier.get(), temporaire));
+    if (fd.get() < 0) return rz::kArchiveEcriture;
+    struct stat64 st;
+    bool ok = EcritTout(fd.get(), reinterpret_cast<const char*>(kVide), sizeof kVide);
+    if (ok && ::fstatat64(dossier.get(), nom.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISREG(st.st_mode))
+        ok = ::fchmod(fd.get(), st.st_mode & 07777) == 0;
+    ok = ::close(fd.release()) == 0 && ok;
+    ok = ok && ::renameat(dossier.get(), temporaire.c_str(), dossier.get(), nom.c_str()) == 0;
+    if (!ok) ::unlinkat(dossier.get(), temporaire.c_str(), 0);
+    return ok ? rz::kOk : rz::kArchiveEcriture;
 }
 
 int SlotVerifie(void*, const wchar_t* archive) {
@@ -318,107 +421,213 @@ int SlotVerifie(void*, const wchar_t* archive) {
     return z.status();
 }
 
-int SlotAjoute(void*, const wchar_t* archive, const wchar_t* fichier, const wchar_t* nom,
-               int32_t niveau, const wchar_t* motDePasse) {
+// Adds one member to an open archive (changes written at zip_close): a folder entry for a name
+// ending in "/", otherwise the file `fichier`.  Nothing is left of it on failure.
+int AjouteMembre(zip_t* za, const wchar_t* fichier, const wchar_t* nom, int32_t niveau,
+                 const std::string& mdp) {
     if (!nom || !*nom) return rz::kArgument;
-    OublieArchive();
-    Zip z(archive, ZIP_CREATE);
-    if (!z.get()) return z.status();
     const std::string n = Utf8(nom);
     if (n.back() == '/') {
-        if (z.Index(nom) < 0 && zip_dir_add(z.get(), n.c_str(), ZIP_FL_ENC_UTF_8) < 0)
+        if (zip_name_locate(za, n.c_str(), ZIP_FL_ENC_GUESS) < 0 &&
+            zip_dir_add(za, n.c_str(), ZIP_FL_ENC_UTF_8) < 0)
             return rz::kArgument;
-        return z.Ferme();
+        return rz::kOk;
     }
     const std::string f = Utf8(fichier);
     struct stat64 st;
     if (f.empty() || ::stat64(f.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
         ::access(f.c_str(), R_OK) != 0)
         return rz::kSourceIllisible;
-    zip_source_t* src = zip_source_file(z.get(), f.c_str(), 0, -1);
+    // The file is read when the archive is written, one file open at a time.
+    zip_source_t* src = zip_source_file(za, f.c_str(), 0, -1);
     if (!src) return rz::kSourceIllisible;
-    const zip_int64_t i =
-        zip_file_add(z.get(), n.c_str(), src, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8);
+    const zip_int64_t i = zip_file_add(za, n.c_str(), src, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8);
     if (i < 0) {
         zip_source_free(src);
         return rz::kArgument;
     }
+    const auto u = static_cast<zip_uint64_t>(i);
     if (niveau < 0 || niveau > 9) niveau = 6;
-    zip_set_file_compression(z.get(), static_cast<zip_uint64_t>(i),
-                             niveau == 0 ? ZIP_CM_STORE : ZIP_CM_DEFLATE,
+    zip_set_file_compression(za, u, niveau == 0 ? ZIP_CM_STORE : ZIP_CM_DEFLATE,
                              static_cast<zip_uint32_t>(niveau));
-    const std::string mdp = Utf8(motDePasse);
-    if (!mdp.empty() && zip_file_set_encryption(z.get(), static_cast<zip_uint64_t>(i),
-                                                ZIP_EM_TRAD_PKWARE, mdp.c_str()) != 0)
+    if (!mdp.empty() && zip_file_set_encryption(za, u, ZIP_EM_TRAD_PKWARE, mdp.c_str()) != 0) {
+        // Back to what the archive held under that name, or to nothing.
+        zip_unchange(za, u);
+        if (i >= zip_get_num_entries(za, ZIP_FL_UNCHANGED)) zip_delete(za, u);
         return rz::kMotDePasse;
-    zip_file_set_mtime(z.get(), static_cast<zip_uint64_t>(i), st.st_mtime, 0);
-    return z.Ferme();
+    }
+    zip_file_set_mtime(za, u, st.st_mtime, 0);
+    return rz::kOk;
 }
 
-int SlotExtrait(void*, const wchar_t* archive, const wchar_t* membre, const wchar_t* destination,
-                const wchar_t* motDePasse) {
-    Lecture z(archive);
+// Adds members in order and writes the archive once.  At a member that fails, the ones before
+// it are still written, as if each had been added by a call of its own.
+int AjouteMembres(const wchar_t* archive, int32_t n, const rz::ZipAjout* membres, int32_t niveau,
+                  const wchar_t* motDePasse) {
+    if (n < 0 || (n > 0 && !membres)) return rz::kArgument;
+    // libzip starts a deflate stream of its own for each member: some 270 KB of buffers taken
+    // and freed.  With glibc's default thresholds (128 KB, raised only as large blocks come and
+    // go) those pages go back to the system after every member, by a trim of the heap or an
+    // unmap, and come back zeroed page by page for the next: for small files that costs ten times
+    // their compression.  Fixed thresholds keep them: blocks under 1 MB come from the heap, whose
+    // top keeps up to 4 MB unused.
+    static std::once_flag seuils;
+    std::call_once(seuils, [] {
+        mallopt(M_MMAP_THRESHOLD, 1 << 20);
+        mallopt(M_TRIM_THRESHOLD, 4 << 20);
+    });
+    OublieArchive();
+    Zip z(archive, ZIP_CREATE);
     if (!z.get()) return z.status();
+    const std::string mdp = Utf8(motDePasse);
+    int status = rz::kOk;
+    for (int32_t k = 0; k < n && status == rz::kOk; ++k)
+        status = AjouteMembre(z.get(), membres[k].pszFichier, membres[k].pszNom, niveau, mdp);
+    const int ferme = z.Ferme();
+    return status != rz::kOk ? status : ferme;
+}
+
+int SlotAjoute(void*, const wchar_t* archive, const wchar_t* fichier, const wchar_t* nom,
+               int32_t niveau, const wchar_t* motDePasse) {
+    if (!nom || !*nom) return rz::kArgument;
+    const rz::ZipAjout m{fichier, nom};
+    return AjouteMembres(archive, 1, &m, niveau, motDePasse);
+}
+
+int SlotAjouteListe(void*, const wchar_t* archive, int32_t n, const rz::ZipAjout* membres,
+                    int32_t niveau, const wchar_t* motDePasse) {
+    return AjouteMembres(archive, n, membres, niveau, motDePasse);
+}
+
+// ------------------------------------------------------------------------------- extraction
+// An extracted member is written below a folder the caller names: the folders of the member's
+// path are opened one from the other without following links (a link already in the
+// destination never sends a member elsewhere), then the file is written as every file here.
+
+// A member opened for reading, its password checked.
+struct Membre {
+    zip_file_t* zf = nullptr;
+    zip_stat_t st;
+    std::string mdp;
+    ~Membre() {
+        if (zf) zip_fclose(zf);
+    }
+};
+
+int OuvreMembre(const Lecture& z, const wchar_t* membre, const wchar_t* motDePasse, Membre& m) {
     const zip_int64_t i = z.Index(membre);
     if (i < 0) return rz::kMembreAbsent;
-    const std::string dest = Utf8(destination);
-    if (dest.empty()) return rz::kArgument;
-    zip_stat_t st;
-    zip_stat_init(&st);
-    if (zip_stat_index(z.get(), static_cast<zip_uint64_t>(i), 0, &st) != 0)
+    zip_stat_init(&m.st);
+    if (zip_stat_index(z.get(), static_cast<zip_uint64_t>(i), 0, &m.st) != 0)
         return rz::kArchiveIllisible;
-    const std::string mdp = Utf8(motDePasse);
-    zip_file_t* zf = zip_fopen_index_encrypted(z.get(), static_cast<zip_uint64_t>(i), 0,
-                                               mdp.empty() ? nullptr : mdp.c_str());
-    if (!zf) {
+    m.mdp = Utf8(motDePasse);
+    m.zf = zip_fopen_index_encrypted(z.get(), static_cast<zip_uint64_t>(i), 0,
+                                     m.mdp.empty() ? nullptr : m.mdp.c_str());
+    if (!m.zf) {
         const int e = zip_error_code_zip(zip_get_error(z.get()));
         return (e == ZIP_ER_NOPASSWD || e == ZIP_ER_WRONGPASSWD) ? rz::kMotDePasse
                                                                  : rz::kArchiveIllisible;
     }
-    // Written beside the destination and renamed over it once complete.
-    const size_t barre = dest.find_last_of('/');
-    std::string modele =
-        (barre == std::string::npos ? std::string(".") : dest.substr(0, barre)) + "/.yvzipXXXXXX";
-    const int fd = ::mkostemp(modele.data(), O_CLOEXEC);
-    if (fd < 0) {
-        zip_fclose(zf);
-        return rz::kDestinationEcriture;
-    }
+    return rz::kOk;
+}
+
+// Writes the member as `nom` in the folder open as `dossier`.
+int EcritMembre(Membre& m, int dossier, const std::string& nom) {
+    if (nom.empty() || nom == "." || nom == ".." || nom.find('/') != std::string::npos)
+        return rz::kArgument;
+    std::string temporaire;
+    Descripteur fd(CreeTemporaire(dossier, temporaire));
+    if (fd.get() < 0) return rz::kDestinationEcriture;
     int status = rz::kOk;
     char tampon[1 << 15];
     for (;;) {
-        const zip_int64_t n = zip_fread(zf, tampon, sizeof tampon);
+        const zip_int64_t n = zip_fread(m.zf, tampon, sizeof tampon);
         if (n < 0) {
             // A wrong password passes the one-byte check of the traditional encryption once in
             // 256 tries; the data then fails to inflate or to match its CRC: still a wrong
             // password, not a damaged archive.
-            const int e = zip_error_code_zip(zip_file_get_error(zf));
+            const int e = zip_error_code_zip(zip_file_get_error(m.zf));
             const bool bChiffre =
-                (st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE;
-            status = !mdp.empty() && (e == ZIP_ER_WRONGPASSWD || e == ZIP_ER_CRC || bChiffre)
+                (m.st.valid & ZIP_STAT_ENCRYPTION_METHOD) && m.st.encryption_method != ZIP_EM_NONE;
+            status = !m.mdp.empty() && (e == ZIP_ER_WRONGPASSWD || e == ZIP_ER_CRC || bChiffre)
                          ? rz::kMotDePasse
                          : rz::kArchiveIllisible;
             break;
         }
         if (n == 0) break;
-        if (::write(fd, tampon, static_cast<size_t>(n)) != n) {
+        if (!EcritTout(fd.get(), tampon, static_cast<size_t>(n))) {
             status = rz::kDestinationEcriture;
             break;
         }
     }
-    zip_fclose(zf);
-    if (status == rz::kOk && (st.valid & ZIP_STAT_MTIME)) {
-        const struct timespec t[2] = {{st.mtime, 0}, {st.mtime, 0}};
-        ::futimens(fd, t);
+    if (status == rz::kOk && (m.st.valid & ZIP_STAT_MTIME)) {
+        const struct timespec t[2] = {{m.st.mtime, 0}, {m.st.mtime, 0}};
+        ::futimens(fd.get(), t);
     }
-    const mode_t masque = ::umask(0);
-    ::umask(masque);
-    ::fchmod(fd, 0666 & ~masque);
-    if (::close(fd) != 0 && status == rz::kOk) status = rz::kDestinationEcriture;
-    if (status == rz::kOk && ::rename(modele.c_str(), dest.c_str()) != 0)
+    if (::close(fd.release()) != 0 && status == rz::kOk) status = rz::kDestinationEcriture;
+    if (status == rz::kOk && ::renameat(dossier, temporaire.c_str(), dossier, nom.c_str()) != 0)
         status = rz::kDestinationEcriture;
-    if (status != rz::kOk) ::unlink(modele.c_str());
+    if (status != rz::kOk) ::unlinkat(dossier, temporaire.c_str(), 0);
     return status;
+}
+
+// Extracts to a file the caller names: its folder is the caller's (links followed).
+int SlotExtrait(void*, const wchar_t* archive, const wchar_t* membre, const wchar_t* destination,
+                const wchar_t* motDePasse) {
+    Lecture z(archive);
+    if (!z.get()) return z.status();
+    if (z.Index(membre) < 0) return rz::kMembreAbsent;
+    const std::string dest = Utf8(destination);
+    if (dest.empty()) return rz::kArgument;
+    Membre m;
+    if (int s = OuvreMembre(z, membre, motDePasse, m); s != rz::kOk) return s;
+    Descripteur d;
+    std::string nom;
+    const Separation sep = Separe(dest, d, nom);
+    if (sep != Separation::Ok)
+        return sep == Separation::SansNom ? rz::kArgument : rz::kDestinationEcriture;
+    return EcritMembre(m, d.get(), nom);
+}
+
+// Extracts to a path below a folder: the folder is the caller's, the path comes from the archive.
+int SlotExtraitSous(void*, const wchar_t* archive, const wchar_t* membre, const wchar_t* dossier,
+                    const wchar_t* relatif, const wchar_t* motDePasse) {
+    // The path's parts: no "..", empty and "." parts dropped.
+    std::vector<std::string> parties;
+    const std::string r = Utf8(relatif);
+    for (size_t i = 0; i <= r.size();) {
+        size_t j = r.find('/', i);
+        if (j == std::string::npos) j = r.size();
+        const std::string p = r.substr(i, j - i);
+        if (p == "..") return rz::kArgument;
+        if (!p.empty() && p != ".") parties.push_back(p);
+        i = j + 1;
+    }
+    if (parties.empty() || r.front() == '/') return rz::kArgument;
+    Lecture z(archive);
+    if (!z.get()) return z.status();
+    Membre m;
+    if (int s = OuvreMembre(z, membre, motDePasse, m); s != rz::kOk) return s;
+    const std::string d = Utf8(dossier);
+    if (d.empty()) return rz::kArgument;
+    Descripteur courant(::open(d.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (courant.get() < 0) return rz::kDestinationEcriture;
+    for (size_t k = 0; k + 1 < parties.size(); ++k) {
+        constexpr int kDrapeaux = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+        const char* p = parties[k].c_str();
+        int suivant = ::openat(courant.get(), p, kDrapeaux);
+        if (suivant < 0 && errno == ENOENT &&
+            (::mkdirat(courant.get(), p, 0777) == 0 || errno == EEXIST))
+            suivant = ::openat(courant.get(), p, kDrapeaux);
+        if (suivant < 0) {
+            struct stat64 st;
+            const bool bLien =
+                ::fstatat64(courant.get(), p, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode);
+            return bLien ? rz::kArgument : rz::kDestinationEcriture;
+        }
+        courant.reset(suivant);
+    }
+    return EcritMembre(m, courant.get(), parties.back());
 }
 
 int SlotNbEntrees(void*, const wchar_t* archive, int32_t* n) {
@@ -536,6 +745,8 @@ Composant* Component() {
         t.Set(rz::kSlotChangeCommentaire, &SlotChangeCommentaire);
         t.Set(rz::kSlotRenomme, &SlotRenomme);
         t.Set(rz::kSlotSupprime, &SlotSupprime);
+        t.Set(rz::kSlotAjouteListe, &SlotAjouteListe);
+        t.Set(rz::kSlotExtraitSous, &SlotExtraitSous);
         return t;
     }();
     static Composant object{table.slots.data()};

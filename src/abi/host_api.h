@@ -439,6 +439,15 @@ enum : unsigned {
     kSlotChangeCommentaire = 16,  // (archive, member or null: the archive's, text) -> status
     kSlotRenomme = 17,            // (archive, member, new name) -> status
     kSlotSupprime = 18,           // (archive, member) -> status
+    kSlotAjouteListe = 19,        // (archive, int32 count, const ZipAjout*, int32 level 0-9,
+                                  //   password or null) -> status: the members added in order
+                                  //   as by kSlotAjoute, the archive written once; at a file that
+                                  //   cannot be read, the members before it are written and its
+                                  //   status answered
+    kSlotExtraitSous = 20,        // (archive, member, destination folder, relative path, password
+                                  //   or null) -> status: the member written at the path below
+                                  //   the folder, whose missing folders are created; a ".." part
+                                  //   or a link on the way below the folder gives kArgument
 };
 namespace compresseur {
 // Released through slot 2; slots 3 and 4 take (data, uint32 size, CJXBIN* out, CXError*) and
@@ -458,6 +467,11 @@ enum : int32_t {
     kNomExiste = 8,            // the new name is already used
     kArgument = 9,             // empty or unusable name, unsafe member path, bad value
     kIndisponible = 10,        // no archive component
+};
+// One member for kSlotAjouteListe: the file to read (unused for a folder entry) and the name.
+struct ZipAjout {
+    const wchar_t* pszFichier;
+    const wchar_t* pszNom;
 };
 // One member as kSlotEntree describes it; the name stays valid until the next call.
 struct ZipEntree {

@@ -10,15 +10,19 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <optional>
 #include <vector>
 
 #include "codec/fichier_io.h"
 #include "codec/lh5.h"
+#include "codec/zip_noms.h"
+#include "runtime/posix_io.h"
 
 namespace yv::codec::compactage {
 namespace {
 
 namespace fi = yv::codec::fichier;
+namespace zn = yv::codec::zip;
 
 std::atomic<bool> g_bArret{false};
 
@@ -69,6 +73,35 @@ std::string SansEspacesFinaux(std::string s) {
     return s;
 }
 
+// The file an operation writes, in place only once complete: a name the caller gave, replaced
+// as the library replaces whole files (yv::io::FileReplacement: a link at the name followed only
+// when it is the process user's or root's), or a name from an archive below a folder
+// (FichierDansDossier: no link followed at all).  Temporary names start with "_YV".
+class Sortie {
+  public:
+    bool OuvreNom(const std::string& destination) {
+        yv::io::ReplaceOptions o;
+        o.tempPrefix = "_YV";
+        return m_nom.emplace().Begin(destination, o);
+    }
+    bool OuvreDans(int fdDossier, const std::string& nom) {
+        return m_dans.emplace(fdDossier, nom).Ouvert();
+    }
+    int fd() const { return m_nom ? m_nom->fd() : m_dans ? m_dans->fd() : -1; }
+    // Gives the file the access and modification times of `fdTemps` and puts it in place.
+    bool Valide(int fdTemps) {
+        if (m_dans) return m_dans->Valide(fdTemps);
+        if (!m_nom) return false;
+        struct stat64 st;
+        if (::fstat64(fdTemps, &st) == 0) m_nom->SetTimes(st.st_atim, st.st_mtim);
+        return m_nom->Commit();
+    }
+
+  private:
+    std::optional<yv::io::FileReplacement> m_nom;
+    std::optional<zn::FichierDansDossier> m_dans;
+};
+
 }  // namespace
 
 bool LitEnTete(const uint8_t* p, size_t n, EnTete& e) {
@@ -109,8 +142,8 @@ CodeCompactage Compacte(const std::string& source, const std::string& archive,
         return kErreurSource;
     const uint64_t nTaille = uint64_t(st.st_size);
 
-    fi::FichierTemporaire tmp(archive);
-    if (!tmp.Ouvert()) return kErreurDestination;
+    Sortie tmp;
+    if (!tmp.OuvreNom(archive)) return kErreurDestination;
 
     uint8_t entete[kTailleEnTete];
     StockeEnTete(entete, "-lh5-", 0, 0, nomStocke);
@@ -173,8 +206,8 @@ CodeCompactage Decompacte(const std::string& archive, std::string destination, u
         // Not a compacted file (a plain copy, or the older format we do not decode): handed
         // back as it is.
         if (destination.empty()) return kOk;
-        fi::FichierTemporaire tmp(destination);
-        if (!tmp.Ouvert()) return kErreurDestination;
+        Sortie tmp;
+        if (!tmp.OuvreNom(destination)) return kErreurDestination;
         if (::lseek64(arc.get(), off64_t(offset), SEEK_SET) < 0) return kErreurLecture;
         const int r = fi::Copie(arc.get(), tmp.fd());
         if (r == 1) return kErreurLecture;
@@ -182,29 +215,52 @@ CodeCompactage Decompacte(const std::string& archive, std::string destination, u
         return tmp.Valide(arc.get()) ? kOk : kErreurDestination;
     }
 
-    std::string nomStocke = convertit ? convertit(e.nom) : e.nom;
-    if (destination.empty()) {
-        destination = nomStocke;
-    } else if (destination.back() == '/' || destination.back() == ':') {
-        // Only the file part of the stored name goes into the folder.
-        const size_t i = nomStocke.find_last_of("/\\:");
-        const std::string fichierSeul =
-            i == std::string::npos ? nomStocke : nomStocke.substr(i + 1);
-        if (fichierSeul.empty() || fichierSeul == "." || fichierSeul == "..")
-            return kErreurDestination;
-        if (destination.back() == ':') destination.back() = '/';
-        destination += fichierSeul;
-    }
-    if (destination.empty()) return kErreurDestination;
-
     // The coded data must lie inside the file.
     struct stat64 st;
     if (::fstat64(arc.get(), &st) != 0 ||
         offset + kTailleEnTete + e.nTailleCodee > uint64_t(st.st_size))
         return kErreurLecture;
 
-    fi::FichierTemporaire tmp(destination);
-    if (!tmp.Ouvert()) return kErreurDestination;
+    std::string nomStocke = convertit ? convertit(e.nom) : e.nom;
+    int fdDossier = -1;
+    std::string nomFinal;
+    if (destination.empty()) {
+        // Deliberate behaviour: compactage-stored-name-below-cwd (docs/deliberate-behaviour.md)
+        // The stored name comes from the archive: it is used only as a path below the current
+        // folder (relative, or absolute inside it), with no ".." and no link on the way.
+        char cwd[4096];
+        const char* base = ::getcwd(cwd, sizeof cwd) ? cwd : "";
+        std::vector<std::string> parties;
+        if (nomStocke.empty() || nomStocke.back() == '/' ||
+            !zn::PartiesSous(nomStocke, base, parties))
+            return kErreurEcriture;
+        nomFinal = parties.back();
+        parties.pop_back();
+        switch (zn::OuvreDossierSous(AT_FDCWD, parties, false, fdDossier)) {
+            case zn::Ouverture::Ok:
+                break;
+            case zn::Ouverture::Lien:
+                return kErreurEcriture;
+            default:
+                return kErreurDestination;
+        }
+        destination = nomStocke;  // for the disk-full test
+    } else {
+        if (destination.back() == '/' || destination.back() == ':') {
+            // Only the file part of the stored name goes into the folder.
+            const size_t i = nomStocke.find_last_of("/\\:");
+            const std::string fichierSeul =
+                i == std::string::npos ? nomStocke : nomStocke.substr(i + 1);
+            if (fichierSeul.empty() || fichierSeul == "." || fichierSeul == "..")
+                return kErreurDestination;
+            if (destination.back() == ':') destination.back() = '/';
+            destination += fichierSeul;
+        }
+    }
+
+    Sortie tmp;
+    if (fdDossier >= 0 ? !tmp.OuvreDans(fdDossier, nomFinal) : !tmp.OuvreNom(destination))
+        return kErreurDestination;
     std::vector<uint8_t> piece;
     try {
         piece.resize(kPiece);

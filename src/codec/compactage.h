@@ -68,11 +68,17 @@ CodeCompactage Compacte(const std::string& source, const std::string& archive,
 // Converts a stored name (code page 1252) into a UTF-8 path.
 using ConvertisseurNom = std::string (*)(std::string_view nom1252);
 
-// Restores the file compacted at `offset` of `archive`.  Destination: empty = the stored name;
-// ending in "/" or ":" = that folder and the file part of the stored name; otherwise the file
-// itself (trailing spaces removed).  A file that is not a compacted file is copied unchanged
-// (from offset), or left alone when no destination is given.  The destination appears only on
-// success; the archive may be the destination.
+// Restores the file compacted at `offset` of `archive`.  Destination: ending in "/" or ":" =
+// that folder and the file part of the stored name; otherwise the file itself (trailing spaces
+// removed).  Empty = the stored name, which comes from the archive and is therefore used only as
+// a path below the current folder: a relative name, or an absolute one inside the current
+// folder, without ".." parts, whose folders exist and are not links (each is opened from the
+// one above it without following links).  Any other stored name gives kErreurEcriture (the
+// header cannot be used) and nothing is written.  A file that is not a compacted file is copied
+// unchanged (from offset), or left alone when no destination is given.  The destination appears
+// only on success, written beside its final name and renamed into place through its folder's
+// descriptor (a link at the final name is replaced, not followed); the archive may be the
+// destination.
 CodeCompactage Decompacte(const std::string& archive, std::string destination, uint64_t offset,
                           ConvertisseurNom convertit);
 

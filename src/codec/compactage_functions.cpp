@@ -4,8 +4,10 @@
 //
 // File names are made absolute against the current folder (at most 260 characters) and handed
 // to the system in UTF-8; the name stored in a compacted file is the source's absolute name in
-// code page 1252.  The compaction functions answer their result code (0 = success) and raise
-// error 80299 + code when it is not 0.
+// code page 1252.  Without a destination, fDecompacte restores the file under its stored name
+// only when that name lies below the current folder (see Decompacte in compactage.h); otherwise
+// it answers 4 and raises error 80303 with the archive's name.  The compaction functions answer
+// their result code (0 = success) and raise error 80299 + code when it is not 0.
 #include <unistd.h>
 
 #include <string>

@@ -12,15 +12,20 @@
 // protected members and to extract them, and the compression level 0-9 (_zipCree_old,
 // _zipChangeMode_old; 6 by default).  Members are extracted with their folders under the
 // destination folder (option 1: file part only); a member whose name would leave the
-// destination (absolute, "..") is refused with code 9.  Files are added under their file name
-// (option 1: with their path below the working folder); a folder is added with its own name and
-// everything under it (option 2: its files only, without sub-folders).  Lists are separated by
-// CR, LF, tab or ";".
+// destination (absolute, "..", or a link met on the way below the destination folder) is
+// refused with code 9.  Files are added under their file name (option 1: with their path below
+// the working folder); a folder is added with its own name and everything under it (option 2:
+// its files only, without sub-folders), each folder once, links to files followed and links to
+// folders left out (see ListeDossier in zip_noms.h).  Adding a folder or a list writes the
+// archive once.  Lists are separated by CR, LF, tab or ";".
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <climits>
 #include <map>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "codec/zip_noms.h"
@@ -122,15 +127,40 @@ class Zip {
         return Appel(rz::kSlotAjoute, Large(fichier).c_str(), Large(nom).c_str(),
                      m_reglages.nNiveau, MotDePasse());
     }
+    // Several members, the archive written once: (file, name) pairs, an empty file for a folder
+    // entry.  Stops at the first member that fails, the ones before it added.
+    int32_t AjouteListe(const std::vector<std::pair<std::wstring, std::wstring>>& membres) const {
+        if (membres.empty()) return rz::kOk;
+        if (membres.size() > size_t(INT32_MAX)) return rz::kArgument;
+        std::vector<rz::ZipAjout> v;
+        v.reserve(membres.size());
+        for (const auto& [fichier, nom] : membres) v.push_back({fichier.c_str(), nom.c_str()});
+        return Appel(rz::kSlotAjouteListe, int32_t(v.size()), v.data(), m_reglages.nNiveau,
+                     MotDePasse());
+    }
+    // Deliberate behaviour: zip-extract-no-link-below (docs/deliberate-behaviour.md)
+    // The member's folders below the destination folder are created and entered without
+    // following links (here for folder entries, in the component for files).
     int32_t Extrait(const std::wstring& membre, const std::string& dossier,
                     bool bFichierSeul) const {
         std::string relatif;
         if (!zn::CheminExtraction(Utf8(membre), !bFichierSeul, relatif)) return rz::kArgument;
-        const std::string dest = dossier + "/" + relatif;
-        if (!membre.empty() && membre.back() == L'/')  // a folder entry
-            return zn::CreeDossiersParents(dest + "/") ? rz::kOk : rz::kDestinationEcriture;
-        if (!zn::CreeDossiersParents(dest)) return rz::kDestinationEcriture;
-        return Appel(rz::kSlotExtrait, membre.c_str(), Large(dest).c_str(), MotDePasse());
+        if (!zn::CreeDossiersParents(dossier + "/")) return rz::kDestinationEcriture;
+        if (!membre.empty() && membre.back() == L'/') {  // a folder entry
+            std::vector<std::string> parties;
+            if (!zn::PartiesSous(relatif, {}, parties)) return rz::kArgument;
+            const int fd = ::open(dossier.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            if (fd < 0) return rz::kDestinationEcriture;
+            int fdSous = -1;
+            const zn::Ouverture o = zn::OuvreDossierSous(fd, parties, true, fdSous);
+            ::close(fd);
+            if (fdSous >= 0) ::close(fdSous);
+            return o == zn::Ouverture::Ok     ? rz::kOk
+                   : o == zn::Ouverture::Lien ? rz::kArgument
+                                              : rz::kDestinationEcriture;
+        }
+        return Appel(rz::kSlotExtraitSous, membre.c_str(), Large(dossier).c_str(),
+                     Large(relatif).c_str(), MotDePasse());
     }
     bool Entree(int32_t i, rz::ZipEntree& e) const {
         return Appel(rz::kSlotEntree, i, &e) == rz::kOk;
@@ -218,21 +248,27 @@ int32_t CComposanteStandard::_zipAjouteRepertoire_old(const wchar_t* pszArchive,
     // Names start with the folder's own name (or its path below the working folder).
     std::string prefixe = zn::NomDansArchive(dossier, DossierTravail(), nOption & kOptionChemin);
     if (!prefixe.empty()) prefixe += "/";
-    if (!prefixe.empty())
-        if (int32_t s = z.Ajoute("", prefixe); s != rz::kOk) return s;
-    for (const auto& d : sousDossiers)
-        if (int32_t s = z.Ajoute("", prefixe + d); s != rz::kOk) return s;
+    // The whole folder in one change of the archive.
+    std::vector<std::pair<std::wstring, std::wstring>> membres;
+    membres.reserve(1 + sousDossiers.size() + fichiers.size());
+    if (!prefixe.empty()) membres.emplace_back(L"", Large(prefixe));
+    for (const auto& d : sousDossiers) membres.emplace_back(L"", Large(prefixe + d));
     for (const auto& f : fichiers)
-        if (int32_t s = z.Ajoute(dossier + "/" + f, prefixe + f); s != rz::kOk) return s;
-    return rz::kOk;
+        membres.emplace_back(Large(dossier + "/" + f), Large(prefixe + f));
+    return z.AjouteListe(membres);
 }
 
 int32_t CComposanteStandard::_zipAjouteListeFichier_old(const wchar_t* pszArchive,
                                                         const wchar_t* pszListe, int32_t nOption) {
     const Zip z(m_piRadoDor, pszArchive);
-    for (const auto& f : zn::DecoupeListe(Utf8(pszListe)))
-        if (int32_t s = AjouteFichier(z, Large(f).c_str(), nOption); s != rz::kOk) return s;
-    return rz::kOk;
+    const std::string base = DossierTravail();
+    std::vector<std::pair<std::wstring, std::wstring>> membres;
+    for (const auto& f : zn::DecoupeListe(Utf8(pszListe))) {
+        const std::string chemin = zn::Absolu(f, base);
+        membres.emplace_back(Large(chemin),
+                             Large(zn::NomDansArchive(chemin, base, nOption & kOptionChemin)));
+    }
+    return z.AjouteListe(membres);
 }
 
 int32_t CComposanteStandard::_zipExtraitFichier_old(const wchar_t* pszArchive,

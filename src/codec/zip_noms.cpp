@@ -2,9 +2,17 @@
 
 #include <dirent.h>
 #include <errno.h>
+#include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <set>
+#include <utility>
 
 namespace yv::codec::zip {
 namespace {
@@ -33,46 +41,101 @@ std::string Joint(const std::vector<std::string>& p) {
     return s.empty() ? "/" : s;
 }
 
-// A folder already open higher up the walk (reached again through a link) is not entered
-// again: a link to an ancestor would otherwise repeat the tree at every level, and two such
-// links double it at every level.
-struct Dossier {
-    dev_t dev;
-    ino_t ino;
+// The walk of ListeDossier.  Each folder is opened from its parent's descriptor with O_NOFOLLOW,
+// and entered only the first time its device and inode are met (a bind mount can show a folder
+// twice without any link).  The descriptors of the folders on the current path stay open.
+struct Marche {
+    bool bRecursif;
+    std::set<std::pair<dev_t, ino_t>> vus;
+    std::vector<std::string>& fichiers;
+    std::vector<std::string>& dossiers;
+    bool bEchec = false;  // out of descriptors or memory: the list would be incomplete
 };
 
-bool Parcourt(const std::string& racine, const std::string& relatif, bool bRecursif,
-              std::vector<std::string>& fichiers, std::vector<std::string>& dossiers,
-              std::vector<Dossier>& ouverts) {
-    if (ouverts.size() > 64) return true;  // absurdly deep: stop there
-    DIR* d = ::opendir((racine + (relatif.empty() ? "" : "/" + relatif)).c_str());
-    if (!d) return false;
-    std::vector<std::string> noms;
-    while (dirent64* e = ::readdir64(d)) {
-        const std::string n = e->d_name;
-        if (n != "." && n != "..") noms.push_back(n);
+bool Ressources(int e) {
+    return e == EMFILE || e == ENFILE || e == ENOMEM;
+}
+
+struct FermeDossier {
+    void operator()(DIR* d) const { ::closedir(d); }
+};
+
+void Parcourt(int fd, const std::string& relatif, Marche& m) {
+    const std::unique_ptr<DIR, FermeDossier> d(::fdopendir(fd));
+    if (!d) {
+        ::close(fd);
+        if (Ressources(errno)) m.bEchec = true;
+        return;
     }
-    ::closedir(d);
+    std::vector<std::string> noms;
+    errno = 0;
+    while (dirent64* e = ::readdir64(d.get())) {
+        const std::string_view n = e->d_name;
+        if (n != "." && n != "..") noms.emplace_back(n);
+    }
+    if (errno != 0 && Ressources(errno)) m.bEchec = true;
     std::sort(noms.begin(), noms.end());
+    const int dfd = ::dirfd(d.get());
     for (const auto& n : noms) {
+        if (m.bEchec) break;
         const std::string rel = relatif.empty() ? n : relatif + "/" + n;
         struct stat64 st;
-        if (::stat64((racine + "/" + rel).c_str(), &st) != 0) continue;
-        if (S_ISDIR(st.st_mode)) {
-            if (!bRecursif) continue;
-            const bool bBoucle = std::any_of(ouverts.begin(), ouverts.end(), [&](const Dossier& o) {
-                return o.dev == st.st_dev && o.ino == st.st_ino;
-            });
-            if (bBoucle) continue;
-            dossiers.push_back(rel + "/");
-            ouverts.push_back({st.st_dev, st.st_ino});
-            Parcourt(racine, rel, true, fichiers, dossiers, ouverts);
-            ouverts.pop_back();
-        } else if (S_ISREG(st.st_mode)) {
-            fichiers.push_back(rel);
+        if (::fstatat64(dfd, n.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        if (S_ISLNK(st.st_mode)) {
+            // Deliberate behaviour: zip-walk-folder-links (docs/deliberate-behaviour.md)
+            // A link to a file is followed; a link to a folder is not.
+            if (::fstatat64(dfd, n.c_str(), &st, 0) == 0 && S_ISREG(st.st_mode))
+                m.fichiers.push_back(rel);
+            continue;
+        }
+        if (S_ISREG(st.st_mode)) {
+            m.fichiers.push_back(rel);
+            continue;
+        }
+        if (!S_ISDIR(st.st_mode) || !m.bRecursif) continue;
+        const int sfd = ::openat64(dfd, n.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (sfd < 0) {
+            if (Ressources(errno)) {
+                m.bEchec = true;
+                break;
+            }
+            // Unreadable (or replaced since): listed, empty.
+            m.dossiers.push_back(rel + "/");
+            continue;
+        }
+        bool bNouveau = false;
+        try {
+            bNouveau = ::fstat64(sfd, &st) == 0 && m.vus.insert({st.st_dev, st.st_ino}).second;
+        } catch (...) {
+            ::close(sfd);
+            throw;
+        }
+        if (!bNouveau) {
+            ::close(sfd);
+            continue;
+        }
+        m.dossiers.push_back(rel + "/");
+        Parcourt(sfd, rel, m);
+    }
+}
+
+// A random suffix for a temporary name.
+std::string Suffixe() {
+    static const char kChiffres[] =
+        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    uint8_t octets[8];
+    if (::getrandom(octets, sizeof octets, GRND_NONBLOCK) != ssize_t(sizeof octets)) {
+        struct timespec t;
+        ::clock_gettime(CLOCK_MONOTONIC, &t);
+        uint64_t x = uint64_t(t.tv_nsec) ^ (uint64_t(t.tv_sec) << 20) ^ uint64_t(::getpid()) << 40;
+        for (auto& o : octets) {
+            x = x * 6364136223846793005u + 1442695040888963407u;
+            o = uint8_t(x >> 56);
         }
     }
-    return true;
+    std::string s;
+    for (uint8_t o : octets) s += kChiffres[o % 62];
+    return s;
 }
 
 }  // namespace
@@ -152,10 +215,151 @@ bool CreeDossiersParents(const std::string& chemin) {
 
 bool ListeDossier(const std::string& dossier, bool bRecursif, std::vector<std::string>& fichiers,
                   std::vector<std::string>& sousDossiers) {
-    std::vector<Dossier> ouverts;
+    Marche m{bRecursif, {}, fichiers, sousDossiers};
+    // The folder named by the caller may itself be a link.
+    const int fd = ::open64(dossier.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     struct stat64 st;
-    if (::stat64(dossier.c_str(), &st) == 0) ouverts.push_back({st.st_dev, st.st_ino});
-    return Parcourt(dossier, "", bRecursif, fichiers, sousDossiers, ouverts);
+    if (fd < 0) return false;
+    if (::fstat64(fd, &st) != 0) {
+        ::close(fd);
+        return false;
+    }
+    m.vus.insert({st.st_dev, st.st_ino});
+    Parcourt(fd, "", m);
+    return !m.bEchec;
+}
+
+bool PartiesSous(std::string_view nom, std::string_view base, std::vector<std::string>& parties) {
+    parties.clear();
+    if (!nom.empty() && nom.front() == '/') {
+        // Inside `base`: its parts first, compared one by one.
+        std::vector<std::string> b;
+        if (base.empty() || base.front() != '/') return false;
+        PartiesSous(base.substr(1), {}, b);  // none for "/"
+        std::vector<std::string> p;
+        if (!PartiesSous(nom.substr(1), {}, p) || p.size() <= b.size() ||
+            !std::equal(b.begin(), b.end(), p.begin()))
+            return false;
+        parties.assign(p.begin() + std::ptrdiff_t(b.size()), p.end());
+        return true;
+    }
+    size_t i = 0;
+    while (i <= nom.size()) {
+        const size_t j = nom.find('/', i);
+        const std::string_view x =
+            nom.substr(i, j == std::string_view::npos ? std::string_view::npos : j - i);
+        if (x == "..") {
+            parties.clear();
+            return false;
+        }
+        if (!x.empty() && x != ".") parties.emplace_back(x);
+        if (j == std::string_view::npos) break;
+        i = j + 1;
+    }
+    return !parties.empty();
+}
+
+Ouverture OuvreDossierSous(int fd, std::span<const std::string> parties, bool bCree,
+                           int& fdSortie) {
+    fdSortie = -1;
+    int courant = fd == AT_FDCWD ? ::open64(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)
+                                 : ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (courant < 0) return Ouverture::Echec;
+    for (const std::string& p : parties) {
+        constexpr int kDrapeaux = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+        int suivant = ::openat64(courant, p.c_str(), kDrapeaux);
+        if (suivant < 0 && errno == ENOENT && bCree) {
+            if (::mkdirat(courant, p.c_str(), 0777) == 0 || errno == EEXIST)
+                suivant = ::openat64(courant, p.c_str(), kDrapeaux);
+        }
+        if (suivant < 0) {
+            const int e = errno;
+            struct stat64 st;
+            Ouverture r = Ouverture::Echec;
+            if (e == ENOENT)
+                r = Ouverture::Absent;
+            else if (::fstatat64(courant, p.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+                     S_ISLNK(st.st_mode))
+                r = Ouverture::Lien;
+            ::close(courant);
+            errno = e;
+            return r;
+        }
+        ::close(courant);
+        courant = suivant;
+    }
+    fdSortie = courant;
+    return Ouverture::Ok;
+}
+
+FichierDansDossier::FichierDansDossier(int fdDossier, std::string nom, const char* prefixe)
+    : m_fdDossier(fdDossier), m_nom(std::move(nom)) {
+    if (m_fdDossier < 0 || m_nom.empty() || m_nom == "." || m_nom == ".." ||
+        m_nom.find('/') != std::string::npos)
+        return;
+    // Replacing a file: created private, given that file's mode once written.  A new file: the
+    // system applies the umask (and a default ACL) at creation.
+    struct stat64 st;
+    mode_t creation = 0666;
+    if (::fstatat64(m_fdDossier, m_nom.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISREG(st.st_mode)) {
+        creation = 0600;
+        m_bRemplace = true;
+        m_mode = st.st_mode & 07777;
+        m_uid = st.st_uid;
+        m_gid = st.st_gid;
+    }
+    for (int essai = 0; essai < 100 && m_fd < 0; ++essai) {
+        std::string t = std::string(prefixe) + Suffixe();
+        m_fd = ::openat64(m_fdDossier, t.c_str(),
+                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, creation);
+        if (m_fd >= 0)
+            m_temporaire = std::move(t);
+        else if (errno != EEXIST)
+            break;
+    }
+}
+
+FichierDansDossier::~FichierDansDossier() {
+    Abandonne();
+    if (m_fdDossier >= 0) ::close(m_fdDossier);
+}
+
+void FichierDansDossier::Abandonne() {
+    if (m_fd >= 0) {
+        ::close(m_fd);
+        m_fd = -1;
+    }
+    if (!m_temporaire.empty()) {
+        ::unlinkat(m_fdDossier, m_temporaire.c_str(), 0);
+        m_temporaire.clear();
+    }
+}
+
+bool FichierDansDossier::Valide(int fdTemps) {
+    if (m_fd < 0) return false;
+    // Owner first: changing it clears the set-user-ID and set-group-ID bits the mode restores.
+    // A process that may not give files away keeps them.
+    if (m_bRemplace && ((::fchown(m_fd, m_uid, m_gid) != 0 && errno != EPERM) ||
+                        (::fchmod(m_fd, m_mode) != 0 && errno != EPERM))) {
+        Abandonne();
+        return false;
+    }
+    struct stat64 st;
+    if (fdTemps >= 0 && ::fstat64(fdTemps, &st) == 0) {
+        const struct timespec t[2] = {st.st_atim, st.st_mtim};
+        ::futimens(m_fd, t);
+    }
+    // On disk before it takes the name: a crash never leaves an empty file in its place.
+    const bool bSync = ::fsync(m_fd) == 0;
+    const bool bFerme = ::close(m_fd) == 0 && bSync;
+    m_fd = -1;
+    if (!bFerme || ::renameat(m_fdDossier, m_temporaire.c_str(), m_fdDossier, m_nom.c_str()) != 0) {
+        Abandonne();
+        return false;
+    }
+    m_temporaire.clear();
+    return true;
 }
 
 }  // namespace yv::codec::zip

@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -44,6 +45,26 @@ class Dossier {
     std::string m_chemin;
 };
 
+// Makes `dossier` the current folder until the end of the scope.
+class DansDossier {
+  public:
+    explicit DansDossier(const std::string& dossier) {
+        char d[4096];
+        if (::getcwd(d, sizeof d)) m_avant = d;
+        m_bOk = !m_avant.empty() && ::chdir(dossier.c_str()) == 0;
+    }
+    ~DansDossier() {
+        if (m_bOk && ::chdir(m_avant.c_str()) != 0) std::abort();
+    }
+    DansDossier(const DansDossier&) = delete;
+    DansDossier& operator=(const DansDossier&) = delete;
+    bool Ok() const { return m_bOk; }
+
+  private:
+    std::string m_avant;
+    bool m_bOk = false;
+};
+
 inline std::vector<uint8_t> Lit(const std::string& chemin) {
     std::ifstream f(chemin, std::ios::binary);
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(f), {});
@@ -55,6 +76,29 @@ inline void Ecrit(const std::string& chemin, const std::vector<uint8_t>& v) {
 inline bool Existe(const std::string& chemin) {
     struct stat st;
     return ::stat(chemin.c_str(), &st) == 0;
+}
+inline std::string Texte(const std::string& chemin) {
+    const auto v = Lit(chemin);
+    return std::string(v.begin(), v.end());
+}
+inline void EcritTexte(const std::string& chemin, const std::string& s) {
+    Ecrit(chemin, std::vector<uint8_t>(s.begin(), s.end()));
+}
+// Names in a folder, sorted ("a", "b/", "b/c"), links shown as "name@".
+inline std::vector<std::string> Contenu(const std::string& dossier) {
+    std::vector<std::string> v;
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(dossier, ec);
+         it != fs::recursive_directory_iterator(); it.increment(ec)) {
+        std::string n = it->path().lexically_relative(dossier).string();
+        if (it->is_symlink())
+            n += "@";
+        else if (it->is_directory())
+            n += "/";
+        v.push_back(n);
+    }
+    std::sort(v.begin(), v.end());
+    return v;
 }
 
 // Runs a program found on the PATH; returns its exit status (-1 when it could not run).

@@ -64,6 +64,44 @@ TEST_F(Compaction, CompactAndRestoreWithCodesAndErrors) {
     EXPECT_EQ(r.code, 80303u);
 }
 
+// Without a destination, a stored name outside the current folder (absolute, or climbing out
+// with "..") is refused with code 4 and nothing is written.
+TEST_F(Compaction, StoredNameOutsideTheCurrentFolderIsRefused) {
+    Dossier d;
+    EcritTexte(d / "victime", std::string(5000, 'v'));
+    ASSERT_EQ(Call(L"fCompacte", {S(d / "victime"), S(d / "a.yvc")}).value.integer, 0);
+    ::chmod((d / "victime").c_str(), 0600);
+    EcritTexte(d / "victime", "keep");
+    auto a = Lit(d / "a.yvc");
+    ASSERT_GT(a.size(), 300u);
+    // The same archive with "../../../<the victim's absolute name>" stored.
+    const std::string monte = "../../.." + (d / "victime");
+    auto b = a;
+    std::fill(b.begin() + 17, b.begin() + 277, 0);
+    std::copy(monte.begin(), monte.end(), b.begin() + 17);
+    Ecrit(d / "b.yvc", b);
+    char cwd[4096];
+    ASSERT_NE(::getcwd(cwd, sizeof cwd), nullptr);
+    ASSERT_NE(std::string(cwd).rfind(d.Chemin(), 0), 0u);
+    for (const char* arc : {"a.yvc", "b.yvc"}) {
+        SCOPED_TRACE(arc);
+        const auto r = Call(L"fDecompacte", {S(d / arc)});
+        ASSERT_TRUE(r.Ok()) << r.usage;
+        EXPECT_EQ(r.value.integer, 4);
+        EXPECT_EQ(r.code, 80303u);
+        EXPECT_EQ(Texte(d / "victime"), "keep");
+        struct stat st;
+        ASSERT_EQ(::stat((d / "victime").c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0600u);
+        EXPECT_EQ(Contenu(d.Chemin()), (std::vector<std::string>{"a.yvc", "b.yvc", "victime"}));
+    }
+    // Run from the victim's folder, the absolute name lies inside the current folder: restored.
+    DansDossier ici(d.Chemin());
+    ASSERT_TRUE(ici.Ok());
+    EXPECT_EQ(Call(L"fDecompacte", {S("a.yvc")}).value.integer, 0);
+    EXPECT_EQ(Texte(d / "victime"), std::string(5000, 'v'));
+}
+
 TEST_F(Compaction, FileEncryptionRoundTripAndWrongPassword) {
     Dossier d;
     const auto donnees = Donnees(0, 130000, 3);

@@ -37,13 +37,105 @@ TEST(Compactage, TextFileRoundTripWithItsHeader) {
 
     ASSERT_EQ(cp::Decompacte(d / "a.yvc", d / "out.txt", 0, Identite), cp::kOk);
     EXPECT_TRUE(Lit(d / "out.txt") == donnees);
-    // No destination: the stored name; a folder destination: the file part of the stored name.
+    // No destination: the stored name (here inside the current folder); a folder destination:
+    // the file part of the stored name.
     std::remove((d / "src.txt").c_str());
-    ASSERT_EQ(cp::Decompacte(d / "a.yvc", "", 0, Identite), cp::kOk);
+    {
+        DansDossier ici(d.Chemin());
+        ASSERT_TRUE(ici.Ok());
+        ASSERT_EQ(cp::Decompacte(d / "a.yvc", "", 0, Identite), cp::kOk);
+    }
     EXPECT_TRUE(Lit(d / "src.txt") == donnees);
     std::filesystem::create_directory(d / "sub");
     ASSERT_EQ(cp::Decompacte(d / "a.yvc", d / "sub/  ", 0, Identite), cp::kOk);
     EXPECT_TRUE(Lit(d / "sub/src.txt") == donnees);
+}
+
+// Without a destination the stored name comes from the archive: it is used only as a path below
+// the current folder, never through a link, and a refused name writes nothing anywhere.
+TEST(Compactage, StoredNamesStayBelowTheCurrentFolder) {
+    Dossier d, dehors;
+    ASSERT_FALSE(d.Chemin().empty());
+    ASSERT_FALSE(dehors.Chemin().empty());
+    const auto donnees = Donnees(3, 20000, 3);
+    Ecrit(d / "source.txt", donnees);
+    std::filesystem::create_directory(d / "sub");
+    std::filesystem::create_directory_symlink(dehors.Chemin(), d / "lien");
+    // A private file of the caller's outside the current folder, and a link to it.
+    EcritTexte(dehors / "victime", "keep");
+    ::chmod((dehors / "victime").c_str(), 0600);
+    std::filesystem::create_symlink(dehors / "victime", d / "lienfichier");
+    // The current folder's own name with something after it: a sibling, not inside.
+    const std::string voisin = d.Chemin() + "x";
+
+    struct {
+        std::string nom;
+        cp::CodeCompactage attendu;
+        const char* ecrit;  // the file written below the current folder
+    } const cas[] = {
+        {"plain.txt", cp::kOk, "plain.txt"},
+        {"./sub//deeper.txt", cp::kOk, "sub/deeper.txt"},
+        {d / "sub/absolute.txt", cp::kOk, "sub/absolute.txt"},
+        // A link at the final name is replaced by the file, not followed.
+        {"lienfichier", cp::kOk, "lienfichier"},
+        {dehors / "victime", cp::kErreurEcriture, nullptr},
+        {"../" + std::filesystem::path(dehors.Chemin()).filename().string() + "/victime",
+         cp::kErreurEcriture, nullptr},
+        {"sub/../../victime", cp::kErreurEcriture, nullptr},
+        {"lien/victime", cp::kErreurEcriture, nullptr},
+        {"sub/../lien/victime", cp::kErreurEcriture, nullptr},
+        {voisin + "/victime", cp::kErreurEcriture, nullptr},
+        {"/victime", cp::kErreurEcriture, nullptr},
+        {"", cp::kErreurEcriture, nullptr},
+        {"sub/", cp::kErreurEcriture, nullptr},
+        {"missing/x.txt", cp::kErreurDestination, nullptr},
+    };
+    DansDossier ici(d.Chemin());
+    ASSERT_TRUE(ici.Ok());
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.nom);
+        ASSERT_EQ(cp::Compacte(d / "source.txt", dehors / "a.yvc", c.nom), cp::kOk);
+        const auto avant = Contenu(d.Chemin());
+        EXPECT_EQ(cp::Decompacte(dehors / "a.yvc", "", 0, Identite), c.attendu);
+        std::filesystem::remove(dehors / "a.yvc");
+        EXPECT_EQ(Texte(dehors / "victime"), "keep");
+        EXPECT_EQ(Contenu(dehors.Chemin()), std::vector<std::string>{"victime"});
+        if (c.ecrit) {
+            EXPECT_TRUE(Lit(d / c.ecrit) == donnees);
+            EXPECT_FALSE(std::filesystem::is_symlink(d / c.ecrit));
+        } else {
+            EXPECT_EQ(Contenu(d.Chemin()), avant);
+        }
+    }
+    EXPECT_FALSE(Existe(voisin));
+    // A file it replaces keeps its mode.
+    ::chmod((d / "plain.txt").c_str(), 0640);
+    ASSERT_EQ(cp::Compacte(d / "source.txt", dehors / "a.yvc", "plain.txt"), cp::kOk);
+    ASSERT_EQ(cp::Decompacte(dehors / "a.yvc", "", 0, Identite), cp::kOk);
+    struct stat st;
+    ASSERT_EQ(::stat((d / "plain.txt").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+}
+
+// A destination the caller names is replaced as every whole file is: a link at the name is
+// followed when it is the process user's or root's, refused when another user planted it.
+TEST(Compactage, NamedDestinationsFollowOnlyTrustedLinks) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to give a link to another user";
+    Dossier d;
+    const auto donnees = Donnees(3, 30000, 5);
+    Ecrit(d / "s.txt", donnees);
+    ASSERT_EQ(cp::Compacte(d / "s.txt", d / "a.yvc", "s.txt"), cp::kOk);
+    EcritTexte(d / "cible", "keep");
+    std::filesystem::create_symlink(d / "cible", d / "lien_nobody");
+    ASSERT_EQ(::lchown((d / "lien_nobody").c_str(), 65534, 65534), 0);
+    std::filesystem::create_symlink(d / "cible", d / "lien_root");
+    EXPECT_EQ(cp::Decompacte(d / "a.yvc", d / "lien_nobody", 0, Identite), cp::kErreurDestination);
+    EXPECT_EQ(cp::Compacte(d / "s.txt", d / "lien_nobody", "s.txt"), cp::kErreurDestination);
+    EXPECT_EQ(Texte(d / "cible"), "keep");
+    EXPECT_TRUE(std::filesystem::is_symlink(d / "lien_nobody"));
+    ASSERT_EQ(cp::Decompacte(d / "a.yvc", d / "lien_root", 0, Identite), cp::kOk);
+    EXPECT_TRUE(std::filesystem::is_symlink(d / "lien_root"));
+    EXPECT_TRUE(Lit(d / "cible") == donnees);
 }
 
 TEST(Compactage, MemberExtractsWithLhasa) {

@@ -8,7 +8,9 @@
 #include <fstream>
 #include <map>
 
+#include "../../host/lib/host_internal.h"
 #include "../support/host_test.h"
+#include "abi/host_api.h"
 #include "archives_test_util.h"
 
 namespace {
@@ -270,6 +272,141 @@ TEST_F(ZipFunctions, HostileAndMissingArchives) {
     EXPECT_EQ(Int(L"_zipAjouteFichier_old", {S(d / "n.zip"), S(d / "missing")}), 5);
     m_host.settings().language = "en";
     EXPECT_EQ(Text(L"_zipMsgErreur_old", {I(7)}), L"The password is missing or wrong.");
+}
+
+// Hostile archives built here (members renamed through our own functions): a member whose path
+// is absolute, climbs out with "..", or meets a link already in the destination folder is
+// refused with code 9, and nothing is written outside the destination.
+TEST_F(ZipFunctions, HostileMemberPathsAreRefused) {
+    Dossier d, dehors;
+    ASSERT_FALSE(dehors.Chemin().empty());
+    EcritTexte(d / "m.txt", "member");
+    std::filesystem::create_directory(d / "vide");
+    EcritTexte(dehors / "victime", "keep");
+    ::chmod((dehors / "victime").c_str(), 0600);
+    const std::string dest = d / "dest";
+    std::filesystem::create_directory(dest);
+    std::filesystem::create_directory_symlink(dehors.Chemin(), dest + "/lien");
+    std::filesystem::create_symlink(dehors / "victime", dest + "/lienfichier");
+
+    struct {
+        std::string membre;
+        int32_t nOption;
+        int64_t attendu;
+        const char* ecrit;  // the file written below the destination
+    } const cas[] = {
+        {"ok/x.txt", 0, 0, "ok/x.txt"},
+        {"../victime", 0, 9, nullptr},
+        {"a/../../victime", 0, 9, nullptr},
+        {dehors / "victime", 0, 9, nullptr},
+        {"lien/victime", 0, 9, nullptr},
+        {"lien/sub/new.txt", 0, 9, nullptr},
+        {"lien/d/", 0, 9, nullptr},
+        // File part only: the link's name is not on the way any more.
+        {"lien/alone.txt", 1, 0, "alone.txt"},
+        // A link at the member's own name is replaced by the file, not followed.
+        {"lienfichier", 0, 0, "lienfichier"},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.membre);
+        const std::string a = d / "h.zip";
+        std::filesystem::remove(a);
+        const bool bDossier = c.membre.back() == '/';
+        ASSERT_EQ(bDossier ? Int(L"_zipAjouteRepertoire_old", {S(a), S(d / "vide")})
+                           : Int(L"_zipAjouteFichier_old", {S(a), S(d / "m.txt")}),
+                  0);
+        ASSERT_EQ(
+            Int(L"_zipRenommeFichier_old", {S(a), S(bDossier ? "vide/" : "m.txt"), S(c.membre)}),
+            0);
+        const auto avant = Contenu(dest);
+        EXPECT_EQ(Int(L"_zipExtraitFichier_old", {S(a), S(c.membre), S(dest), I(c.nOption)}),
+                  c.attendu);
+        EXPECT_EQ(Int(L"_zipExtraitTout_old", {S(a), S(dest), I(c.nOption)}), c.attendu);
+        EXPECT_EQ(Texte(dehors / "victime"), "keep");
+        EXPECT_EQ(Contenu(dehors.Chemin()), std::vector<std::string>{"victime"});
+        if (c.ecrit) {
+            EXPECT_EQ(Texte(dest + "/" + c.ecrit), "member");
+            EXPECT_FALSE(std::filesystem::is_symlink(dest + "/" + c.ecrit));
+        } else {
+            EXPECT_EQ(Contenu(dest), avant);
+        }
+    }
+}
+
+// The archive component checks the paths it is given on its own, whoever calls it.
+TEST_F(ZipFunctions, ComponentRefusesPathsLeavingTheFolder) {
+    Dossier d, dehors;
+    EcritTexte(d / "m.txt", "member");
+    const std::string a = d / "c.zip";
+    ASSERT_EQ(Int(L"_zipAjouteFichier_old", {S(a), S(d / "m.txt")}), 0);
+    std::filesystem::create_directory(d / "dest");
+    std::filesystem::create_directory_symlink(dehors.Chemin(), d / "dest/lien");
+    namespace rz = yv::host::radodor;
+    void* pi = yvhost::LibShopArchive(nullptr, 3, 42, 2, 1, rz::kNom, 8, nullptr);
+    ASSERT_NE(pi, nullptr);
+    using Extrait = int (*)(void*, const wchar_t*, const wchar_t*, const wchar_t*, const wchar_t*,
+                            const wchar_t*);
+    const auto fn =
+        reinterpret_cast<Extrait>((*static_cast<void* const* const*>(pi))[rz::kSlotExtraitSous]);
+    const std::string dest = d / "dest";
+    const std::wstring wa(a.begin(), a.end()), wd(dest.begin(), dest.end());
+    struct {
+        const wchar_t* relatif;
+        int attendu;
+    } const cas[] = {
+        {L"x/m.txt", rz::kOk},
+        {L"../m.txt", rz::kArgument},
+        {L"x/../../m.txt", rz::kArgument},
+        {L"/m.txt", rz::kArgument},
+        {L"lien/m.txt", rz::kArgument},
+        {L"", rz::kArgument},
+        {L"./.", rz::kArgument},
+    };
+    for (const auto& c : cas) {
+        EXPECT_EQ(fn(pi, wa.c_str(), L"m.txt", wd.c_str(), c.relatif, nullptr), c.attendu)
+            << std::string(c.relatif, c.relatif + wcslen(c.relatif));
+    }
+    EXPECT_EQ(Contenu(d / "dest"), (std::vector<std::string>{"lien@", "x/", "x/m.txt"}));
+    EXPECT_TRUE(Contenu(dehors.Chemin()).empty());
+    // A new archive over a link replaces the link, as every write of an archive does.
+    EcritTexte(dehors / "victime", "keep");
+    std::filesystem::create_symlink(dehors / "victime", d / "lien.zip");
+    EXPECT_EQ(Int(L"_zipCree_old", {S(d / "lien.zip")}), 0);
+    EXPECT_EQ(Texte(dehors / "victime"), "keep");
+    EXPECT_FALSE(std::filesystem::is_symlink(d / "lien.zip"));
+    EXPECT_EQ(Int(L"_zipNbFichier_old", {S(d / "lien.zip")}), 0);
+}
+
+// Folders added: each folder once, whatever links lead to it; the members of a list are added up
+// to the first file that cannot be read, as if one by one.
+TEST_F(ZipFunctions, FoldersOfLinksAndListsWithAMissingFile) {
+    Dossier d;
+    // Ten folders, each holding a file and two links to the next.
+    for (int i = 0; i < 10; ++i) {
+        const std::string di = d / ("t/d" + std::to_string(i));
+        std::filesystem::create_directories(di);
+        EcritTexte(di + "/f", std::to_string(i));
+        if (i < 9)
+            for (const char* n : {"/a", "/b"})
+                std::filesystem::create_directory_symlink("../d" + std::to_string(i + 1), di + n);
+    }
+    const std::string a = d / "t.zip";
+    EXPECT_EQ(Int(L"_zipAjouteRepertoire_old", {S(a), S(d / "t")}), 0);
+    EXPECT_EQ(Int(L"_zipNbFichier_old", {S(a)}), 21);  // t/, ten folders, ten files
+    EXPECT_EQ(Int(L"_zipTailleFichier_old", {S(a), S("t/d9/f")}), 1);
+    // From the first folder, every link leads outside what is added.
+    EXPECT_EQ(Int(L"_zipAjouteRepertoire_old", {S(d / "d0.zip"), S(d / "t/d0")}), 0);
+    EXPECT_EQ(Text(L"_zipListeFichier_old", {S(d / "d0.zip")}), L"d0/\r\nd0/f");
+
+    EcritTexte(d / "x.txt", "x");
+    EcritTexte(d / "y.txt", "y");
+    const std::string l = d / "l.zip";
+    EXPECT_EQ(Int(L"_zipAjouteListeFichier_old",
+                  {S(l), S(d / "x.txt" + ";" + d / "missing" + ";" + d / "y.txt")}),
+              5);
+    EXPECT_EQ(Text(L"_zipListeFichier_old", {S(l)}), L"x.txt");
+    EXPECT_EQ(Int(L"_zipAjouteListeFichier_old", {S(l), S(d / "y.txt" + "\n" + d / "x.txt")}), 0);
+    EXPECT_EQ(Text(L"_zipListeFichier_old", {S(l)}), L"x.txt\r\ny.txt");
 }
 
 TEST_F(ZipFunctions, CompresseThroughTheComponent) {

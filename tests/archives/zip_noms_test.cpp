@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "codec/zip_noms.h"
 
@@ -55,9 +57,10 @@ TEST(ZipNoms, NamesListsAndAbsolutePaths) {
     EXPECT_TRUE(z::DecoupeListe("\r\n ;").empty());
 }
 
-// Links to a folder above are loops: each would repeat the tree at every level (two of them
-// doubled it at every level, which exhausted memory).  A link to a folder beside is followed.
-TEST(ZipNoms, FolderWalkFollowsLinksButNotLoops) {
+// Each folder is walked once, through its own name: links to folders are not followed (those
+// above were loops, each repeating the tree at every level; a lattice of folders each holding
+// two links to the next multiplied it), links to files are.
+TEST(ZipNoms, FolderWalkEntersEachFolderOnceAndFollowsNoFolderLink) {
     namespace fs = std::filesystem;
     std::string modele = (fs::temp_directory_path() / "yv-zipnoms-XXXXXX").string();
     ASSERT_NE(::mkdtemp(modele.data()), nullptr);
@@ -66,18 +69,86 @@ TEST(ZipNoms, FolderWalkFollowsLinksButNotLoops) {
         fs::path p;
         ~Nettoie() { fs::remove_all(p); }
     } nettoie{racine};
-    fs::create_directory(racine / "s");
-    std::ofstream(racine / "f") << "f";
-    std::ofstream(racine / "s" / "g") << "g";
-    fs::create_directory_symlink(".", racine / "boucle1");
-    fs::create_directory_symlink(".", racine / "boucle2");
-    fs::create_directory_symlink("..", racine / "s" / "haut");
-    fs::create_directory_symlink("s", racine / "t");
-
+    fs::create_directories(racine / "arbre" / "s");
+    fs::create_directory(racine / "ailleurs");
+    const fs::path a = racine / "arbre";
+    std::ofstream(a / "f") << "f";
+    std::ofstream(a / "s" / "g") << "g";
+    std::ofstream(racine / "ailleurs" / "h") << "h";
+    fs::create_directory_symlink(".", a / "boucle1");
+    fs::create_directory_symlink(".", a / "boucle2");
+    fs::create_directory_symlink("..", a / "s" / "haut");
+    fs::create_directory_symlink("s", a / "t");            // inside: walked as s
+    fs::create_directory_symlink("../ailleurs", a / "u");  // outside: left out
+    fs::create_symlink("../ailleurs/h", a / "lien_h");     // a file: followed
+    fs::create_symlink("manquant", a / "casse");           // dangling: left out
     std::vector<std::string> fichiers, dossiers;
-    ASSERT_TRUE(z::ListeDossier(racine.string(), true, fichiers, dossiers));
-    EXPECT_EQ(fichiers, (std::vector<std::string>{"f", "s/g", "t/g"}));
-    EXPECT_EQ(dossiers, (std::vector<std::string>{"s/", "t/"}));
+    ASSERT_TRUE(z::ListeDossier(a.string(), true, fichiers, dossiers));
+    EXPECT_EQ(fichiers, (std::vector<std::string>{"f", "lien_h", "s/g"}));
+    EXPECT_EQ(dossiers, (std::vector<std::string>{"s/"}));
+    // Without sub-folders.
+    fichiers.clear();
+    dossiers.clear();
+    ASSERT_TRUE(z::ListeDossier(a.string(), false, fichiers, dossiers));
+    EXPECT_EQ(fichiers, (std::vector<std::string>{"f", "lien_h"}));
+    EXPECT_TRUE(dossiers.empty());
+    // The folder named may itself be a link.
+    fs::create_directory_symlink(a, racine / "vers_arbre");
+    fichiers.clear();
+    dossiers.clear();
+    ASSERT_TRUE(z::ListeDossier((racine / "vers_arbre").string(), true, fichiers, dossiers));
+    EXPECT_EQ(fichiers.size(), 3u);
+    EXPECT_FALSE(z::ListeDossier((racine / "missing").string(), true, fichiers, dossiers));
+
+    // Ten folders, each holding a file and two links to the next.
+    const fs::path t = racine / "treillis";
+    for (int i = 0; i < 10; ++i) {
+        const fs::path di = t / ("d" + std::to_string(i));
+        fs::create_directories(di);
+        std::ofstream(di / "f") << i;
+        if (i < 9)
+            for (const char* n : {"a", "b"})
+                fs::create_directory_symlink("../d" + std::to_string(i + 1), di / n);
+    }
+    fichiers.clear();
+    dossiers.clear();
+    ASSERT_TRUE(z::ListeDossier(t.string(), true, fichiers, dossiers));
+    EXPECT_EQ(fichiers.size(), 10u);
+    EXPECT_EQ(dossiers.size(), 10u);
+    fichiers.clear();
+    dossiers.clear();
+    ASSERT_TRUE(z::ListeDossier((t / "d0").string(), true, fichiers, dossiers));
+    EXPECT_EQ(fichiers, (std::vector<std::string>{"f"}));
+    EXPECT_TRUE(dossiers.empty());
+}
+
+TEST(ZipNoms, NamesBelowAFolder) {
+    struct {
+        const char* nom;
+        const char* base;
+        bool bOk;
+        std::vector<std::string> parties;
+    } const cas[] = {
+        {"a/b.txt", "/w", true, {"a", "b.txt"}},
+        {"./a//b.txt", "", true, {"a", "b.txt"}},
+        {"/w/a/b.txt", "/w", true, {"a", "b.txt"}},
+        {"/w/./a", "/w/", true, {"a"}},
+        {"/etc/passwd", "/", true, {"etc", "passwd"}},
+        {"/w", "/w", false, {}},
+        {"/wx/a", "/w", false, {}},
+        {"/w/a", "", false, {}},
+        {"/w/../w/a", "/w", false, {}},
+        {"a/../b", "/w", false, {}},
+        {"..", "/w", false, {}},
+        {"a\\..\\b", "/w", true, {"a\\..\\b"}},  // one name on this system
+        {"", "/w", false, {}},
+        {"./", "/w", false, {}},
+    };
+    for (const auto& c : cas) {
+        std::vector<std::string> p;
+        EXPECT_EQ(z::PartiesSous(c.nom, c.base, p), c.bOk) << c.nom << " in " << c.base;
+        EXPECT_EQ(p, c.parties) << c.nom << " in " << c.base;
+    }
 }
 
 }  // namespace

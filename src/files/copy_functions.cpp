@@ -51,6 +51,7 @@ bool bRaiseCopie(CComposanteStandard& c, const BilanCopie& b, const std::wstring
 
 bool bCopie(CComposanteStandard& c, const STManipAUB& argSource, const STManipAUB& argCible,
             int32_t nOptions, const RappelCopie* pProcedure) {
+    if (bRefuseNomAvecZero(c, argSource) || bRefuseNomAvecZero(c, argCible)) return false;
     const std::wstring sourceW = TexteArgument(argSource), cibleW = TexteArgument(argCible);
     if (sourceW.empty() || cibleW.empty()) {
         yv::kit::Leve(c, erreurs_rep::kNomVide);
@@ -129,6 +130,7 @@ bool bCopie(CComposanteStandard& c, const STManipAUB& argSource, const STManipAU
 
 bool bRepCopie(CComposanteStandard& c, const STManipAUB& argRep, const STManipAUB& argCible,
                int32_t nOptions, const RappelCopie* pProcedure) {
+    if (bRefuseNomAvecZero(c, argRep) || bRefuseNomAvecZero(c, argCible)) return false;
     std::wstring rep = TexteArgument(argRep);
     if (rep.empty()) {
         yv::kit::Leve(c, erreurs_rep::kNomVide);
@@ -169,6 +171,7 @@ bool CComposanteStandard::fRepCopie(const STManipAUB& rep, const STManipAUB& cib
 // not empty is refused.  A name ending in "/*.*" or "/*" names its directory.
 bool CComposanteStandard::fRepDeplace(const STManipAUB& argRep, const STManipAUB& argCible,
                                       int32_t nOptions) {
+    if (bRefuseNomAvecZero(*this, argRep) || bRefuseNomAvecZero(*this, argCible)) return false;
     const std::wstring repW = TexteArgument(argRep), cibleW = TexteArgument(argCible);
     if (repW.empty() || cibleW.empty()) {
         yv::kit::Leve(*this, erreurs_rep::kNomVide);
@@ -205,6 +208,7 @@ bool CComposanteStandard::fRepDeplace(const STManipAUB& argRep, const STManipAUB
 // file systems the file is copied with its dates, then removed.
 bool CComposanteStandard::fDeplaceFichier(const STManipAUB& argSource, const STManipAUB& argCible,
                                           int32_t nOptions) {
+    if (bRefuseNomAvecZero(*this, argSource) || bRefuseNomAvecZero(*this, argCible)) return false;
     const std::wstring sourceW = TexteArgument(argSource), cibleW = TexteArgument(argCible);
     if (sourceW.empty() || cibleW.empty()) {
         yv::kit::Leve(*this, erreurs_rep::kNomVide);

@@ -22,6 +22,13 @@ std::string NomArgument(const wchar_t* psz);
 std::string NomArgument(const STManipAUB& arg);
 std::wstring TexteArgument(const STManipAUB& arg);
 
+// A name argument that holds a zero character (a buffer's zero byte, U+0000 in a string) would
+// reach the system cut short at the zero and name another file.  Every function that takes a
+// name as a string-or-buffer argument refuses such a name first: bRefuseNomAvecZero raises
+// 80067 with the name (the zero shown as U+2400) at level 2 and answers true.
+bool bNomAvecZero(const STManipAUB& arg);
+bool bRefuseNomAvecZero(CJXLibrary& c, const STManipAUB& arg);
+
 CXYString<wchar_t> TexteHote(std::wstring_view s);
 inline CXYString<wchar_t> TexteHote(std::string_view nomSysteme);
 

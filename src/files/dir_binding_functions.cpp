@@ -4,6 +4,7 @@
 #include <cstdarg>
 #include <vector>
 
+#include "files/dir_errors.h"
 #include "files/paths.h"
 #include "frame/composante.h"
 #include "abi/host_api.h"
@@ -30,6 +31,32 @@ std::wstring TexteArgument(const STManipAUB& arg) {
     MultiByteToWideChar(static_cast<uint32_t>(nCodePage), 0, arg.pszGetStringA(), n, w.data(),
                         nLong);
     return w;
+}
+
+bool bNomAvecZero(const STManipAUB& arg) {
+    if (arg.m_pData == nullptr) return false;
+    if (arg.bEstUnicode()) {
+        const std::wstring_view w(arg.pszGetStringW(), static_cast<size_t>(arg.nGetLongueur()));
+        return w.find(L'\0') != std::wstring_view::npos;
+    }
+    const std::string_view s(arg.pszGetStringA(), arg.nGetTailleUtile());
+    return s.find('\0') != std::string_view::npos;
+}
+
+bool bRefuseNomAvecZero(CJXLibrary& c, const STManipAUB& arg) {
+    if (!bNomAvecZero(arg)) return false;
+    std::wstring nom;
+    if (arg.bEstBuffer()) {
+        const std::string_view s(arg.pszGetStringA(), static_cast<size_t>(arg.nGetTailleUtile()));
+        nom = NomAffiche(s);
+    } else {
+        nom = TexteArgument(arg);
+    }
+    for (wchar_t& w : nom)
+        if (w == L'\0') w = L'\u2400';
+    kit::Leve(c, erreurs_rep::kSourceAbsente, nom.c_str());
+    c.pclGetError()->SetErrorLevel(ERRORLEVEL_ERREUR);
+    return true;
 }
 
 std::string NomArgument(const STManipAUB& arg) {

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "runtime/posix_io.h"
 #include "runtime/unicode.h"
 
 namespace yv::files {
@@ -161,25 +162,43 @@ bool CDiskFile::bEcritureAutorisee() const {
     return m_nFd >= 0 && (m_nFlags & O_ACCMODE) != O_RDONLY;
 }
 
-bool CDiskFile::bOpen(const std::wstring& sNomDonne, eACCESS eAccess, eSHARE eShare,
-                      eCREATE eCreate, eFLAG eFlag, bool* pbCree) {
-    std::wstring sNom = sNomDonne;
-    for (wchar_t& c : sNom)
-        if (c == L'\\') c = L'/';
+bool CDiskFile::bPrepareNom(const std::wstring& sNom, uint32_t nMessage) {
     m_clErreur.RAZ();
-    bool bCree = false;
-    if (pbCree) *pbCree = false;
     if (m_nFd >= 0) Close();
     m_sNomOuverture = sNom;
     // A name with a zero inside would reach the system cut short, naming another file.
     if (sNom.find(L'\0') != std::wstring::npos) {
         m_sChemin = sNom;
-        EchecSysteme(EINVAL, eCreate == CREATE_SI_ABSENT ? MSG_OUVERTURE_CREATION
-                             : eCreate == CREATE_TRONQUE ? MSG_CREATION
-                                                         : MSG_OUVERTURE);
+        EchecSysteme(EINVAL, nMessage);
         return false;
     }
     m_sChemin = sCheminAbsolu(sNom);
+    return true;
+}
+
+bool CDiskFile::bPoseVerrouOuverture(int nFd, eSHARE eShare) {
+    if (eShare == SHARE_AUCUN) return true;
+    struct flock64 fl {};
+    fl.l_type = static_cast<short>(eShare == SHARE_EXCLUSIF ? F_WRLCK : F_RDLCK);
+    fl.l_whence = SEEK_SET;
+    if (::fcntl(nFd, F_SETLK64, &fl) == 0) return true;
+    const int nErrno = errno;
+    ::close(nFd);
+    errno = bEstVerrouAilleurs(nErrno) ? static_cast<int>(kLockConflict) : nErrno;
+    return false;
+}
+
+bool CDiskFile::bOpen(const std::wstring& sNomDonne, eACCESS eAccess, eSHARE eShare,
+                      eCREATE eCreate, eFLAG eFlag, bool* pbCree) {
+    std::wstring sNom = sNomDonne;
+    for (wchar_t& c : sNom)
+        if (c == L'\\') c = L'/';
+    bool bCree = false;
+    if (pbCree) *pbCree = false;
+    uint32_t nMessage = MSG_OUVERTURE;
+    if (eCreate == CREATE_SI_ABSENT) nMessage = MSG_OUVERTURE_CREATION;
+    if (eCreate == CREATE_TRONQUE) nMessage = MSG_CREATION;
+    if (!bPrepareNom(sNom, nMessage)) return false;
     const std::string sSysteme = sNomSysteme(sNom);
 
     struct stat64 st;
@@ -212,24 +231,13 @@ bool CDiskFile::bOpen(const std::wstring& sNomDonne, eACCESS eAccess, eSHARE eSh
         bCree = nFd >= 0 && eCreate == CREATE_TRONQUE;
     }
     if (nFd < 0) nErrno = errno;
-
-    if (nFd >= 0 && !bRepertoire && eShare != SHARE_AUCUN) {
-        struct flock64 fl {};
-        fl.l_type = static_cast<short>(eShare == SHARE_EXCLUSIF ? F_WRLCK : F_RDLCK);
-        fl.l_whence = SEEK_SET;
-        if (::fcntl(nFd, F_SETLK64, &fl) != 0) {
-            nErrno = errno;
-            ::close(nFd);
-            nFd = -1;
-            if (bEstVerrouAilleurs(nErrno)) nErrno = static_cast<int>(kLockConflict);
-        }
+    if (nFd >= 0 && !bRepertoire && !bPoseVerrouOuverture(nFd, eShare)) {
+        nErrno = errno;
+        nFd = -1;
     }
     if (nFd < 0) {
         m_nFd = -1;
         m_nFlags = -1;
-        uint32_t nMessage = MSG_OUVERTURE;
-        if (eCreate == CREATE_SI_ABSENT) nMessage = MSG_OUVERTURE_CREATION;
-        if (eCreate == CREATE_TRONQUE) nMessage = MSG_CREATION;
         EchecSysteme(nErrno, nMessage);
         return false;
     }
@@ -238,6 +246,44 @@ bool CDiskFile::bOpen(const std::wstring& sNomDonne, eACCESS eAccess, eSHARE eSh
     m_nOffset = 0;
     m_nDebutApercu = m_nFinApercu = 0;
     if (pbCree) *pbCree = bCree;
+    return true;
+}
+
+bool CDiskFile::bOuvreLectureReguliere(const std::wstring& sNomDonne, bool* pbPasRegulier) {
+    std::wstring sNom = sNomDonne;
+    for (wchar_t& c : sNom)
+        if (c == L'\\') c = L'/';
+    if (pbPasRegulier) *pbPasRegulier = false;
+    if (!bPrepareNom(sNom, MSG_OUVERTURE)) return false;
+    const int nFd = yv::io::OpenRegularForReading(sNomSysteme(sNom).c_str());
+    if (nFd < 0) {
+        if (pbPasRegulier) *pbPasRegulier = nFd == yv::io::kNotRegular;
+        EchecSysteme(errno, MSG_OUVERTURE);
+        return false;
+    }
+    m_nFd = nFd;
+    m_nFlags = O_RDONLY | O_LARGEFILE | O_CLOEXEC;
+    m_nOffset = 0;
+    m_nDebutApercu = m_nFinApercu = 0;
+    return true;
+}
+
+bool CDiskFile::bAdopte(int nFd, const std::wstring& sNom, eSHARE eShare) {
+    if (!bPrepareNom(sNom, MSG_CREATION)) {
+        ::close(nFd);
+        return false;
+    }
+    const int nAcces = ::fcntl(nFd, F_GETFL);
+    if (nAcces < 0 || !bPoseVerrouOuverture(nFd, eShare)) {
+        const int nErrno = errno;
+        if (nAcces < 0) ::close(nFd);
+        EchecSysteme(nErrno, MSG_CREATION);
+        return false;
+    }
+    m_nFd = nFd;
+    m_nFlags = (nAcces & O_ACCMODE) | O_LARGEFILE | O_CLOEXEC;
+    m_nOffset = 0;
+    m_nDebutApercu = m_nFinApercu = 0;
     return true;
 }
 

@@ -60,6 +60,14 @@ class CDiskFile : public IXStream {
     bool bOpenExclusifReessais(const std::wstring& sNom, bool bParNombre, uint32_t nLimite,
                                eACCESS eAccess, eCREATE eCreate, eFLAG eFlag, bool* pbCree);
 
+    // Opens an existing regular file read only, without lock and without ever waiting on it (a
+    // FIFO or a device is refused at once: *pbPasRegulier set, system error EISDIR or EINVAL,
+    // message MSG_OUVERTURE).
+    bool bOuvreLectureReguliere(const std::wstring& sNom, bool* pbPasRegulier);
+    // Takes an open descriptor (its access mode read from it) as this stream's file, named sNom;
+    // the stream closes it.  False, with the descriptor closed, when a lock cannot be set.
+    bool bAdopte(int nFd, const std::wstring& sNom, eSHARE eShare);
+
     // Absolute path of the file (set at open).
     const std::wstring& sGetChemin() const { return m_sChemin; }
     int nGetDescripteur() const { return m_nFd; }
@@ -72,6 +80,10 @@ class CDiskFile : public IXStream {
     // Puts the descriptor back at the cached offset when the read-ahead buffer holds bytes.
     bool bResynchronise();
     void EchecSysteme(int nErrno, uint32_t nMessage);
+    // Names the stream for a new open: closes the old file, clears the error, refuses a name
+    // with a zero inside (the system would see it cut short).
+    bool bPrepareNom(const std::wstring& sNom, uint32_t nMessage);
+    bool bPoseVerrouOuverture(int nFd, eSHARE eShare);
 
     std::wstring m_sChemin;
     std::wstring m_sNomOuverture;

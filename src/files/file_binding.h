@@ -22,6 +22,13 @@ _stINFOFIC* pHandle(CComposanteStandard& compo, int32_t nHandle, bool bNiveau2 =
 // Same, for operations only a disk file has: 80406 for another kind.
 _stINFOFIC* pHandleFichier(CComposanteStandard& compo, int32_t nHandle, bool bNiveau2 = false);
 
+// The characters of the bytes 80-9F in code page 1252, where it differs from Latin-1 (the five
+// undefined bytes stay as they are).
+inline constexpr wchar_t kCp1252_80_9F[32] = {
+    0x20AC, 0x81,   0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x8D,   0x017D, 0x8F,   0x90,   0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x9D,   0x017E, 0x0178};
+
 // Wide text -> 8-bit text of the current code page, and back (code page 1252 directly).
 std::string VersAnsi(std::wstring_view w, int nCodePage);
 std::wstring DepuisAnsi(std::string_view s, int nCodePage);

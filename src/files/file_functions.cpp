@@ -7,6 +7,7 @@
 #include <memory>
 #include <new>
 
+#include "files/dir_binding.h"
 #include "files/disk_file.h"
 #include "files/errors.h"
 #include "files/file_binding.h"
@@ -133,15 +134,10 @@ std::wstring DepuisAnsi(std::string_view s, int nCodePage) {
     std::wstring w;
     if (s.empty()) return w;
     if (nCodePage == 1252) {
-        // The 32 characters of 80-9F that differ from Latin-1 (undefined bytes stay as they are).
-        static constexpr wchar_t k80[32] = {
-            0x20AC, 0x81,   0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-            0x2039, 0x0152, 0x8D,   0x017D, 0x8F,   0x90,   0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-            0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x9D,   0x017E, 0x0178};
         w.resize(s.size());
         for (size_t i = 0; i < s.size(); ++i) {
             auto c = static_cast<unsigned char>(s[i]);
-            w[i] = (c >= 0x80 && c < 0xA0) ? k80[c - 0x80] : static_cast<wchar_t>(c);
+            w[i] = (c >= 0x80 && c < 0xA0) ? kCp1252_80_9F[c - 0x80] : static_cast<wchar_t>(c);
         }
         return w;
     }
@@ -156,9 +152,8 @@ std::wstring DepuisAnsi(std::string_view s, int nCodePage) {
 
 namespace {
 
-int32_t nOuvre(CComposanteStandard& compo, const std::wstring& sNom, uint32_t nMode,
-               bool bNomUnicode) {
-    SResultatOuverture r = OuvreFichier(sNom, nMode, compo.bModeAnsi(), bNomUnicode);
+int32_t nResultat(CComposanteStandard& compo, const SResultatOuverture& r,
+                  const std::wstring& sNom) {
     switch (r.eStatut) {
         case eOuverture::OK:
             return r.nHandle;
@@ -176,6 +171,11 @@ int32_t nOuvre(CComposanteStandard& compo, const std::wstring& sNom, uint32_t nM
             break;
     }
     return -1;
+}
+
+int32_t nOuvre(CComposanteStandard& compo, const std::wstring& sNom, uint32_t nMode,
+               bool bNomUnicode) {
+    return nResultat(compo, OuvreFichier(sNom, nMode, compo.bModeAnsi(), bNomUnicode), sNom);
 }
 
 std::wstring NomDe(const STManipAUB& v) {
@@ -234,22 +234,21 @@ void CComposanteStandard::_FIC_FinModule() {
 // ------------------------------------------------------------------------------ opening
 
 int32_t CComposanteStandard::fOuvre(const STManipAUB& nom, int32_t nMode) {
+    if (bRefuseNomAvecZero(*this, nom)) return -1;
     return nOuvre(*this, NomDe(nom), static_cast<uint32_t>(nMode), nom.bEstUnicode());
 }
 
 int32_t CComposanteStandard::fCree(const STManipAUB& nom, int32_t nMode) {
+    if (bRefuseNomAvecZero(*this, nom)) return -1;
     return nOuvre(*this, NomDe(nom), static_cast<uint32_t>(nMode) | 0x203, nom.bEstUnicode());
 }
 
 int32_t CComposanteStandard::fOuvreFichierTemp(int32_t nMode, const wchar_t* pszPrefixe,
                                                const wchar_t* pszRepertoire) {
-    CStreamError e;
-    std::wstring sNom = CreeFichierTemporaire(pszPrefixe, pszRepertoire, e);
-    if (sNom.empty()) {
-        LeveFlux(*this, e);
-        return -1;
-    }
-    return nOuvre(*this, sNom, static_cast<uint32_t>(nMode) | MODE_CREATION, true);
+    return nResultat(*this,
+                     OuvreFichierTemporaire(pszPrefixe, pszRepertoire, static_cast<uint32_t>(nMode),
+                                            bModeAnsi()),
+                     L"");
 }
 
 int32_t CComposanteStandard::fFerme(int32_t nHandle) {
@@ -356,7 +355,11 @@ int64_t CComposanteStandard::fTaille(int32_t nHandle) {
 
 int64_t CComposanteStandard::fTailleNom(const wchar_t* pszNom) {
     struct stat64 st;
-    const std::string s = sNomSysteme(pszNom);
+    // A backslash is a "/", as for every other name of these functions.
+    std::wstring sNom = pszNom;
+    for (wchar_t& c : sNom)
+        if (c == L'\\') c = L'/';
+    const std::string s = sNomSysteme(sNom);
     if (s.empty() || stat64(s.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
         yv::kit::Leve(*this, err::kFichierInexistant, pszNom);
         return -1;
@@ -388,9 +391,11 @@ namespace {
 
 // fBloque / fDebloque: a length of -1 covers the file (4 GiB - 1 bytes from the offset, or the
 // whole of a file that is still empty, growth included).
+// An invalid handle is a fatal error (level 3), as for the other handle functions; fBloque, like
+// fFerme and fNomFichier, lowers it to level 2.
 bool bVerrou(CComposanteStandard& compo, int32_t nHandle, int64_t nOffset, int32_t nLongueur,
              bool bBloque) {
-    _stINFOFIC* p = pHandleFichier(compo, nHandle, true);
+    _stINFOFIC* p = pHandleFichier(compo, nHandle, bBloque);
     if (!p) return false;
     IXStream& f = *p->pStream;
     int64_t n = nLongueur;

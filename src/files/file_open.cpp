@@ -66,37 +66,13 @@ bool bMarqueOrdre(CDiskFile& clFichier, bool bCree, bool bAjout) {
 
 }  // namespace
 
-SResultatOuverture OuvreFichier(const std::wstring& sNom, uint32_t nMode, bool bAppelantAnsi,
-                                bool bNomUnicode) {
+namespace {
+
+// Adds an open file to the table: the position for append, the entry, the byte-order mark of a
+// Unicode handle.  The file object is released on failure.
+SResultatOuverture Enregistre(CDiskFile* pFichier, uint32_t nMode, const SModeOuverture& m,
+                              bool bCree, bool bAppelantAnsi, bool bNomUnicode) {
     SResultatOuverture r;
-    auto* pFichier = new (std::nothrow) CDiskFile;
-    if (!pFichier) {
-        r.eStatut = eOuverture::MEMOIRE;
-        return r;
-    }
-    if (sNom.empty()) {
-        pFichier->dwRelease();
-        r.eStatut = eOuverture::NOM_VIDE;
-        return r;
-    }
-    const SModeOuverture m = DecodeModeOuverture(nMode);
-    const auto eFlag = IXStream::FLAG_AUCUN;
-    bool bCree = false;
-    bool bOuvert = pFichier->bOpen(sNom, m.eAccess, m.eShare, m.eCreate, eFlag, &bCree);
-    if (!bOuvert && m.bReessaiEcriture) {
-        CStreamError clPremiere = pFichier->Erreur();
-        bOuvert =
-            pFichier->bOpen(sNom, IXStream::ACCESS_ECRITURE, m.eShare, m.eCreate, eFlag, nullptr);
-        // The write-only try does not tell whether it created the file; a lock held elsewhere
-        // is what the first try reported.
-        if (!bOuvert && clPremiere.bConflitVerrou()) pFichier->Erreur() = clPremiere;
-    }
-    if (!bOuvert) {
-        r.eStatut = eOuverture::ECHEC_FLUX;
-        r.clErreur = pFichier->Erreur();
-        pFichier->dwRelease();
-        return r;
-    }
     if (m.bAjout) pFichier->bSeek(0, IXStream::SEEK_FIN);
 
     auto* pInfo = new (std::nothrow) _stINFOFIC;
@@ -135,34 +111,102 @@ SResultatOuverture OuvreFichier(const std::wstring& sNom, uint32_t nMode, bool b
     return r;
 }
 
-std::wstring CreeFichierTemporaire(std::wstring_view sPrefixe, std::wstring_view sRepertoire,
-                                   CStreamError& clErreur) {
+}  // namespace
+
+SResultatOuverture OuvreFichier(const std::wstring& sNom, uint32_t nMode, bool bAppelantAnsi,
+                                bool bNomUnicode) {
+    SResultatOuverture r;
+    auto* pFichier = new (std::nothrow) CDiskFile;
+    if (!pFichier) {
+        r.eStatut = eOuverture::MEMOIRE;
+        return r;
+    }
+    if (sNom.empty()) {
+        pFichier->dwRelease();
+        r.eStatut = eOuverture::NOM_VIDE;
+        return r;
+    }
+    const SModeOuverture m = DecodeModeOuverture(nMode);
+    const auto eFlag = IXStream::FLAG_AUCUN;
+    bool bCree = false;
+    bool bOuvert = pFichier->bOpen(sNom, m.eAccess, m.eShare, m.eCreate, eFlag, &bCree);
+    if (!bOuvert && m.bReessaiEcriture) {
+        CStreamError clPremiere = pFichier->Erreur();
+        bOuvert =
+            pFichier->bOpen(sNom, IXStream::ACCESS_ECRITURE, m.eShare, m.eCreate, eFlag, nullptr);
+        // The write-only try does not tell whether it created the file; a lock held elsewhere
+        // is what the first try reported.
+        if (!bOuvert && clPremiere.bConflitVerrou()) pFichier->Erreur() = clPremiere;
+    }
+    if (!bOuvert) {
+        r.eStatut = eOuverture::ECHEC_FLUX;
+        r.clErreur = pFichier->Erreur();
+        pFichier->dwRelease();
+        return r;
+    }
+    return Enregistre(pFichier, nMode, m, bCree, bAppelantAnsi, bNomUnicode);
+}
+
+SResultatOuverture OuvreFichierTemporaire(std::wstring_view sPrefixe, std::wstring_view sRepertoire,
+                                          uint32_t nMode, bool bAppelantAnsi) {
+    SResultatOuverture r;
+    auto echec = [&r](int nErrno, const std::wstring& sNom) {
+        r.eStatut = eOuverture::ECHEC_FLUX;
+        r.clErreur.RAZ();
+        r.clErreur.nNiveau = 3;
+        r.clErreur.nSysteme = static_cast<uint32_t>(nErrno);
+        r.clErreur.nMessage = MSG_CREATION;
+        r.clErreur.sNom = sNom;
+        return r;
+    };
     std::wstring sDossier(sRepertoire);
     if (sDossier.empty()) {
         const char* psz = getenv("TMPDIR");
-        std::string s = psz && *psz ? psz : "/tmp";
-        sDossier.assign(s.begin(), s.end());
+        sDossier = sDepuisSysteme(psz && *psz ? psz : "/tmp");
     }
     if (sDossier.back() != L'/') sDossier += L'/';
     std::wstring sPrefixeSur(sPrefixe);
     for (wchar_t& c : sPrefixeSur)
         if (c == L'/' || c == L'\\') c = L'_';
-    std::string sModele = sNomSysteme(sDossier + sPrefixeSur) + "XXXXXX";
+    const std::wstring sModeleLarge = sDossier + sPrefixeSur + L"XXXXXX";
+    if (sModeleLarge.find(L'\0') != std::wstring::npos) return echec(EINVAL, sModeleLarge);
+    std::string sModele = sNomSysteme(sModeleLarge);
+    // The descriptor mkostemp creates the file with is the handle's own: the name is never
+    // opened again, so nothing put at that name in the meantime is ever written.
+    // Deliberate behaviour: files-temp-0600 (docs/deliberate-behaviour.md)
     int nFd = mkostemp(sModele.data(), O_CLOEXEC);
-    if (nFd < 0) {
-        clErreur.RAZ();
-        clErreur.nNiveau = 3;
-        clErreur.nSysteme = static_cast<uint32_t>(errno);
-        clErreur.nMessage = MSG_CREATION;
-        clErreur.sNom = sDossier + sPrefixeSur + L"XXXXXX";
-        return {};
-    }
-    ::close(nFd);
+    if (nFd < 0) return echec(errno, sModeleLarge);
     // The name is the directory and prefix given, plus the six characters chosen.
     std::wstring sNom = sDossier + sPrefixeSur;
     for (size_t i = sModele.size() - 6; i < sModele.size(); ++i)
         sNom += static_cast<wchar_t>(sModele[i]);
-    return sNom;
+
+    const SModeOuverture m = DecodeModeOuverture(nMode | MODE_CREATION);
+    if (m.eAccess != IXStream::ACCESS_LECTURE_ECRITURE) {
+        // The access asked for, on the same open file (not its name).
+        const std::string sLien = "/proc/self/fd/" + std::to_string(nFd);
+        const int nAcces = m.eAccess == IXStream::ACCESS_LECTURE ? O_RDONLY : O_WRONLY;
+        const int nFdAcces = ::open(sLien.c_str(), nAcces | O_CLOEXEC | O_NOCTTY);
+        if (nFdAcces >= 0) {
+            ::close(nFd);
+            nFd = nFdAcces;
+        }
+    }
+    auto* pFichier = new (std::nothrow) CDiskFile;
+    if (!pFichier) {
+        ::close(nFd);
+        ::unlink(sModele.c_str());
+        r.eStatut = eOuverture::MEMOIRE;
+        return r;
+    }
+    if (!pFichier->bAdopte(nFd, sNom, m.eShare)) {
+        r.eStatut = eOuverture::ECHEC_FLUX;
+        r.clErreur = pFichier->Erreur();
+        pFichier->dwRelease();
+        ::unlink(sModele.c_str());
+        return r;
+    }
+    return Enregistre(pFichier, nMode | MODE_CREATION, m, true, bAppelantAnsi, true);
 }
 
 }  // namespace yv::files

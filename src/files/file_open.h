@@ -64,11 +64,11 @@ struct SResultatOuverture {
 SResultatOuverture OuvreFichier(const std::wstring& sNom, uint32_t nMode, bool bAppelantAnsi,
                                 bool bNomUnicode);
 
-// Creates a new, empty file (mode 0600) with a unique name that starts with sPrefixe, in
-// sRepertoire (the system's temporary directory when empty), and answers its name; empty on
-// failure (clErreur tells why).  A "/" in the prefix becomes "_": the prefix names a file, not a
-// place.
-std::wstring CreeFichierTemporaire(std::wstring_view sPrefixe, std::wstring_view sRepertoire,
-                                   CStreamError& clErreur);
+// fOuvreFichierTemp: creates a new, empty file (mode 0600) with a unique name that starts with
+// sPrefixe, in sRepertoire (the system's temporary directory when empty), and adds it to the
+// table as fOuvre(name, nMode | 0x200) would; the handle keeps the descriptor that created the
+// file.  A "/" in the prefix becomes "_": the prefix names a file, not a place.
+SResultatOuverture OuvreFichierTemporaire(std::wstring_view sPrefixe, std::wstring_view sRepertoire,
+                                          uint32_t nMode, bool bAppelantAnsi);
 
 }  // namespace yv::files

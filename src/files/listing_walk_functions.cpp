@@ -11,6 +11,7 @@ namespace yv::files {
 
 int64_t nListe(CComposanteStandard& c, const STManipAUB& masque, int32_t nOptions,
                bool bRepertoires, const RappelListe& rappel) {
+    if (bRefuseNomAvecZero(c, masque)) return -1;
     const std::wstring texte = TexteArgument(masque);
     if (texte.size() > kMaxChemin) {
         yv::kit::Leve(c, erreurs_rep::kNomTropLong, texte.c_str(), static_cast<int>(kMaxChemin));

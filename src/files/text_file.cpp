@@ -13,6 +13,7 @@
 
 #include "files/disk_file.h"
 #include "runtime/codepage.h"
+#include "runtime/posix_io.h"
 
 namespace yv::files {
 
@@ -97,17 +98,18 @@ std::string EncodeUTF16LE(const wchar_t* p, size_t n) {
     return s;
 }
 
-eChargement ChargeFichier(const std::wstring& sNom, int64_t nDebut, int64_t nTaille,
-                          SContenu& clContenu, CStreamError& clErreur) {
-    clContenu = SContenu{};
+eChargement ChargeFichierDans(const std::wstring& sNom, int64_t nDebut, int64_t nTaille,
+                              const std::function<unsigned char*(size_t)>& alloue, size_t& nLu,
+                              CStreamError& clErreur) {
+    nLu = 0;
     CDiskFile clFichier;
-    if (!clFichier.bOpen(sNom, IXStream::ACCESS_LECTURE, IXStream::SHARE_AUCUN,
-                         IXStream::CREATE_EXISTANT, IXStream::FLAG_AUCUN, nullptr)) {
+    bool bPasRegulier = false;
+    if (!clFichier.bOuvreLectureReguliere(sNom, &bPasRegulier)) {
         clErreur = clFichier.Erreur();
-        return eChargement::ECHEC;
+        return bPasRegulier ? eChargement::PAS_UN_FICHIER : eChargement::ECHEC;
     }
-    int64_t nTotal = clFichier.oGetSize();
-    if (nTotal < 0 || nTotal >= (int64_t{1} << 32)) {
+    const int64_t nTotal = clFichier.oGetSize();
+    if (nTotal < 0) {
         clErreur = clFichier.Erreur();
         return eChargement::TROP_GRAND;
     }
@@ -116,18 +118,41 @@ eChargement ChargeFichier(const std::wstring& sNom, int64_t nDebut, int64_t nTai
     int64_t n = nTotal - nDebut;
     if (nTaille >= 0 && nTaille < n) n = nTaille;
     if (n == 0) return eChargement::OK;
-    if (static_cast<uint64_t>(n) > SIZE_MAX / 4) return eChargement::TROP_GRAND;
-    clContenu.p.reset(new (std::nothrow) unsigned char[static_cast<size_t>(n)]);
-    if (!clContenu.p) return eChargement::MEMOIRE;
-    uint32_t nLu = 0;
-    if (!clFichier.bRead(nDebut, clContenu.p.get(), static_cast<uint32_t>(n), &nLu)) {
-        clErreur = clFichier.Erreur();
-        clContenu = SContenu{};
+    // Only the bytes asked for count: a part of a file of 4 GiB or more is read like a part of
+    // a small one.
+    if (n >= (int64_t{1} << 32) || static_cast<uint64_t>(n) > SIZE_MAX / 4)
+        return eChargement::TROP_GRAND;
+    unsigned char* p = alloue(static_cast<size_t>(n));
+    if (!p) return eChargement::MEMOIRE;
+    const ptrdiff_t k = yv::io::ReadAllAt(clFichier.nGetDescripteur(), p, static_cast<size_t>(n),
+                                          static_cast<uint64_t>(nDebut));
+    if (k < 0) {
+        clErreur.RAZ();
+        clErreur.nNiveau = 3;
+        clErreur.nSysteme = static_cast<uint32_t>(errno);
+        clErreur.nMessage = MSG_LECTURE;
+        clErreur.sNom = clFichier.sGetName();
         return eChargement::ECHEC;
     }
     // A file that shrank meanwhile gives what it still holds.
-    clContenu.n = nLu;
+    nLu = static_cast<size_t>(k);
     return eChargement::OK;
+}
+
+eChargement ChargeFichier(const std::wstring& sNom, int64_t nDebut, int64_t nTaille,
+                          SContenu& clContenu, CStreamError& clErreur) {
+    clContenu = SContenu{};
+    size_t nLu = 0;
+    const eChargement e = ChargeFichierDans(
+        sNom, nDebut, nTaille,
+        [&clContenu](size_t n) {
+            clContenu.p.reset(new (std::nothrow) unsigned char[n]);
+            return clContenu.p.get();
+        },
+        nLu, clErreur);
+    if (e != eChargement::OK) clContenu = SContenu{};
+    clContenu.n = e == eChargement::OK ? nLu : 0;
+    return e;
 }
 
 namespace {
@@ -142,16 +167,13 @@ bool bEcritTout(CDiskFile& clFichier, std::string_view s) {
     return true;
 }
 
-bool bEcritEnPlace(const std::wstring& sNom, std::string_view s1, std::string_view s2,
-                   CStreamError& clErreur) {
-    CDiskFile clFichier;
-    if (!clFichier.bOpen(sNom, IXStream::ACCESS_ECRITURE, IXStream::SHARE_AUCUN,
-                         IXStream::CREATE_TRONQUE, IXStream::FLAG_AUCUN, nullptr) ||
-        !bEcritTout(clFichier, s1) || !bEcritTout(clFichier, s2)) {
-        clErreur = clFichier.Erreur();
-        return false;
-    }
-    return true;
+bool bEchec(CStreamError& clErreur, const std::wstring& sNom, int nErrno, uint32_t nMessage) {
+    clErreur.RAZ();
+    clErreur.nNiveau = 3;
+    clErreur.nSysteme = static_cast<uint32_t>(nErrno);
+    clErreur.nMessage = nMessage;
+    clErreur.sNom = sNom;
+    return false;
 }
 
 }  // namespace
@@ -161,64 +183,26 @@ bool bRemplaceFichier(const std::wstring& sNomDonne, std::string_view s1, std::s
     std::wstring sNom = sNomDonne;
     for (wchar_t& c : sNom)
         if (c == L'\\') c = L'/';
-    std::string sCible = sNomSysteme(sNom);
-    struct stat64 st;
-    if (sCible.empty() || stat64(sCible.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
-        st.st_nlink > 1)
-        return bEcritEnPlace(sNom, s1, s2, clErreur);
-    // Follow a symbolic link: the link stays, its target gets the new content.
-    if (char* pszReel = realpath(sCible.c_str(), nullptr)) {
-        sCible = pszReel;
-        free(pszReel);
+    // A name with a zero inside would reach the system cut short, naming another file.
+    if (sNom.find(L'\0') != std::wstring::npos) return bEchec(clErreur, sNom, EINVAL, MSG_CREATION);
+    // Deliberate behaviour: files-save-link-owner (docs/deliberate-behaviour.md)
+    yv::io::ReplaceOptions options;
+    options.inPlaceWhenNeeded = true;
+    yv::io::FileReplacement clRemplacement;
+    if (!clRemplacement.Begin(sNomSysteme(sNom), options))
+        return bEchec(clErreur, sNom, clRemplacement.error(), MSG_CREATION);
+    for (std::string_view s : {s1, s2}) {
+        if (!yv::io::WriteAll(clRemplacement.fd(), s.data(), s.size())) {
+            const int nErrno = errno;
+            clRemplacement.Abandon();
+            return bEchec(clErreur, sNom, nErrno, MSG_ECRITURE);
+        }
     }
-    const size_t nBarre = sCible.rfind('/');
-    std::string sTemp = nBarre == std::string::npos ? std::string() : sCible.substr(0, nBarre + 1);
-    sTemp += ".";
-    sTemp += nBarre == std::string::npos ? sCible : sCible.substr(nBarre + 1);
-    sTemp += ".XXXXXX";
-    int nFd = mkostemp(sTemp.data(), O_CLOEXEC);
-    if (nFd < 0) {
-        // A directory the process may not write to: the old way, in place.
-        if (errno == EACCES || errno == EPERM || errno == ENAMETOOLONG)
-            return bEcritEnPlace(sNom, s1, s2, clErreur);
-        clErreur.RAZ();
-        clErreur.nNiveau = 3;
-        clErreur.nSysteme = static_cast<uint32_t>(errno);
-        clErreur.nMessage = MSG_CREATION;
-        clErreur.sNom = sNom;
-        return false;
-    }
-    ::close(nFd);
-    const std::wstring sTempLarge = sDepuisSysteme(sTemp);
-    CDiskFile clFichier;
-    clFichier.vbSetNameForError(sNom);
-    bool bOk = clFichier.bOpen(sTempLarge, IXStream::ACCESS_ECRITURE, IXStream::SHARE_AUCUN,
-                               IXStream::CREATE_EXISTANT, IXStream::FLAG_AUCUN, nullptr);
-    if (bOk) clFichier.vbSetNameForError(sNom);
-    bOk = bOk && bEcritTout(clFichier, s1) && bEcritTout(clFichier, s2);
-    if (bOk) {
-        const int nFdT = clFichier.nGetDescripteur();
-        // Keeping the owner needs privileges an ordinary process lacks: then the new file
-        // belongs to the process, with the old file's permission bits.
-        if (fchown(nFdT, st.st_uid, st.st_gid) != 0) errno = 0;
-        if (fchmod(nFdT, st.st_mode & 07777) != 0) errno = 0;
-        bOk = clFichier.bFlush();
-    }
-    if (bOk && ::rename(sTemp.c_str(), sCible.c_str()) != 0) {
-        clFichier.vbSetNameForError(sNom);
-        clFichier.Erreur().nNiveau = 3;
-        clFichier.Erreur().nSysteme = static_cast<uint32_t>(errno);
-        clFichier.Erreur().nMessage = MSG_CREATION;
-        clFichier.Erreur().sNom = sNom;
-        bOk = false;
-    }
-    if (!bOk) {
-        clErreur = clFichier.Erreur();
-        clFichier.Close();
-        ::unlink(sTemp.c_str());
-        return false;
-    }
-    clFichier.Close();
+    if (!clRemplacement.Commit())
+        return bEchec(clErreur, sNom, clRemplacement.error(),
+                      clRemplacement.failedStep() == yv::io::FileReplacement::Step::Flush
+                          ? MSG_FLUSH
+                          : MSG_CREATION);
     return true;
 }
 

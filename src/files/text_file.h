@@ -6,17 +6,19 @@
 // (a lone surrogate is kept as it is).
 //
 // Replacing a file (bRemplaceFichier) never leaves a partly written file in place of the old
-// one: the new content goes to a temporary file in the same directory, which is flushed and
-// then renamed over the old file, with the old file's permission bits (and owner, when the
-// process may set it).  A symbolic link is followed, so the link stays and its target changes.
-// A file that does not exist yet is simply created.  The content is written in place, as a
-// plain truncate-and-write, only where a rename would change what other names see (a file with
-// several hard links, a target that is not a regular file) or cannot be done (a directory the
-// process may not write to).
+// one: the new content goes to a temporary file created in the same directory, written through
+// the descriptor that created it, flushed and renamed over the old file, with the old file's
+// permission bits (and owner, when the process may set it); a new file gets 0666 filtered by the
+// umask (see runtime/posix_io.h).  A symbolic link at the name is followed (the link stays, its
+// target changes) only when it belongs to the process's user or to root.  The content is
+// written in place, as a plain truncate-and-write that never follows a link, only where a
+// rename would change what other names see (a file with several hard links, a target that is
+// not a regular file) or cannot be done (a directory the process may not write to).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -48,13 +50,20 @@ struct SContenu {
 
 enum class eChargement {
     OK,
-    TROP_GRAND,  // 4 GiB or more, or more than this process can hold
+    TROP_GRAND,  // 4 GiB or more asked for, or more than this process can hold
     MEMOIRE,
-    ECHEC,  // the stream error says why
+    PAS_UN_FICHIER,  // a directory, a FIFO, a device...: refused at once, never waited on
+    ECHEC,           // the stream error says why
 };
 
 // Reads sNom from nDebut to its end, at most nTaille bytes when nTaille is not -1 (read only,
-// without lock).  A start beyond the end gives an empty content.
+// without lock, only from a regular file).  A start beyond the end gives an empty content.  The
+// bytes go to the memory alloue(n) gives (null: MEMOIRE); nLu receives the count read (fewer
+// than n when the file shrank meanwhile).
+eChargement ChargeFichierDans(const std::wstring& sNom, int64_t nDebut, int64_t nTaille,
+                              const std::function<unsigned char*(size_t)>& alloue, size_t& nLu,
+                              CStreamError& clErreur);
+// Same, into memory of its own.
 eChargement ChargeFichier(const std::wstring& sNom, int64_t nDebut, int64_t nTaille,
                           SContenu& clContenu, CStreamError& clErreur);
 

@@ -7,6 +7,7 @@
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <new>
 #if defined(__SSE2__)
@@ -24,6 +25,7 @@
 #include "frame/kit.h"
 #include "runtime/any.h"
 #include "runtime/codepage.h"
+#include "runtime/posix_io.h"
 #include "runtime/unicode.h"
 
 using namespace yv::files;
@@ -93,25 +95,18 @@ CXYString<wchar_t> ChaineUTF16(std::string_view s, CXYString<wchar_t> r = {}) {
     return r;
 }
 
-CXYString<wchar_t> ChaineAnsi(std::string_view s, int nCodePage, CXYString<wchar_t> r = {}) {
-    if (s.empty()) return {};
-    if (nCodePage != 1252 ||
-        s.size() > static_cast<size_t>(CXYString<wchar_t>::kMaxLongueur) / sizeof(wchar_t))
-        return yv::kit::Chaine(DepuisAnsi(s, nCodePage));
-    // Code page 1252 straight into the result: the bytes below 80 and from A0 are the same code
-    // points, 80-9F go through the converter's table.
-    if (r.nSetLength(static_cast<int>(s.size())) != 0) throw std::bad_alloc();
-    wchar_t* p = r.pszGetBuffer();
-    // Widened in one pass (16 bytes at a time where SSE2 is there), then the first byte of 80-9F
-    // looked for only when some byte is 80 or above.
-    const auto* o = reinterpret_cast<const unsigned char*>(s.data());
+// Widens n bytes of code page 1252 into p.  The bytes may lie in p's own block, from byte 3 * N
+// of it on (N >= n the room in characters): each block of bytes is loaded before its characters
+// are stored, and the characters never reach bytes not yet loaded.  Answers whether a byte of
+// 80-9F (the characters that differ from Latin-1) was met; those are mapped afterwards.
+bool bElargit1252(const unsigned char* o, size_t n, wchar_t* p) {
     unsigned char cOu = 0;
     size_t j = 0;
 #if defined(__SSE2__)
     {
         const __m128i z = _mm_setzero_si128();
         __m128i ou = z;
-        for (; j + 16 <= s.size(); j += 16) {
+        for (; j + 16 <= n; j += 16) {
             const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(o + j));
             ou = _mm_or_si128(ou, b);
             const __m128i bas = _mm_unpacklo_epi8(b, z), haut = _mm_unpackhi_epi8(b, z);
@@ -124,33 +119,48 @@ CXYString<wchar_t> ChaineAnsi(std::string_view s, int nCodePage, CXYString<wchar
         if (_mm_movemask_epi8(ou) != 0) cOu = 0x80;
     }
 #endif
-    for (; j < s.size(); ++j) {
-        p[j] = static_cast<wchar_t>(o[j]);
-        cOu |= o[j];
+    for (; j < n; ++j) {
+        const unsigned char c = o[j];
+        p[j] = static_cast<wchar_t>(c);
+        cOu |= c;
     }
-    size_t i = s.size();
-    if (cOu >= 0x80)
-        for (i = 0; i < s.size(); ++i)
-            if (o[i] >= 0x80 && o[i] < 0xA0) break;
-    if (i < s.size()) {
-        const std::wstring w = DepuisAnsi(s.substr(i), 1252);
-        std::copy(w.begin(), w.end(), p + i);
-        i += w.size();
-    }
-    r.SetUtilLength(static_cast<int>(i));
+    return cOu >= 0x80;
+}
+
+void Corrige1252(wchar_t* p, size_t n) {
+    for (size_t i = 0; i < n; ++i)
+        if (p[i] >= 0x80 && p[i] < 0xA0) p[i] = kCp1252_80_9F[p[i] - 0x80];
+}
+
+bool bTropPourChaine(size_t nCar) {
+    return nCar > static_cast<size_t>(CXYString<wchar_t>::kMaxLongueur) / sizeof(wchar_t);
+}
+
+CXYString<wchar_t> ChaineAnsi(std::string_view s, int nCodePage, CXYString<wchar_t> r = {}) {
+    if (s.empty()) return {};
+    if (nCodePage != 1252 || bTropPourChaine(s.size()))
+        return yv::kit::Chaine(DepuisAnsi(s, nCodePage));
+    // Code page 1252 straight into the result: the bytes below 80 and from A0 are the same code
+    // points, 80-9F go through the table.
+    if (r.nSetLength(static_cast<int>(s.size())) != 0) throw std::bad_alloc();
+    wchar_t* p = r.pszGetBuffer();
+    if (bElargit1252(reinterpret_cast<const unsigned char*>(s.data()), s.size(), p))
+        Corrige1252(p, s.size());
+    r.SetUtilLength(static_cast<int>(s.size()));
     return r;
 }
 
-std::wstring DepuisUTF8(std::string_view s) {
-    std::wstring w;
-    if (s.empty()) return w;
+// UTF-8 bytes straight into a Unicode string (r: a private block to write into again, or empty).
+CXYString<wchar_t> ChaineUTF8(std::string_view s, CXYString<wchar_t> r = {}) {
+    if (s.empty()) return {};
     const auto n = static_cast<int>(std::min<size_t>(s.size(), 0x3FFFFFFF));
-    int nCar = nUTF8ToWide(s.data(), n, nullptr, 0);
-    if (nCar <= 0) return w;
-    w.resize(static_cast<size_t>(nCar) + 1);
-    nCar = nUTF8ToWide(s.data(), n, w.data(), nCar + 1);
-    w.resize(nCar > 0 ? static_cast<size_t>(nCar) : 0);
-    return w;
+    const int nCar = nUTF8ToWide(s.data(), n, nullptr, 0);
+    if (nCar <= 0) return {};
+    if (bTropPourChaine(static_cast<size_t>(nCar)) || r.nSetLength(nCar) != 0)
+        throw std::bad_alloc();
+    const int k = nUTF8ToWide(s.data(), n, r.pszGetBuffer(), nCar);
+    r.SetUtilLength(k > 0 ? k : 0);
+    return r;
 }
 
 // The text of a string argument in a handle's or a file's encoding.
@@ -158,85 +168,169 @@ std::string VersUTF16(std::wstring_view w) {
     return EncodeUTF16LE(w.data(), w.size());
 }
 
-// Loads a file marked FF FE as Unicode text into s.  False when the file is not such a file
-// (or cannot be opened: the general path then reports it); a failure after that is raised here
-// and s is left empty.
-bool bChargeUTF16(CComposanteStandard& compo, const wchar_t* pszNom, CXYString<wchar_t>& s) {
-    CDiskFile f;
-    if (!f.bOpen(pszNom, IXStream::ACCESS_LECTURE, IXStream::SHARE_AUCUN, IXStream::CREATE_EXISTANT,
-                 IXStream::FLAG_AUCUN, nullptr))
+// What fChargeTexte makes of a file's bytes: a marked file is decoded unless the caller wants
+// the bytes (an 8-bit caller with mode 0); mode 0x2000 then gives the text in the code page.
+struct SDecision {
+    eMarque eM = eMarque::AUCUNE;
+    bool bDecode = false;
+};
+
+SDecision Decide(const unsigned char* p, size_t n, uint32_t m, bool bAppelantAnsi) {
+    SDecision d;
+    d.eM = DetecteMarque(p, n);
+    d.bDecode = d.eM != eMarque::AUCUNE && (m != 0 || !bAppelantAnsi);
+    return d;
+}
+
+CXYString<wchar_t> TexteDepuisOctets(std::string_view o, const SDecision& d, uint32_t m, int cp) {
+    if (!d.bDecode) return ChaineAnsi(o, cp);
+    CXYString<wchar_t> r =
+        d.eM == eMarque::UTF8 ? ChaineUTF8(o.substr(3)) : ChaineUTF16(o.substr(2));
+    if (m != kModeAnsi) return r;
+    // The text as the 8-bit string the caller asked for, in the current code page, written back
+    // into the same block.
+    const std::string a =
+        VersAnsi(std::wstring_view(r.pszGet(), static_cast<size_t>(r.nGetLength())), cp);
+    return ChaineAnsi(a, cp, std::move(r));
+}
+
+// Raises a failure of ChargeFichierDans or of an open for loading: 80067 for a name that is not
+// a regular file (a FIFO or a device would never end, or make the caller wait), 80041 for a size
+// out of reach, the file's own error otherwise.
+void LeveChargement(CComposanteStandard& compo, eChargement e, const wchar_t* pszNom,
+                    const CStreamError& clErreur) {
+    switch (e) {
+        case eChargement::OK:
+            break;
+        case eChargement::TROP_GRAND:
+        case eChargement::MEMOIRE:
+            yv::kit::Leve(compo, err::kMemoire);
+            break;
+        case eChargement::PAS_UN_FICHIER:
+            yv::kit::Leve(compo, err::kFichierInexistant, pszNom);
+            compo.pclGetError()->SetErrorLevel(ERRORLEVEL_ERREUR);
+            break;
+        case eChargement::ECHEC:
+            LeveFlux(compo, clErreur);
+            break;
+    }
+}
+
+// A whole file opened for loading: a regular file, read only.  Raises the failure.
+bool bOuvreALire(CComposanteStandard& compo, const wchar_t* pszNom, CDiskFile& f,
+                 int64_t& nTaille) {
+    bool bPasRegulier = false;
+    if (!f.bOuvreLectureReguliere(pszNom, &bPasRegulier)) {
+        LeveChargement(compo, bPasRegulier ? eChargement::PAS_UN_FICHIER : eChargement::ECHEC,
+                       pszNom, f.Erreur());
         return false;
-    unsigned char by[3];
-    uint32_t nLu = 0;
-    const int64_t nTaille = f.oGetSize();
-    if (nTaille < 2 || nTaille >= (int64_t{1} << 32) || !f.bRead(by, 3, &nLu) ||
-        DetecteMarque(by, nLu) != eMarque::UTF16LE)
-        return false;
-    const auto nCar = static_cast<size_t>((nTaille - 2) / 2);
-    if (nCar > static_cast<size_t>(CXYString<wchar_t>::kMaxLongueur) / sizeof(wchar_t)) {
+    }
+    nTaille = f.oGetSize();
+    if (nTaille < 0) {
         yv::kit::Leve(compo, err::kMemoire);
-        return true;
+        return false;
     }
-    if (nCar == 0) return true;
-    if (s.nSetLength(static_cast<int>(nCar)) != 0) throw std::bad_alloc();
-    int64_t n =
-        f.bSeek(2, IXStream::SEEK_DEBUT) ? nDecodeFichierUTF16(f, s.pszGetBuffer(), nCar) : -1;
-    if (n < 0) {
-        s.ReleaseDynStr();
-        LeveFlux(compo, f.Erreur());
-        return true;
-    }
-    s.SetUtilLength(static_cast<int>(n));
     return true;
 }
+
+// Reads n bytes from nDebut into p (fewer when the file shrank meanwhile); raises a failure.
+bool bLit(CComposanteStandard& compo, CDiskFile& f, int64_t nDebut, void* p, size_t n,
+          size_t& nLu) {
+    const ptrdiff_t k = yv::io::ReadAllAt(f.nGetDescripteur(), p, n, static_cast<uint64_t>(nDebut));
+    if (k < 0) {
+        f.Erreur().RAZ();
+        f.Erreur().nNiveau = 3;
+        f.Erreur().nSysteme = static_cast<uint32_t>(errno);
+        f.Erreur().nMessage = MSG_LECTURE;
+        f.Erreur().sNom = f.sGetName();
+        LeveFlux(compo, f.Erreur());
+        return false;
+    }
+    nLu = static_cast<size_t>(k);
+    return true;
+}
+
+constexpr int64_t k4Gio = int64_t{1} << 32;
 
 }  // namespace
 
 // ------------------------------------------------------------------------------ whole files
 
+// Memory: a whole file becomes its result without a second copy of it beside.  8-bit text in
+// code page 1252 is read into the tail of the result's own block and widened in place; UTF-16
+// text is decoded block by block into the result; other texts hold the file's bytes and the
+// result at once, never more.
 CXYString<wchar_t> CComposanteStandard::fChargeTexte(const wchar_t* pszNom, int32_t nMode) {
     const auto m = static_cast<uint32_t>(nMode);
     if (m != 0 && m != kModeUnicode && m != kModeAnsi) {
         yv::kit::Leve(*this, err::kModeTexteInvalide, nMode);
         return {};
     }
-    SContenu c;
-    CStreamError e;
+    const int cp = STR_nGetCurrentCodePage();
     int32_t nBib = 0;
     std::wstring sElement;
-    const bool bElement = bNomElementBibliotheque(pszNom, nBib, sElement);
-    // A UTF-16 file read as Unicode text is decoded block by block straight into the result.
-    if (!bElement && m != kModeAnsi && !(m == 0 && bModeAnsi())) {
-        CXYString<wchar_t> s;
-        if (bChargeUTF16(*this, pszNom, s)) return s;
+    if (bNomElementBibliotheque(pszNom, nBib, sElement)) {
+        SContenu c;
+        if (!bChargeElement(*this, pszNom, nBib, sElement, 0, -1, c)) return {};
+        return TexteDepuisOctets(Vue(c), Decide(c.p.get(), c.n, m, bModeAnsi()), m, cp);
     }
-    if (bElement && !bChargeElement(*this, pszNom, nBib, sElement, 0, -1, c)) return {};
-    switch (bElement ? eChargement::OK : ChargeFichier(pszNom, 0, -1, c, e)) {
-        case eChargement::OK:
-            break;
-        case eChargement::TROP_GRAND:
-        case eChargement::MEMOIRE:
+
+    CDiskFile f;
+    int64_t nTaille = 0;
+    if (!bOuvreALire(*this, pszNom, f, nTaille)) return {};
+    if (nTaille >= k4Gio) {
+        yv::kit::Leve(*this, err::kMemoire);
+        return {};
+    }
+    const auto n = static_cast<size_t>(nTaille);
+    unsigned char by[3];
+    size_t nTete = 0;
+    if (!bLit(*this, f, 0, by, std::min<size_t>(3, n), nTete)) return {};
+    const SDecision d = Decide(by, nTete, m, bModeAnsi());
+    if (n == 0) return {};
+
+    if (!d.bDecode && cp == 1252) {
+        if (bTropPourChaine(n)) {
             yv::kit::Leve(*this, err::kMemoire);
             return {};
-        case eChargement::ECHEC:
-            LeveFlux(*this, e);
-            return {};
-    }
-    const int cp = STR_nGetCurrentCodePage();
-    const eMarque eM = DetecteMarque(c.p.get(), c.n);
-    const bool bDecode = eM != eMarque::AUCUNE && (m != 0 || !bModeAnsi());
-    if (!bDecode) return ChaineAnsi(Vue(c), cp);
-    if (m == kModeAnsi) {
-        // The text as the 8-bit string the caller asked for, in the current code page.
-        std::wstring w = eM == eMarque::UTF8 ? DepuisUTF8(Vue(c, 3)) : std::wstring();
-        if (eM == eMarque::UTF16LE) {
-            CXYString<wchar_t> s = ChaineUTF16(Vue(c, 2));
-            w.assign(s.pszGet(), static_cast<size_t>(s.nGetLength()));
         }
-        return ChaineAnsi(VersAnsi(w, cp), cp);
+        CXYString<wchar_t> r;
+        if (r.nSetLength(static_cast<int>(n)) != 0) throw std::bad_alloc();
+        wchar_t* p = r.pszGetBuffer();
+        auto* o = reinterpret_cast<unsigned char*>(p) + 3 * n;
+        size_t nLu = 0;
+        if (!bLit(*this, f, 0, o, n, nLu)) return {};
+        if (bElargit1252(o, nLu, p)) Corrige1252(p, nLu);
+        r.SetUtilLength(static_cast<int>(nLu));
+        return r;
     }
-    if (eM == eMarque::UTF8) return yv::kit::Chaine(DepuisUTF8(Vue(c, 3)));
-    return ChaineUTF16(Vue(c, 2));
+    if (d.bDecode && d.eM == eMarque::UTF16LE && m != kModeAnsi) {
+        const size_t nCar = (n - 2) / 2;
+        if (bTropPourChaine(nCar)) {
+            yv::kit::Leve(*this, err::kMemoire);
+            return {};
+        }
+        CXYString<wchar_t> r;
+        if (nCar == 0) return r;
+        if (r.nSetLength(static_cast<int>(nCar)) != 0) throw std::bad_alloc();
+        const int64_t k =
+            f.bSeek(2, IXStream::SEEK_DEBUT) ? nDecodeFichierUTF16(f, r.pszGetBuffer(), nCar) : -1;
+        if (k < 0) {
+            LeveFlux(*this, f.Erreur());
+            return {};
+        }
+        r.SetUtilLength(static_cast<int>(k));
+        return r;
+    }
+    SContenu c;
+    c.p.reset(new (std::nothrow) unsigned char[n]);
+    if (!c.p) {
+        yv::kit::Leve(*this, err::kMemoire);
+        return {};
+    }
+    if (!bLit(*this, f, 0, c.p.get(), n, c.n)) return {};
+    f.Close();
+    return TexteDepuisOctets(Vue(c), d, m, cp);
 }
 
 bool CComposanteStandard::fSauveTexte(const wchar_t* pszNom, const STManipAUB& texte) {
@@ -288,28 +382,34 @@ bool CComposanteStandard::fAjouteBuffer(const wchar_t* pszNom, const CJXBIN& buf
     return bOk;
 }
 
+// The bytes are read straight into the result's block.
 CJXBIN CComposanteStandard::fChargeBuffer(const wchar_t* pszNom, int64_t nDebut, int32_t nTaille) {
     if (nTaille < -1 || nDebut < 0) return {};
-    SContenu c;
-    CStreamError e;
     int32_t nBib = 0;
     std::wstring sElement;
     if (bNomElementBibliotheque(pszNom, nBib, sElement)) {
+        SContenu c;
         if (!bChargeElement(*this, pszNom, nBib, sElement, nDebut, nTaille, c)) return {};
         return yv::kit::Buffer(Vue(c));
     }
-    switch (ChargeFichier(pszNom, nDebut, nTaille, c, e)) {
-        case eChargement::OK:
-            return yv::kit::Buffer(Vue(c));
-        case eChargement::TROP_GRAND:
-        case eChargement::MEMOIRE:
-            yv::kit::Leve(*this, err::kMemoire);
-            return {};
-        case eChargement::ECHEC:
-            LeveFlux(*this, e);
-            return {};
+    CJXBIN r;
+    CStreamError e;
+    size_t nLu = 0;
+    const eChargement eC = ChargeFichierDans(
+        pszNom, nDebut, nTaille,
+        [&r](size_t n) -> unsigned char* {
+            if (n > static_cast<size_t>(CJXBIN::kMaxTaille) ||
+                r.__nPrepareModification(static_cast<int>(n)) != 0)
+                return nullptr;
+            return r.pbyGetBuffer();
+        },
+        nLu, e);
+    if (eC != eChargement::OK) {
+        LeveChargement(*this, eC, pszNom, e);
+        return {};
     }
-    return {};
+    r.SetUtilSize(static_cast<int>(nLu));
+    return r;
 }
 
 // ------------------------------------------------------------------------------ lines

@@ -1,10 +1,14 @@
 // File handles, whole files and lines through the substitute host and the real library.
 #include <fcntl.h>
 #include <errno.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
+
+#include <utility>
+#include <vector>
 
 #include "scratch.h"
 #include "../support/host_test.h"
@@ -129,14 +133,16 @@ TEST_F(FileFunctions, EveryHandleFunctionRefusesABadHandle) {
     WriteBytes(dir.file("a"), "abc");
     const int64_t open = Open(dir.file("a"), 3);
     ASSERT_EQ(open, 2);
+    // fFerme, fBloque and fNomFichier report the handle at level 2, the others at level 3.
     struct Case {
         const wchar_t* name;
         std::vector<Value> extra;
+        int level;
     } cases[] = {
-        {L"fFerme", {}},    {L"fLit", {I(2)}},          {L"fEcrit", {S("x")}},
-        {L"fLitLigne", {}}, {L"fEcritLigne", {S("x")}}, {L"fPositionne", {I(0), I(0)}},
-        {L"fTaille", {}},   {L"fChangeTaille", {I(0)}}, {L"fBloque", {}},
-        {L"fDebloque", {}}, {L"fNomFichier", {}},
+        {L"fFerme", {}, 2},    {L"fLit", {I(2)}, 3},          {L"fEcrit", {S("x")}, 3},
+        {L"fLitLigne", {}, 3}, {L"fEcritLigne", {S("x")}, 3}, {L"fPositionne", {I(0), I(0)}, 3},
+        {L"fTaille", {}, 3},   {L"fChangeTaille", {I(0)}, 3}, {L"fBloque", {}, 2},
+        {L"fDebloque", {}, 3}, {L"fNomFichier", {}, 2},
     };
     for (int64_t bad :
          {int64_t{0}, int64_t{1}, int64_t{-1}, int64_t{3}, int64_t{1000}, int64_t{INT32_MIN}}) {
@@ -146,7 +152,7 @@ TEST_F(FileFunctions, EveryHandleFunctionRefusesABadHandle) {
             auto r = Call(c.name, args);
             ASSERT_TRUE(r.Ok()) << r.usage;
             EXPECT_EQ(r.code, 80022u) << c.name << " " << bad;
-            EXPECT_GE(r.level, 2) << c.name;
+            EXPECT_EQ(r.level, c.level) << c.name;
         }
     }
     // Nothing happened to the open handle or its file.
@@ -229,6 +235,116 @@ TEST_F(FileFunctions, ReadWriteSeekAndSizeBeyondFourGiB) {
     EXPECT_EQ(r.code, 80067u);
 }
 
+TEST_F(FileFunctions, RangesOfAFileOfFourGiBOrMore) {
+    // Only the bytes asked for count against the 4 GiB limit of a whole load.
+    const std::string big = dir.file("big");
+    const int64_t size = (int64_t{4} << 30) + 10;
+    {
+        int fd = open(big.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_LARGEFILE, 0600);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(pwrite64(fd, "HEAD", 4, 0), 4);
+        ASSERT_EQ(pwrite64(fd, "TAIL", 4, size - 4), 4);
+        close(fd);
+    }
+    EXPECT_EQ(Call(L"fChargeBuffer", {S(big), I(0), I(4)}).value.bytes, "HEAD");
+    EXPECT_EQ(Call(L"fChargeBuffer", {S(big), I(size - 4)}).value.bytes, "TAIL");
+    EXPECT_EQ(Call(L"fChargeBuffer", {S(big), I(size - 6), I(100)}).value.bytes,
+              std::string("\0\0TAIL", 6));
+    for (const auto& args : {std::vector<Value>{S(big)}, std::vector<Value>{S(big), I(0), I(-1)}}) {
+        auto r = Call(L"fChargeBuffer", args);
+        EXPECT_EQ(r.code, 80041u);
+        EXPECT_EQ(r.value.bytes, "");
+    }
+    EXPECT_EQ(Call(L"fChargeTexte", {S(big)}).code, 80041u);
+}
+
+TEST_F(FileFunctions, WholeFileLoadsRefuseAnythingButARegularFile) {
+    // Without a writer a FIFO would hold a blocking open for ever.
+    const std::string fifo = dir.file("fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& name : {fifo, dir.path(), std::string("/dev/null")}) {
+        for (const auto& call :
+             {std::make_pair(L"fChargeTexte", std::vector<Value>{S(name)}),
+              std::make_pair(L"fChargeBuffer", std::vector<Value>{S(name)}),
+              std::make_pair(L"fChargeBuffer", std::vector<Value>{S(name), I(0), I(4)})}) {
+            auto r = Call(call.first, call.second);
+            EXPECT_EQ(r.code, 80067u) << name;
+            EXPECT_EQ(r.level, 2);
+            EXPECT_NE(r.message.find(std::wstring(name.begin(), name.end())), std::wstring::npos);
+        }
+    }
+}
+
+TEST_F(FileFunctions, EightBitTextIsWidenedWhole) {
+    // Lengths around the 16-byte blocks of the widening; 80 and 9F differ from Latin-1 in code
+    // page 1252, 81 is one of its undefined bytes (kept as U+0081).
+    const std::string bytes = "A\xE9\x80\x9F\x81";
+    const std::wstring chars = L"A\u00e9\u20ac\u0178\u0081";
+    for (size_t n : {size_t{1}, size_t{15}, size_t{16}, size_t{17}, size_t{31}, size_t{33},
+                     size_t{64}, size_t{70}, size_t{4099}}) {
+        std::string file;
+        std::wstring text;
+        for (size_t i = 0; i < n; ++i) {
+            file += bytes[(i * 7) % bytes.size()];
+            text += chars[(i * 7) % chars.size()];
+        }
+        WriteBytes(dir.file("t"), file);
+        auto r = Call(L"fChargeTexte", {S(dir.file("t"))});
+        EXPECT_FALSE(r.Failed());
+        EXPECT_TRUE(r.value.text == text) << n;
+    }
+    WriteBytes(dir.file("t"), "");
+    auto r = Call(L"fChargeTexte", {S(dir.file("t"))});
+    EXPECT_FALSE(r.Failed());
+    EXPECT_EQ(r.value.text, L"");
+}
+
+TEST_F(FileFunctions, NamesWithAZeroAreRefusedEverywhere) {
+    // The system would see such a name cut at the zero: "nul" would be made or read instead.
+    WriteBytes(dir.file("src"), "source");
+    ASSERT_EQ(mkdir(dir.file("srcdir").c_str(), 0700), 0);
+    const std::string cut = dir.file("nul");
+    const std::string zero = cut + std::string("\0after", 6);
+    const Value asBuffer = Value::FromBuffer(zero);
+    const Value asText = Value::FromString(std::wstring(zero.begin(), zero.end()));
+    for (const Value& name : {asBuffer, asText}) {
+        struct Case {
+            const wchar_t* function;
+            std::vector<Value> args;
+        } cases[] = {
+            {L"fOuvre", {name, I(3 | 0x100)}},
+            {L"fCree", {name}},
+            {L"fCopieFichier", {S(dir.file("src")), name}},
+            {L"fCopieFichier", {name, S(dir.file("copy"))}},
+            {L"fDeplaceFichier", {S(dir.file("src")), name}},
+            {L"fRepCopie", {S(dir.file("srcdir")), name}},
+            {L"fRepDeplace", {S(dir.file("srcdir")), name}},
+            {L"fListeFichier", {name}},
+        };
+        for (const Case& c : cases) {
+            auto r = Call(c.function, c.args);
+            ASSERT_TRUE(r.Ok()) << r.usage;
+            EXPECT_EQ(r.code, 80067u) << c.function;
+            EXPECT_EQ(r.level, 2) << c.function;
+            EXPECT_NE(r.message.find(L"nul\u2400after"), std::wstring::npos) << c.function;
+            EXPECT_NE(access(cut.c_str(), F_OK), 0) << c.function;
+        }
+    }
+    EXPECT_EQ(ReadBytes(dir.file("src")), "source");
+    EXPECT_NE(access(dir.file("copy").c_str(), F_OK), 0);
+    EXPECT_EQ(access(dir.file("srcdir").c_str(), F_OK), 0);
+}
+
+TEST_F(FileFunctions, SizeByNameTakesBackslashesLikeTheOtherNameFunctions) {
+    ASSERT_EQ(mkdir(dir.file("d").c_str(), 0700), 0);
+    WriteBytes(dir.file("d/f"), "12345");
+    std::string name = dir.file("d/f");
+    for (char& c : name)
+        if (c == '/') c = '\\';
+    EXPECT_EQ(Call(L"fTaille", {S(name)}).value.integer, 5);
+    EXPECT_EQ(Call(L"fChargeTexte", {S(name)}).value.text, L"12345");
+}
+
 TEST_F(FileFunctions, DeleteOnCloseAndTemporaryFiles) {
     auto r = Call(L"fOuvreFichierTemp", {I(3 | 0x4000000), S("pre/fix"), S(dir.path())});
     ASSERT_EQ(r.value.integer, 2) << r.message;
@@ -236,8 +352,25 @@ TEST_F(FileFunctions, DeleteOnCloseAndTemporaryFiles) {
     std::string n(name.begin(), name.end());
     EXPECT_EQ(n.rfind(dir.file("pre_fix"), 0), 0u) << n;
     EXPECT_EQ(access(n.c_str(), F_OK), 0);
+    // Made for its owner alone, and written through the descriptor that made it.
+    struct stat st;
+    ASSERT_EQ(stat(n.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    EXPECT_EQ(Call(L"fEcrit", {I(2), Value::FromBuffer("abc")}).value.integer, 3);
+    EXPECT_EQ(ReadBytes(n), "abc");
     Call(L"fFerme", {I(2)});
     EXPECT_NE(access(n.c_str(), F_OK), 0);
+    // The access asked for holds: a read-only temporary file refuses writes.
+    r = Call(L"fOuvreFichierTemp", {I(1), S("ro"), S(dir.path())});
+    ASSERT_EQ(r.value.integer, 2) << r.message;
+    EXPECT_EQ(Call(L"fEcrit", {I(2), Value::FromBuffer("x")}).value.integer, -1);
+    Call(L"fFerme", {I(2)});
+    // A Unicode temporary file starts with its mark.
+    r = Call(L"fOuvreFichierTemp", {I(3 | 0x1000), S("u"), S(dir.path())});
+    ASSERT_EQ(r.value.integer, 2) << r.message;
+    name = Call(L"fNomFichier", {I(2)}).value.text;
+    Call(L"fFerme", {I(2)});
+    EXPECT_EQ(ReadBytes(std::string(name.begin(), name.end())), "\xFF\xFE");
 }
 
 TEST_F(FileFunctions, LinesOfAnsiAndUnicodeHandles) {

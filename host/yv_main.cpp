@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -41,15 +42,19 @@ const char kHelp[] =
     "\n"
     "Calls a function of yv210std.so and prints its result.\n"
     "Arguments are converted to the parameter types of the chosen syntax: integers in decimal\n"
-    "or 0x hexadecimal, booleans true/false/1/0, buffers as hex:0a0b... or @path (the file's\n"
-    "bytes), null: for the Null value; any other text is a string.  Currencies are decimal\n"
-    "text, date-times YYYYMMDD[HHMM[SS[mmm]]] and durations a count of milliseconds.  A\n"
-    "variant parameter takes the text as an integer, a real, true/false, a buffer (hex:, @)\n"
-    "or else a string.  A result of several readings (type 140) prints its first one.\n"
+    "or 0x hexadecimal, booleans true/false/1/0, buffers as hex:0a0b... or @path (the bytes\n"
+    "of a regular file of at most 1 GiB; @- reads standard input, up to 1 GiB; a FIFO or a\n"
+    "device is refused), null: for the Null value; any other text is a string.  Currencies\n"
+    "are decimal text, date-times YYYYMMDD[HHMM[SS[mmm]]] and durations a count of\n"
+    "milliseconds.  A variant parameter takes the text as an integer, a real, true/false, a\n"
+    "buffer (hex:, @) or else a string.  Text that reads as an integer goes to an integer\n"
+    "parameter rather than to a procedure's name.  A result of several readings (type 140)\n"
+    "prints its first one.\n"
     "  var:NAME      the host variable NAME passed by reference (unset: Null); after the\n"
     "                result, each such variable prints as NAME=VALUE\n"
     "  table:PATH    a table control read from the CSV or TSV file PATH (first line: the\n"
-    "                column titles), given to the function by its name\n"
+    "                column titles; a regular file of at most 256 MiB), given to the\n"
+    "                function by its name\n"
     "  A procedure parameter takes a name: record (answers true), after:N[:VALUE]\n"
     "  (true to its first N calls, then VALUE or false), progress (true, and a progress\n"
     "  line on stderr when it is a terminal).  Each call of these prints as\n"
@@ -92,13 +97,18 @@ const char kHelp[] =
     "                     variables (prints nothing); [\"@Name\"] reads one.\n"
     "                     Answers go out before yv waits for more input, so a caller\n"
     "                     sending one line at a time gets each answer at once.\n"
+    "                     A line holds at most 256 MiB and 2097152 JSON values: a longer\n"
+    "                     line stops the batch (exit status 1, a message on stderr) after\n"
+    "                     the answers to the lines before it; a line with too many values\n"
+    "                     is answered with an error and the batch goes on.\n"
     "  --var NAME=VALUE   write component variable NAME before the call (repeatable)\n"
     "  --project NAME     the program's project name, which names its saved parameters\n"
     "                     file (default: YV_PROJECT, else yv)\n"
     "  --project-item12 NAME, --project-item13 NAME\n"
     "                     the two project directories the parameters file is filed under\n"
     "                     ($XDG_DATA_HOME/data/ITEM13/ITEM12/NAME.ini; default:\n"
-    "                     YV_PROJECT_ITEM12, YV_PROJECT_ITEM13, else none)\n"
+    "                     YV_PROJECT_ITEM12, YV_PROJECT_ITEM13, else none); each of the\n"
+    "                     three is one name: \"/\" and \"..\" are refused\n"
     "  --list [KIND]      list functions (name, syntax count, \xE2\x80\xA0 when unavailable),\n"
     "                     constants (name, value) or variables (name, type, number)\n"
     "  --syntax NAME      show the syntaxes of NAME\n"
@@ -750,20 +760,26 @@ std::string BatchLine(yvhost::Host& host, std::string_view line) {
     return r.Ok() ? JsonResult(r) : JsonUsage(r.usage);
 }
 
+// The longest batch line: 256 MiB (a buffer of 128 MiB in hexadecimal, or a long text).
+constexpr size_t kMaxBatchLine = size_t{256} << 20;
+
 // Lines of a descriptor, read in large pieces.  `beforeRead` runs before every read that may
 // wait for the writer, so that a caller driving the batch through a pipe has every answer to
 // the lines it sent before the batch waits for more.
 class LineReader {
   public:
     explicit LineReader(int fd) : m_fd(fd) {}
-    // The next line without its end ('\n' or "\r\n"); false at the end of the input (or on a
-    // read error, then Error() is its errno).
+    // The next line without its end ('\n' or "\r\n"); false at the end of the input, on a
+    // read error (then Error() is its errno) or at a line longer than kMaxBatchLine (then
+    // TooLong() is true: nothing after it is read).
     template <typename BeforeRead>
     bool Next(std::string_view* line, BeforeRead&& beforeRead) {
+        if (m_tooLong) return false;
         for (;;) {
             const size_t eol = m_data.find('\n', std::max(m_start, m_scanned));
             if (eol != std::string::npos || (m_end && m_start < m_data.size())) {
                 const size_t stop = eol == std::string::npos ? m_data.size() : eol;
+                if (stop - m_start > kMaxBatchLine) return TooLongLine();
                 *line = std::string_view(m_data).substr(m_start, stop - m_start);
                 if (!line->empty() && line->back() == '\r') line->remove_suffix(1);
                 m_start = eol == std::string::npos ? m_data.size() : eol + 1;
@@ -772,6 +788,7 @@ class LineReader {
             if (m_end) return false;
             m_data.erase(0, m_start);
             m_start = 0;
+            if (m_data.size() > kMaxBatchLine) return TooLongLine();
             m_scanned = m_data.size();  // a long line is searched once, not at every read
             beforeRead();
             const size_t have = m_data.size();
@@ -785,14 +802,21 @@ class LineReader {
         }
     }
     int Error() const { return m_error; }
+    bool TooLong() const { return m_tooLong; }
 
   private:
+    bool TooLongLine() {
+        m_tooLong = m_end = true;
+        std::string().swap(m_data);
+        return false;
+    }
     static constexpr size_t kPiece = 256 * 1024;
     int m_fd;
     std::string m_data;
     size_t m_start = 0;
     size_t m_scanned = 0;  // no line end before this position (from m_start)
     bool m_end = false;
+    bool m_tooLong = false;
     int m_error = 0;
 };
 
@@ -807,16 +831,31 @@ int RunBatch(yvhost::Host& host, const std::string& file) {
     Output out(STDOUT_FILENO);
     LineReader in(fd);
     std::string_view line;
+    size_t number = 0;
     while (out.Error() == 0 && in.Next(&line, [&] { out.Flush(); })) {
+        ++number;
         const size_t first = line.find_first_not_of(" \t");
         if (first == std::string::npos || line[first] == '#') continue;
-        const std::string answer = BatchLine(host, line);
+        std::string answer;
+        try {
+            answer = BatchLine(host, line);
+        } catch (const std::bad_alloc&) {  // this line only: the batch goes on
+            answer = JsonUsage("not enough memory for this line");
+        }
         if (answer.empty()) continue;  // a settings line
         out.Put(answer);
         out.Put("\n");
     }
     out.Flush();
     if (fd != STDIN_FILENO) ::close(fd);
+    // Every answer computed so far is out (flushed above) before the batch reports why it stops.
+    if (in.TooLong()) {
+        std::fprintf(stderr,
+                     "yv: line %zu of %s is longer than %zu bytes, the longest batch line; the "
+                     "batch stops there\n",
+                     number + 1, file == "-" ? "standard input" : file.c_str(), kMaxBatchLine);
+        return kExitError;
+    }
     if (in.Error() != 0) {
         std::fprintf(stderr, "yv: cannot read %s: %s\n", file.c_str(), std::strerror(in.Error()));
         return kExitError;
@@ -940,7 +979,8 @@ int main(int argc, char** argv) {
         } else if (const int item = yvhost::Project::OptionItem(o); item >= 0) {
             std::string name;
             if (!value(&name)) return Usage(o + " takes a name");
-            yvhost::Project::SetItem(item, yvhost::Utf8ToWide(name));
+            if (!yvhost::Project::SetItem(item, yvhost::Utf8ToWide(name)))
+                return Usage(o + " takes one folder or file name: no \"/\", not \"..\"");
         } else if (o.size() > 1 && o[0] == '-') {
             return Usage("unknown option " + o + " (see --help)");
         } else {

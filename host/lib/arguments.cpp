@@ -755,10 +755,14 @@ bool BuildVariant(uint8_t, const Value& v, int, ConvertedArg* out, std::string* 
 }
 
 // A procedure of the calling program is named by its text; the argument holds a pointer to the
-// name (null-terminated, never null), which the library looks up through the host.
+// name (null-terminated, never null), which the library looks up through the host.  Command-line
+// text that reads as an integer fits only as a conversion (score 1), so that a syntax taking an
+// integer there wins over one taking a procedure.
 int AcceptProcedure(const Value& v) {
     switch (v.kind) {
         case K::Text:
+            if (v.text.empty()) return -1;
+            return ParseInteger(Narrow(v.text), 64) ? 1 : 2;
         case K::String:
             return v.text.empty() ? -1 : 2;
         default:

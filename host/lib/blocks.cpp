@@ -228,25 +228,37 @@ int64_t ReadInTwoHalves(int fd, char* to, size_t size) {
 }  // namespace
 
 void* NewFileBlock(const std::string& path, std::string* error) {
+    const bool standardInput = path == "-";
+    const std::string shown = standardInput ? std::string("standard input") : path;
     auto fail = [&](const std::string& why) {
-        *error = "cannot read " + path + ": " + why;
+        *error = "cannot read " + shown + ": " + why;
         return nullptr;
     };
-    // O_LARGEFILE and stat64: sizes beyond 2 GiB are seen on 32-bit builds too.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_LARGEFILE);
+    // O_LARGEFILE and stat64: sizes beyond 2 GiB are seen on 32-bit builds too.  A FIFO or a
+    // device is opened without waiting for a writer, then refused.
+    const int fd =
+        standardInput
+            ? STDIN_FILENO
+            : ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_LARGEFILE | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) return fail(std::strerror(errno));
     struct Closer {
         int fd;
-        ~Closer() { ::close(fd); }
-    } closer{fd};
+        bool own;
+        ~Closer() {
+            if (own) ::close(fd);
+        }
+    } closer{fd, !standardInput};
     struct stat64 st {};
     if (::fstat64(fd, &st) != 0) return fail(std::strerror(errno));
     if (S_ISDIR(st.st_mode)) return fail(std::strerror(EISDIR));
-    const bool regular = S_ISREG(st.st_mode);
+    // Standard input is read as a stream, whatever it is; a named file must be a regular file.
+    const bool regular = !standardInput && S_ISREG(st.st_mode);
+    if (!standardInput && !regular)
+        return fail("not a regular file (a FIFO or a device is not read; @- reads standard input)");
     const uint64_t size = regular && st.st_size > 0 ? static_cast<uint64_t>(st.st_size) : 0;
-    if (size > kMaxBlockCapacity)
-        return fail("the file has " + std::to_string(size) + " bytes, a buffer holds at most " +
-                    std::to_string(kMaxBlockCapacity));
+    if (size > kMaxFileArgument)
+        return fail("the file has " + std::to_string(size) +
+                    " bytes, an @file argument takes at most " + std::to_string(kMaxFileArgument));
     uint32_t capacity = regular ? static_cast<uint32_t>(size) : 64 * 1024;
     char* p = static_cast<char*>(AllocBlock(capacity));
     if (!p) return fail("out of memory");
@@ -266,14 +278,16 @@ void* NewFileBlock(const std::string& path, std::string* error) {
             char extra;
             const ssize_t n = ReadSome(fd, &extra, 1);
             if (n == 0) break;
-            if (n < 0 || capacity == kMaxBlockCapacity) {
+            if (n < 0 || capacity >= kMaxFileArgument) {
                 const int err = errno;
                 FreeBlock(p);
-                return fail(n < 0 ? std::strerror(err) : "more bytes than a buffer holds");
+                return fail(n < 0 ? std::strerror(err)
+                                  : "more than " + std::to_string(kMaxFileArgument) +
+                                        " bytes, the most an @file argument takes");
             }
-            const uint32_t grown = capacity < kMaxBlockCapacity / 2
+            const uint32_t grown = capacity < kMaxFileArgument / 2
                                        ? std::max<uint32_t>(capacity * 2, 64 * 1024)
-                                       : kMaxBlockCapacity;
+                                       : kMaxFileArgument;
             char* bigger = static_cast<char*>(ReallocBlock(p, grown));
             if (!bigger) {
                 FreeBlock(p);

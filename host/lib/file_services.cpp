@@ -2,8 +2,10 @@
 //
 // - The elements of the project's libraries ("YVL:[N:]name" file names).  Library N is the N-th
 //   folder (from 0) of the environment variable YV_PROJECT_LIBRARY, a ':'-separated list; an
-//   element is a file of that folder.  Names are relative to the folder: an absolute name or one
-//   holding a ".." part is refused, so an element never reaches outside its library.
+//   element is a regular file of that folder or of its subfolders.  Names are relative to the
+//   folder: an absolute name or one holding a ".." part is refused, and each part of the name
+//   is opened from the folder without following symbolic links, so an element never reaches
+//   outside its library; a FIFO or a device is refused without being waited on.
 //     int64_t yvhost_LitElementBibliotheque(int32_t library, const wchar_t* name, void* dest,
 //                                           uint64_t capacity)
 //   answers the element's size (its bytes copied when they fit), -1 when there is no such
@@ -58,6 +60,35 @@ bool bNomRelatifSur(std::string_view s) {
     return true;
 }
 
+// Deliberate behaviour: host-library-elements (docs/deliberate-behaviour.md)
+// Opens the element `nom` (already checked by bNomRelatifSur) below `dossier`, part by part
+// from the folder, following no symbolic link; only a regular file is answered (else -1).
+int OuvreElement(const std::string& dossier, std::string_view nom) {
+    int rep = ::open(dossier.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    for (;;) {
+        if (rep < 0) return -1;
+        const size_t p = nom.find('/');
+        const std::string part(nom.substr(0, p));
+        if (p == std::string_view::npos) {
+            const int fd = ::openat(rep, part.c_str(),
+                                    O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+            ::close(rep);
+            struct stat st;
+            if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+                ::close(fd);
+                return -1;
+            }
+            return fd;
+        }
+        nom.remove_prefix(p + 1);
+        if (part.empty()) continue;  // "a//b" is "a/b"
+        const int sous =
+            ::openat(rep, part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        ::close(rep);
+        rep = sous;
+    }
+}
+
 std::atomic<int64_t> g_nPollsAvantInterruption{-1};
 std::once_flag g_lectureEnvironnement;
 
@@ -90,7 +121,7 @@ extern "C" __attribute__((visibility("default"))) int64_t yvhost_LitElementBibli
     const std::string dossier = yvhost::DossierBibliotheque(library);
     const std::string nom = yvhost::WideToUtf8(name);
     if (dossier.empty() || !yvhost::bNomRelatifSur(nom)) return -1;
-    const int fd = open((dossier + "/" + nom).c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = yvhost::OuvreElement(dossier, nom);
     if (fd < 0) return -1;
     struct stat st;
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0) {

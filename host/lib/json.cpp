@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <unordered_set>
 
 #include "yvhost/text.h"
 
@@ -56,6 +57,7 @@ class Parser {
 
     bool ParseValue(Value* out, int depth) {
         if (depth > kMaxDepth) return Error("nesting too deep");
+        if (++m_values > kMaxValues) return Error("too many values");
         if (AtEnd()) return Error("unexpected end of text");
         switch (Peek()) {
             case 'n':
@@ -111,6 +113,8 @@ class Parser {
     }
 
     bool ParseObject(Value* out, int depth) {
+        constexpr size_t kSearched = 16;
+        std::unordered_set<std::wstring> seen;
         ++m_pos;  // {
         out->kind = Value::Kind::Object;
         out->object = std::make_shared<Object>();
@@ -124,8 +128,16 @@ class Parser {
             if (AtEnd() || Peek() != '"') return Error("expected a member name");
             std::wstring key;
             if (!ParseString(&key)) return false;
-            for (const auto& member : *out->object)
-                if (member.first == key) return Error("repeated member name");
+            // Small objects are searched; a large one keeps its names in a set, so that a
+            // long line of members is not read in quadratic time.
+            if (!seen.empty() || out->object->size() >= kSearched) {
+                if (seen.empty())
+                    for (const auto& member : *out->object) seen.insert(member.first);
+                if (!seen.insert(key).second) return Error("repeated member name");
+            } else {
+                for (const auto& member : *out->object)
+                    if (member.first == key) return Error("repeated member name");
+            }
             SkipSpace();
             if (AtEnd() || Peek() != ':') return Error("expected ':'");
             ++m_pos;
@@ -317,6 +329,7 @@ class Parser {
 
     std::string_view m_text;
     size_t m_pos = 0;
+    size_t m_values = 0;
     std::string m_error;
 };
 

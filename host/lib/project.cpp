@@ -4,6 +4,7 @@
 // a value nobody set comes from the environment variables YV_PROJECT (default "yv"),
 // YV_PROJECT_ITEM12 and YV_PROJECT_ITEM13 (default empty).
 // The library reads them through the exported yvhost_ProjetElement (src/datautil/hote_services.h).
+// Names that would climb out of the data directory are refused here (see yvhost/project.h).
 #include <cstdint>
 #include <cstdlib>
 #include <mutex>
@@ -42,11 +43,19 @@ std::wstring DeEnvironnement(const char* nom, const wchar_t* defaut) {
 }
 }  // namespace
 
-void Project::Set(std::wstring nom, std::wstring element12, std::wstring element13) {
+// Deliberate behaviour: host-project-names (docs/deliberate-behaviour.md)
+bool Project::ValidName(std::wstring_view name) {
+    return name.find_first_of(std::wstring_view(L"/\0", 2)) == std::wstring_view::npos &&
+           name != L"..";
+}
+
+bool Project::Set(std::wstring nom, std::wstring element12, std::wstring element13) {
+    if (!ValidName(nom) || !ValidName(element12) || !ValidName(element13)) return false;
     std::lock_guard l(E().m);
     E().nom = std::move(nom);
     E().element12 = std::move(element12);
     E().element13 = std::move(element13);
+    return true;
 }
 
 void Project::Reset() {
@@ -57,6 +66,7 @@ void Project::Reset() {
 }
 
 bool Project::SetItem(int item, std::wstring value) {
+    if (!ValidName(value)) return false;
     std::lock_guard l(E().m);
     switch (item) {
         case 0:

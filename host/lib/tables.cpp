@@ -6,9 +6,14 @@
 // separator, line breaks and doubled quotes (RFC 4180).  The text is UTF-8 (a leading byte-order
 // mark is skipped); CR LF and LF end lines alike; a last empty line is not a row.  Rows shorter
 // than the title line read as empty cells; longer ones are refused.  Every row is unselected and
-// every column visible.
-#include <fstream>
-#include <iterator>
+// every column visible.  The file must be a regular file of at most 256 MiB (kMaxTableFile; a
+// FIFO or a device is refused without being waited on).
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include "abi/host_api.h"
 #include "host_internal.h"
@@ -20,6 +25,8 @@ namespace yvhost {
 namespace api = ::yv::host;
 
 namespace {
+
+constexpr size_t kMaxTableFile = size_t{256} << 20;
 
 TableControl* Self(void* self) {
     return static_cast<TableControl*>(self);
@@ -152,13 +159,39 @@ void* FindTable(Host::Impl* host, const wchar_t* name) {
 }
 
 bool Host::OpenTable(const std::string& path, std::wstring* name, std::string* usage) {
-    std::ifstream in(path, std::ios::binary);
-    std::string data;
-    if (in) data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    if (!in || in.bad()) {
-        if (usage) *usage = "cannot read " + path;
+    auto fail = [&](const std::string& why) {
+        if (usage) *usage = "cannot read " + path + ": " + why;
         return false;
+    };
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) return fail(std::strerror(errno));
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return fail(std::strerror(errno));
+    if (!S_ISREG(st.st_mode)) return fail("not a regular file");
+    if (static_cast<uint64_t>(st.st_size) > kMaxTableFile)
+        return fail("the file has " + std::to_string(st.st_size) + " bytes, a table file at most " +
+                    std::to_string(kMaxTableFile));
+    std::string data;
+    data.resize(static_cast<size_t>(st.st_size));
+    size_t length = 0;
+    for (;;) {
+        if (length == data.size()) {  // full: more only when the file grew meanwhile
+            if (length > kMaxTableFile)
+                return fail("more than " + std::to_string(kMaxTableFile) +
+                            " bytes, the most a table file has");
+            data.resize(std::min(std::max<size_t>(2 * length, 4096), kMaxTableFile + 1));
+        }
+        const ssize_t n = ::read(fd, data.data() + length, data.size() - length);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return fail(std::strerror(errno));
+        if (n == 0) break;
+        length += static_cast<size_t>(n);
     }
+    data.resize(length);
     auto table = std::make_unique<TableControl>();
     std::string why;
     if (!ParseTable(data, table.get(), &why)) {

@@ -21,6 +21,12 @@ inline constexpr Message<const wchar_t*> kEcritureIni{80294};  // file name
 inline constexpr Message<int32_t> kModeParametre{80700,
                                                  31950};  // mode (80700's text is the numbers')
 inline constexpr Message<> kParametreVide{80800};
+// This library's own codes: names and values the INI format cannot hold (they would be read
+// back as other lines), and project names that would place the parameters file elsewhere.
+inline constexpr Message<const wchar_t*> kSectionRefusee{81930};  // the section
+inline constexpr Message<const wchar_t*> kCleRefusee{81931};      // the key
+inline constexpr Message<const wchar_t*> kValeurRefusee{81932};   // the key
+inline constexpr Message<const wchar_t*> kProjetRefuse{81933};    // the name
 // Warnings of the access-time diagnostics (reported, the call does not fail).
 inline constexpr Message<const wchar_t*, int32_t> kAccesReseauLent{81700};  // file, milliseconds
 inline constexpr Message<const wchar_t*, int32_t> kParametresVolumineux{81702};  // file, 32 (KB)

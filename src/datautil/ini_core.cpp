@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -67,26 +68,89 @@ size_t TrouveSection(const Document& doc, std::wstring_view section, bool bSaute
     return std::wstring::npos;
 }
 
-void AjouteWide(std::wstring& out, const char* p, size_t n, Encodage enc) {
-    if (enc == Encodage::Utf8) {
-        int nCar = nUTF8ToWide(p, static_cast<int>(n), nullptr, 0);
-        if (nCar <= 0) return;
-        std::wstring s(static_cast<size_t>(nCar) + 1, L'\0');
-        nUTF8ToWide(p, static_cast<int>(n), s.data(), nCar + 1);
-        s.resize(static_cast<size_t>(nCar));
-        out += s;
-    } else if (enc == Encodage::Utf16) {
-        std::u16string u(n / 2, u'\0');
-        std::memcpy(u.data(), p, u.size() * 2);
-        int nCar = UTF16ToWideChar(u.data(), static_cast<int>(u.size()), nullptr, 0);
-        if (nCar <= 0) return;
-        std::wstring s(static_cast<size_t>(nCar) + 1, L'\0');
-        UTF16ToWideChar(u.data(), static_cast<int>(u.size()), s.data(), nCar + 1);
-        s.resize(static_cast<size_t>(nCar));
-        out += s;
-    } else {
-        for (size_t i = 0; i < n; ++i) out += STR_FromCP1252(static_cast<unsigned char>(p[i]));
+// FNV-1a of a text in upper case (the index's hashes).
+uint64_t HashMajuscule(std::wstring_view s) {
+    uint64_t h = 0xCBF29CE484222325ull;
+    for (wchar_t c : s) {
+        h ^= static_cast<uint32_t>(casse::Majuscule(c));
+        h *= 0x100000001B3ull;
     }
+    return h;
+}
+
+bool bDelimiteurCle(wchar_t c) {
+    return c == L'=' || bBlanc(c);
+}
+
+// The head of a key or key line: the text before its first "=", space or tab.
+std::wstring_view Tete(std::wstring_view s) {
+    size_t i = 0;
+    while (i < s.size() && !bDelimiteurCle(s[i])) ++i;
+    return s.substr(0, i);
+}
+
+// Windows-1252 bytes -> characters, as a table.
+struct Table1252 {
+    wchar_t car[256];
+    Table1252() {
+        for (int i = 0; i < 256; ++i) car[i] = STR_FromCP1252(static_cast<unsigned char>(i));
+    }
+};
+
+// Decodes one line's bytes (without its LF) into `ligne`.
+void DecodeLigne(std::string_view octets, Encodage enc, std::wstring& ligne) {
+    switch (enc) {
+        case Encodage::Ansi: {
+            static const Table1252 table;
+            ligne.resize(octets.size());
+            for (size_t i = 0; i < octets.size(); ++i)
+                ligne[i] = table.car[static_cast<unsigned char>(octets[i])];
+            return;
+        }
+        case Encodage::Utf8: {
+            if (octets.size() > static_cast<size_t>(INT_MAX)) return;
+            const int n = static_cast<int>(octets.size());
+            const int nCar = nUTF8ToWide(octets.data(), n, nullptr, 0);
+            if (nCar <= 0) return;
+            ligne.resize(static_cast<size_t>(nCar) + 1);
+            nUTF8ToWide(octets.data(), n, ligne.data(), nCar + 1);
+            ligne.resize(static_cast<size_t>(nCar));
+            return;
+        }
+        case Encodage::Utf16: {
+            if (octets.size() / 2 > static_cast<size_t>(INT_MAX)) return;
+            std::u16string u(octets.size() / 2, u'\0');
+            std::memcpy(u.data(), octets.data(), u.size() * 2);
+            const int nCar = UTF16ToWideChar(u.data(), static_cast<int>(u.size()), nullptr, 0);
+            if (nCar <= 0) return;
+            ligne.resize(static_cast<size_t>(nCar) + 1);
+            UTF16ToWideChar(u.data(), static_cast<int>(u.size()), ligne.data(), nCar + 1);
+            ligne.resize(static_cast<size_t>(nCar));
+            return;
+        }
+    }
+}
+
+// Where the next line of `octets` ends from `debut`: the offset of its LF (the pair 0A 00 at an
+// even offset in UTF-16), npos when the text ends first.
+size_t FinLigne(std::string_view octets, size_t debut, Encodage enc) {
+    if (enc != Encodage::Utf16) return octets.find('\n', debut);
+    for (size_t i = debut; i + 1 < octets.size(); i += 2) {
+        const void* p = std::memchr(octets.data() + i, '\n', octets.size() - i - 1);
+        if (!p) return std::string_view::npos;
+        const size_t j = static_cast<size_t>(static_cast<const char*>(p) - octets.data());
+        if ((j - debut) % 2 == 0 && octets[j + 1] == '\0') return j;
+        i = j - ((j - debut) % 2);  // the next even offset after j
+    }
+    return std::string_view::npos;
+}
+
+void Identifie(const struct stat& st, Identite& id) {
+    id.nDevice = static_cast<uint64_t>(st.st_dev);
+    id.nInode = static_cast<uint64_t>(st.st_ino);
+    id.nTaille = static_cast<int64_t>(st.st_size);
+    id.nModification = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    id.nChangement = static_cast<int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
 }
 
 }  // namespace
@@ -97,35 +161,54 @@ Document Decode(std::string_view octets) {
         static_cast<unsigned char>(octets[1]) == 0xFE) {
         doc.encodage = Encodage::Utf16;
         octets.remove_prefix(2);
+        octets.remove_suffix(octets.size() % 2);  // half a code unit at the end is dropped
     } else if (octets.size() >= 3 && octets.substr(0, 3) == "\xEF\xBB\xBF") {
         doc.encodage = Encodage::Utf8;
         octets.remove_prefix(3);
     }
-    std::wstring texte;
-    AjouteWide(texte, octets.data(), octets.size(), doc.encodage);
+    // Each line is decoded straight from the bytes into its own string.
+    const size_t nLargeurLF = doc.encodage == Encodage::Utf16 ? 2 : 1;
+    size_t nLignes = 0;
+    for (size_t d = 0; d < octets.size(); ++nLignes) {
+        const size_t f = FinLigne(octets, d, doc.encodage);
+        if (f == std::string_view::npos) break;
+        d = f + nLargeurLF;
+    }
+    doc.lignes.reserve(nLignes + 1);
     size_t debut = 0;
-    while (debut < texte.size()) {
-        size_t fin = texte.find(L'\n', debut);
-        if (fin == std::wstring::npos) {
-            doc.lignes.push_back(texte.substr(debut));
+    while (debut < octets.size()) {
+        const size_t fin = FinLigne(octets, debut, doc.encodage);
+        doc.lignes.emplace_back();
+        if (fin == std::string_view::npos) {
+            DecodeLigne(octets.substr(debut), doc.encodage, doc.lignes.back());
             doc.bFinLigneFinale = false;
             break;
         }
-        doc.lignes.push_back(texte.substr(debut, fin - debut));
-        debut = fin + 1;
+        DecodeLigne(octets.substr(debut, fin - debut), doc.encodage, doc.lignes.back());
+        debut = fin + nLargeurLF;
     }
     return doc;
 }
 
-Statut LitDocument(const std::string& chemin, Document& doc) {
-    int fd = open(chemin.c_str(), O_RDONLY | O_CLOEXEC);
+bool bIdentite(const std::string& chemin, Identite& id) {
+    struct stat st {};
+    if (stat(chemin.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    Identifie(st, id);
+    return true;
+}
+
+Statut LitOctets(const std::string& chemin, std::string& octets, Identite* pId) {
+    // Never waits on a FIFO or a device: opened without blocking, then only a regular file is read.
+    int fd = open(chemin.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) return Statut::Absent;
     struct stat st {};
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         close(fd);
         return Statut::Absent;
     }
-    std::string octets;
+    if (pId) Identifie(st, *pId);
+    octets.clear();
+    octets.reserve(static_cast<size_t>(st.st_size > 0 ? st.st_size : 0));
     char tampon[65536];
     for (;;) {
         ssize_t n = read(fd, tampon, sizeof tampon);
@@ -138,8 +221,14 @@ Statut LitDocument(const std::string& chemin, Document& doc) {
         octets.append(tampon, static_cast<size_t>(n));
     }
     close(fd);
-    doc = Decode(octets);
     return Statut::Ok;
+}
+
+Statut LitDocument(const std::string& chemin, Document& doc) {
+    std::string octets;
+    const Statut s = LitOctets(chemin, octets);
+    if (s == Statut::Ok) doc = Decode(octets);
+    return s;
 }
 
 Statut Lit(const Document& doc, const wchar_t* pszSection, const wchar_t* pszCle,
@@ -179,6 +268,80 @@ Statut Lit(const Document& doc, const wchar_t* pszSection, const wchar_t* pszCle
         }
     }
     return bTrouve ? Statut::Ok : Statut::Introuvable;
+}
+
+Index Indexe(const Document& doc) {
+    Index x;
+    const size_t n = std::min<size_t>(doc.lignes.size(), UINT32_MAX);
+    for (size_t i = 0; i < n; ++i) {
+        const std::wstring_view l = SansCR(doc.lignes[i]);
+        if (auto nom = NomEntete(l, true)) {
+            x.entetes.push_back(static_cast<uint32_t>(i));
+            x.sections.emplace_back(HashMajuscule(*nom), static_cast<uint32_t>(i));
+        } else if (!l.empty() && l[0] != L':' && l.find(L'=') != std::wstring_view::npos) {
+            x.tetes.emplace_back(HashMajuscule(Tete(l)), static_cast<uint32_t>(i));
+        }
+    }
+    std::sort(x.sections.begin(), x.sections.end());
+    std::sort(x.tetes.begin(), x.tetes.end());
+    return x;
+}
+
+Statut Lit(const Document& doc, const Index& index, const wchar_t* pszSection,
+           const wchar_t* pszCle, std::wstring& resultat) {
+    // Lists, and documents too long for the index, are read line by line.
+    if (!pszSection || !pszCle || doc.lignes.size() > UINT32_MAX)
+        return Lit(doc, pszSection, pszCle, resultat);
+    resultat.clear();
+    // The first header of the section: sections are sorted by hash, then line.
+    const std::wstring_view section(pszSection);
+    const uint64_t hSection = HashMajuscule(section);
+    size_t entete = std::wstring::npos;
+    for (auto it = std::lower_bound(index.sections.begin(), index.sections.end(),
+                                    std::pair<uint64_t, uint32_t>{hSection, 0});
+         it != index.sections.end() && it->first == hSection; ++it) {
+        if (bEgalSansCasse(*NomEntete(SansCR(doc.lignes[it->second]), true), section)) {
+            entete = it->second;
+            break;
+        }
+    }
+    if (entete == std::wstring::npos) return Statut::Introuvable;
+    const auto suivante =
+        std::upper_bound(index.entetes.begin(), index.entetes.end(), static_cast<uint32_t>(entete));
+    const size_t fin = suivante == index.entetes.end() ? doc.lignes.size() : *suivante;
+    // A line can be a key line for the key only when its head is the key's head.
+    const std::wstring_view cle(pszCle);
+    const uint64_t hTete = HashMajuscule(Tete(cle));
+    for (auto it = std::lower_bound(index.tetes.begin(), index.tetes.end(),
+                                    std::pair<uint64_t, uint32_t>{hTete, entete + 1});
+         it != index.tetes.end() && it->first == hTete && it->second < fin; ++it) {
+        const std::wstring_view l = SansCR(doc.lignes[it->second]);
+        if (bLigneCle(l, cle, true)) {
+            size_t v = l.find(L'=') + 1;
+            while (v < l.size() && bBlanc(l[v])) ++v;
+            resultat = l.substr(v);
+            return Statut::Ok;
+        }
+    }
+    return Statut::Introuvable;
+}
+
+Statut VerifieEcriture(const wchar_t* pszSection, const wchar_t* pszCle, const wchar_t* pszValeur) {
+    if (!pszSection || !pszCle || !pszValeur) return Statut::Ok;  // a removal
+    // A line break would end the line early and start another one; "]" would end the header
+    // early, so that the lines below it would be read as another section's.
+    if (std::wstring_view(pszSection).find_first_of(L"\r\n]") != std::wstring_view::npos)
+        return Statut::SectionRefusee;
+    // "=" in a key makes its line the key line of the part before it; a leading "[" (after
+    // blanks) may make it a section header.
+    const std::wstring_view cle(pszCle);
+    const size_t premier = cle.find_first_not_of(L" \t");
+    if (cle.find_first_of(L"\r\n=") != std::wstring_view::npos ||
+        (premier != std::wstring_view::npos && cle[premier] == L'['))
+        return Statut::CleRefusee;
+    if (std::wstring_view(pszValeur).find_first_of(L"\r\n") != std::wstring_view::npos)
+        return Statut::ValeurRefusee;
+    return Statut::Ok;
 }
 
 bool Modifie(Document& doc, const wchar_t* pszSection, const wchar_t* pszCle,
@@ -225,40 +388,65 @@ bool Modifie(Document& doc, const wchar_t* pszSection, const wchar_t* pszCle,
 
 bool Encode(const Document& doc, std::string& octets) {
     octets.clear();
-    std::wstring texte;
-    for (size_t i = 0; i < doc.lignes.size(); ++i) {
-        texte += doc.lignes[i];
-        if (i + 1 < doc.lignes.size() || doc.bFinLigneFinale) texte += L'\n';
-    }
+    size_t nCar = 0;
+    for (const std::wstring& l : doc.lignes) nCar += l.size() + 1;
+    const size_t n = doc.lignes.size();
+    auto finDeLigne = [&](size_t i) { return i + 1 < n || doc.bFinLigneFinale; };
     switch (doc.encodage) {
         case Encodage::Ansi:
-            for (wchar_t c : texte) {
-                unsigned char b;
-                if (!STR_bIsCp1252(c, &b)) return false;
-                octets += static_cast<char>(b);
+            octets.reserve(nCar);
+            for (size_t i = 0; i < n; ++i) {
+                for (wchar_t c : doc.lignes[i]) {
+                    unsigned char b;
+                    if (c < 0x80) {
+                        b = static_cast<unsigned char>(c);
+                    } else if (!STR_bIsCp1252(c, &b)) {
+                        return false;
+                    }
+                    octets += static_cast<char>(b);
+                }
+                if (finDeLigne(i)) octets += '\n';
             }
             return true;
         case Encodage::Utf8: {
+            octets.reserve(nCar + nCar / 8 + 3);
             octets = "\xEF\xBB\xBF";
-            octets += VersUtf8(texte);
+            char b[8];
+            for (size_t i = 0; i < n; ++i) {
+                for (wchar_t c : doc.lignes[i]) {
+                    if (c >= 0 && c < 0x80) {
+                        octets += static_cast<char>(c);
+                    } else {
+                        const int k = UTF32ToUTF8(static_cast<uint32_t>(c), b);
+                        octets.append(b, static_cast<size_t>(k));
+                    }
+                }
+                if (finDeLigne(i)) octets += '\n';
+            }
             return true;
         }
         case Encodage::Utf16: {
+            octets.reserve(2 * nCar + 2);
             octets = "\xFF\xFE";
-            int n = WideCharToUTF16(texte.data(), static_cast<int>(texte.size()), nullptr, 0);
-            if (n < 0) return false;
-            std::u16string u(static_cast<size_t>(n) + 1, u'\0');
-            WideCharToUTF16(texte.data(), static_cast<int>(texte.size()), u.data(), n + 1);
-            octets.append(reinterpret_cast<const char*>(u.data()), static_cast<size_t>(n) * 2);
+            std::u16string u;
+            for (size_t i = 0; i < n; ++i) {
+                const std::wstring& l = doc.lignes[i];
+                if (l.size() > static_cast<size_t>(INT_MAX) / 2) return false;
+                const int k = WideCharToUTF16(l.data(), static_cast<int>(l.size()), nullptr, 0);
+                if (k < 0) return false;
+                u.resize(static_cast<size_t>(k) + 1);
+                WideCharToUTF16(l.data(), static_cast<int>(l.size()), u.data(), k + 1);
+                octets.append(reinterpret_cast<const char*>(u.data()), static_cast<size_t>(k) * 2);
+                if (finDeLigne(i)) octets.append("\n\0", 2);
+            }
             return true;
         }
     }
     return false;
 }
 
-Statut EcritDocument(const std::string& chemin, const Document& doc) {
-    std::string octets;
-    if (!Encode(doc, octets)) return Statut::Caracteres;
+// Deliberate behaviour: ini-write-beside (docs/deliberate-behaviour.md)
+Statut EcritOctets(const std::string& chemin, std::string_view octets, Identite* pId) {
     // Write beside the real file (a symbolic link keeps pointing at it).
     std::string cible = chemin;
     if (char* reel = realpath(chemin.c_str(), nullptr)) {
@@ -287,6 +475,10 @@ Statut EcritDocument(const std::string& chemin, const Document& doc) {
         p += r;
         n -= static_cast<size_t>(r);
     }
+    // The owner and group of the old file stay when the writer may give them (root); a user
+    // who may not keeps the file as their own.
+    if (bOk && bExiste && (st.st_uid != geteuid() || st.st_gid != getegid()))
+        (void)!fchown(fd, st.st_uid, st.st_gid);
     if (bOk && bExiste) bOk = fchmod(fd, mode) == 0;
     if (bOk && !bExiste) {
         mode_t masque = umask(0);
@@ -294,36 +486,28 @@ Statut EcritDocument(const std::string& chemin, const Document& doc) {
         bOk = fchmod(fd, 0666 & ~masque) == 0;
     }
     if (bOk) bOk = fsync(fd) == 0;
-    if (close(fd) != 0) bOk = false;
     if (bOk) bOk = rename(nom.data(), cible.c_str()) == 0;
     if (!bOk) {
+        close(fd);
         unlink(nom.data());
         return Statut::Ecriture;
     }
+    // The identity once renamed (a rename changes the file's ctime).
+    if (pId) {
+        struct stat fait {};
+        if (fstat(fd, &fait) == 0)
+            Identifie(fait, *pId);
+        else
+            *pId = Identite{};
+    }
+    close(fd);  // the content is on the disk already (fsync)
     return Statut::Ok;
 }
 
-Statut Ecrit(const std::string& chemin, const wchar_t* pszSection, const wchar_t* pszCle,
-             const wchar_t* pszValeur) {
-    Document doc;
-    Statut s = LitDocument(chemin, doc);
-    if (s == Statut::Absent) {
-        if (access(chemin.c_str(), F_OK) == 0) return Statut::Ecriture;  // exists but unreadable
-        doc = Document{};
-    }
-    if (!pszSection) return Statut::Ecriture;
-    if (!Modifie(doc, pszSection, pszCle, pszValeur)) return Statut::Ok;
-    return EcritDocument(chemin, doc);
-}
-
-std::wstring LitValeur(const std::string& chemin, const wchar_t* pszSection, const wchar_t* pszCle,
-                       const wchar_t* pszDefaut) {
-    Document doc;
-    std::wstring r;
-    if (LitDocument(chemin, doc) != Statut::Ok || Lit(doc, pszSection, pszCle, r) != Statut::Ok) {
-        return pszDefaut ? pszDefaut : L"";
-    }
-    return r;
+Statut EcritDocument(const std::string& chemin, const Document& doc) {
+    std::string octets;
+    if (!Encode(doc, octets)) return Statut::Caracteres;
+    return EcritOctets(chemin, octets);
 }
 
 std::string NomProfil(std::wstring_view nom, const std::string& home) {
@@ -435,7 +619,7 @@ std::string VersUtf8(std::wstring_view s) {
 
 std::wstring DeUtf8(std::string_view s) {
     std::wstring r;
-    AjouteWide(r, s.data(), s.size(), Encodage::Utf8);
+    DecodeLigne(s, Encodage::Utf8, r);
     return r;
 }
 

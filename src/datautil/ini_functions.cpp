@@ -8,6 +8,11 @@
 // The saved parameters of the process live in one file chosen by InitParametre, by default the
 // project's file under the data directory.
 //
+// A write that the INI format cannot hold (a line break in a name or value, "]" in a section,
+// "=" in a key, a key starting with "[") is refused with 81930-81932 and changes nothing; a
+// project name that would place the parameters file elsewhere ("/", "..", a null character)
+// is refused with 81933.
+//
 // When the calling program asks for access-time diagnostics, INILit and INIEcrit on a file of a
 // network share report warning 81700 (file, milliseconds the access took), and InitParametre
 // choosing a file above 32 KB reports warning 81702.
@@ -15,6 +20,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <mutex>
 #include <string>
 
 #include "datautil/acces_fichier.h"
@@ -63,15 +69,42 @@ class ChronoAcces {
     const std::chrono::steady_clock::time_point m_debut = std::chrono::steady_clock::now();
 };
 
-// One parameter file per component: a new component starts from its project's default file.
-yv::parametres::Persistance& Persistance(const void* pComposante) {
-    static yv::parametres::Persistance p;
-    static const void* s_pComposante = nullptr;
-    if (s_pComposante != pComposante) {
-        p = yv::parametres::Persistance();
-        s_pComposante = pComposante;
+// The component's persistence object (its m_pclPersistance), made on first use: the parameter
+// file of this component, guarded by its own lock.  The component releases it through slot 7
+// when it stops, so a new component starts from its project's default file.
+struct ObjetPersistance {
+    void* const* pVtbl;
+    std::mutex verrou;
+    yv::parametres::Persistance p;
+};
+intptr_t LibereObjetPersistance(void* pObjet) {
+    delete static_cast<ObjetPersistance*>(pObjet);
+    return 0;
+}
+constexpr unsigned kSlotLibere = 7;
+void* const* TablePersistance() {
+    static void* const* const table = [] {
+        static void* slots[kSlotLibere + 1] = {};
+        slots[kSlotLibere] = reinterpret_cast<void*>(&LibereObjetPersistance);
+        return slots;
+    }();
+    return table;
+}
+
+// The lock is held for the whole call.
+struct PersistanceEnMain {
+    std::unique_lock<std::mutex> verrou;
+    yv::parametres::Persistance& p;
+};
+PersistanceEnMain Persistance(void*& pObjet) {
+    static std::mutex creation;
+    ObjetPersistance* o;
+    {
+        std::lock_guard l(creation);
+        if (!pObjet) pObjet = new ObjetPersistance{TablePersistance(), {}, {}};
+        o = static_cast<ObjetPersistance*>(pObjet);
     }
-    return p;
+    return {std::unique_lock(o->verrou), o->p};
 }
 
 // The project that names the parameter file, as the host describes it (the program's name
@@ -99,6 +132,14 @@ std::wstring Texte(const CAny& v) {
     return L"";
 }
 
+// Chooses the project's parameters file on first use; a refused project name raises 81933.
+bool bInitialise(CComposanteStandard& compo, yv::parametres::Persistance& p) {
+    std::wstring refuse;
+    if (p.bInit(Projet(), &refuse)) return true;
+    if (!refuse.empty()) yv::kit::Leve(compo, yv::datautil::erreurs::kProjetRefuse, refuse.c_str());
+    return false;
+}
+
 }  // namespace
 
 CXYString<wchar_t> CComposanteStandard::INILit(const wchar_t* pszSection, const wchar_t* pszCle,
@@ -122,14 +163,29 @@ bool CComposanteStandard::INIEcrit(const wchar_t* pszSection, const wchar_t* psz
         ChronoAcces chrono(*this, fichier);
         e = yv::ini::Ecrit(fichier, Nul(pszSection), Nul(pszCle), Nul(pszValeur));
     }
-    if (e == yv::ini::Statut::Ok) return true;
-    yv::kit::Leve(*this, yv::datautil::erreurs::kEcritureIni, yv::ini::DeUtf8(fichier).c_str());
-    return false;
+    namespace err = yv::datautil::erreurs;
+    switch (e) {
+        case yv::ini::Statut::Ok:
+            return true;
+        // Deliberate behaviour: ini-names-and-values (docs/deliberate-behaviour.md)
+        case yv::ini::Statut::SectionRefusee:
+            yv::kit::Leve(*this, err::kSectionRefusee, pszSection);
+            return false;
+        case yv::ini::Statut::CleRefusee:
+            yv::kit::Leve(*this, err::kCleRefusee, pszCle);
+            return false;
+        case yv::ini::Statut::ValeurRefusee:
+            yv::kit::Leve(*this, err::kValeurRefusee, pszCle);
+            return false;
+        default:
+            yv::kit::Leve(*this, err::kEcritureIni, yv::ini::DeUtf8(fichier).c_str());
+            return false;
+    }
 }
 
 CXYString<wchar_t> CComposanteStandard::InitParametre() {
-    yv::parametres::Persistance& p = Persistance(this);
-    p.bInit(Projet());
+    auto [verrou, p] = Persistance(m_pclPersistance);
+    bInitialise(*this, p);
     wchar_t t[16];
     swprintf(t, 16, L"%d\t", 3);
     return CXYString<wchar_t>((t + yv::ini::DeUtf8(p.Fichier())).c_str());
@@ -140,7 +196,7 @@ CXYString<wchar_t> CComposanteStandard::InitParametre(int32_t nMode, const wchar
         yv::kit::Leve(*this, yv::datautil::erreurs::kModeParametre, nMode);
         return precedent;
     }
-    yv::parametres::Persistance& p = Persistance(this);
+    auto [verrou, p] = Persistance(m_pclPersistance);
     p.ChoisitFichier(pszFichier);
     constexpr int64_t kTailleConseillee = 32768;
     if (yv::kit::bDiagnosticsAcces(*this) && yv::acces::nTaille(p.Fichier()) > kTailleConseillee)
@@ -150,11 +206,25 @@ CXYString<wchar_t> CComposanteStandard::InitParametre(int32_t nMode, const wchar
 }
 
 void CComposanteStandard::SauveParametre(const wchar_t* pszChemin, const CAny& clValeur) {
-    yv::parametres::Persistance& p = Persistance(this);
-    if (!p.bInit(Projet())) return;
-    if (!p.bSauve(pszChemin, Texte(clValeur)))
-        yv::kit::Leve(*this, yv::datautil::erreurs::kEcritureIni,
-                      yv::ini::DeUtf8(p.Fichier()).c_str());
+    auto [verrou, p] = Persistance(m_pclPersistance);
+    if (!bInitialise(*this, p)) return;
+    std::wstring section, cle;
+    yv::ini::DecoupeParametre(pszChemin, section, cle);
+    namespace err = yv::datautil::erreurs;
+    switch (p.Sauve(pszChemin, Texte(clValeur))) {
+        case yv::ini::Statut::Ok:
+            return;
+        // Deliberate behaviour: ini-names-and-values (docs/deliberate-behaviour.md)
+        case yv::ini::Statut::SectionRefusee:
+            yv::kit::Leve(*this, err::kSectionRefusee, yv::ini::NomSection(section).c_str());
+            return;
+        case yv::ini::Statut::CleRefusee:
+            yv::kit::Leve(*this, err::kCleRefusee, cle.c_str());
+            return;
+        default:
+            yv::kit::Leve(*this, err::kEcritureIni, yv::ini::DeUtf8(p.Fichier()).c_str());
+            return;
+    }
 }
 
 CAny CComposanteStandard::ChargeParametre(const wchar_t* pszChemin) {
@@ -163,22 +233,22 @@ CAny CComposanteStandard::ChargeParametre(const wchar_t* pszChemin) {
     return ChargeParametre(pszChemin, r);
 }
 CAny CComposanteStandard::ChargeParametre(const wchar_t* pszChemin, const CAny& clDefaut) {
-    yv::parametres::Persistance& p = Persistance(this);
+    auto [verrou, p] = Persistance(m_pclPersistance);
     CAny r;
-    std::wstring v = p.bInit(Projet()) ? p.Charge(pszChemin, Texte(clDefaut)) : Texte(clDefaut);
+    std::wstring v = bInitialise(*this, p) ? p.Charge(pszChemin, Texte(clDefaut)) : Texte(clDefaut);
     r.SetDSTRX(v.c_str(), static_cast<int>(v.size() * sizeof(wchar_t)));
     return r;
 }
 
 bool CComposanteStandard::SupprimeParametre() {
-    yv::parametres::Persistance& p = Persistance(this);
-    return p.bInit(Projet()) && p.bSupprimeTout();
+    auto [verrou, p] = Persistance(m_pclPersistance);
+    return bInitialise(*this, p) && p.bSupprimeTout();
 }
 bool CComposanteStandard::SupprimeParametre(const wchar_t* pszChemin) {
     if (!*pszChemin) {
         yv::kit::Leve(*this, yv::datautil::erreurs::kParametreVide);
         return false;
     }
-    yv::parametres::Persistance& p = Persistance(this);
-    return p.bInit(Projet()) && p.bSupprime(pszChemin);
+    auto [verrou, p] = Persistance(m_pclPersistance);
+    return bInitialise(*this, p) && p.bSupprime(pszChemin);
 }

@@ -38,8 +38,20 @@ bool bCreeRepertoires(const std::string& chemin) {
     return stat(chemin.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-bool Persistance::bInit(const Projet& projet) {
+bool bNomProjetSur(std::wstring_view nom) {
+    return nom.find_first_of(std::wstring_view(L"/\0", 2)) == std::wstring_view::npos &&
+           nom != L"..";
+}
+
+bool Persistance::bInit(const Projet& projet, std::wstring* pRefuse) {
     if (m_bInit) return true;
+    // Deliberate behaviour: parametres-project-names (docs/deliberate-behaviour.md)
+    for (const std::wstring* n : {&projet.nom, &projet.repertoire, &projet.sousRep}) {
+        if (!bNomProjetSur(*n)) {
+            if (pRefuse) *pRefuse = *n;
+            return false;
+        }
+    }
     std::string rep = RepertoireDonnees(ini::RepertoireHome()) + "/data/";
     for (const std::wstring* n : {&projet.repertoire, &projet.sousRep}) {
         if (!n->empty()) rep += ini::VersUtf8(*n) + "/";
@@ -57,14 +69,19 @@ void Persistance::ChoisitFichier(std::wstring_view nom) {
     m_fichier = n[0] == '/' ? n : m_repertoire + n;
 }
 
-bool Persistance::bSauve(std::wstring_view chemin, std::wstring_view valeur) {
+ini::Statut Persistance::Sauve(std::wstring_view chemin, std::wstring_view valeur) {
     std::wstring section, cle;
     ini::DecoupeParametre(chemin, section, cle);
-    if (cle.empty()) return false;
+    if (cle.empty()) return ini::Statut::Ecriture;
     section = ini::NomSection(section);
     std::wstring code = ini::EncodeValeur(valeur);
-    if (ini::LitValeur(m_fichier, section.c_str(), cle.c_str(), kMarqueDefaut) == code) return true;
-    return ini::Ecrit(m_fichier, section.c_str(), cle.c_str(), code.c_str()) == ini::Statut::Ok;
+    // Deliberate behaviour: ini-names-and-values (docs/deliberate-behaviour.md)
+    if (const ini::Statut v = ini::VerifieEcriture(section.c_str(), cle.c_str(), code.c_str());
+        v != ini::Statut::Ok)
+        return v;
+    if (ini::LitValeur(m_fichier, section.c_str(), cle.c_str(), kMarqueDefaut) == code)
+        return ini::Statut::Ok;
+    return ini::Ecrit(m_fichier, section.c_str(), cle.c_str(), code.c_str());
 }
 
 std::wstring Persistance::Charge(std::wstring_view chemin, std::wstring_view defaut,
@@ -93,23 +110,24 @@ bool Persistance::bSupprime(std::wstring_view chemin) {
         if (c == L'.' || c == L'/') c = L'_';
     }
     if (nom == L"Global") return bSupprimeTout();
-    ini::Document doc;
-    if (ini::LitDocument(m_fichier, doc) != ini::Statut::Ok) return false;
-    std::wstring liste;
-    ini::Lit(doc, nullptr, nullptr, liste);
+    std::wstring nomHaut = nom;
+    for (wchar_t& c : nomHaut) c = casse::Majuscule(c);
     bool bModifie = false;
-    for (size_t d = 0; d < liste.size();) {
-        size_t f = liste.find(L"\r\n", d);
-        std::wstring s = liste.substr(d, f - d);
-        d = f + 2;
-        std::wstring haut = s, nomHaut = nom;
-        for (wchar_t& c : haut) c = casse::Majuscule(c);
-        for (wchar_t& c : nomHaut) c = casse::Majuscule(c);
-        if (haut == nomHaut || haut.rfind(nomHaut + L"_", 0) == 0)
-            bModifie |= ini::Modifie(doc, s.c_str(), nullptr, nullptr);
-    }
-    if (!bModifie) return false;
-    return ini::EcritDocument(m_fichier, doc) == ini::Statut::Ok;
+    const ini::Statut s = ini::Edite(m_fichier, [&](ini::Document& doc) {
+        std::wstring liste;
+        ini::Lit(doc, nullptr, nullptr, liste);
+        for (size_t d = 0; d < liste.size();) {
+            size_t f = liste.find(L"\r\n", d);
+            std::wstring sec = liste.substr(d, f - d);
+            d = f + 2;
+            std::wstring haut = sec;
+            for (wchar_t& c : haut) c = casse::Majuscule(c);
+            if (haut == nomHaut || haut.rfind(nomHaut + L"_", 0) == 0)
+                bModifie |= ini::Modifie(doc, sec.c_str(), nullptr, nullptr);
+        }
+        return bModifie;
+    });
+    return s == ini::Statut::Ok && bModifie;
 }
 
 bool Persistance::bSupprimeTout() {

@@ -7,11 +7,17 @@
 // A parameter path "Fenetre\Principale.Largeur" is split at its last separator ("\", "/" or
 // "."): the section is built from the first part ("Fenetre_Principale", "Global" when empty),
 // the key is the rest.  Values are stored escaped ("\\", "\n", "\r", "\t", "\_" for a space) so
-// that blanks and line breaks survive the INI format.
+// that blanks and line breaks survive the INI format.  A key or section the format cannot hold
+// ("=" or a line break in the key, a line break or "]" in the section) is refused.
+//
+// The project's names are single folder and file names: one holding "/" or a null character,
+// or one that is "..", would place the file outside the data directory and is refused.
 #pragma once
 
 #include <string>
 #include <string_view>
+
+#include "datautil/ini_core.h"
 
 namespace yv::parametres {
 
@@ -23,14 +29,17 @@ struct Projet {
 
 class Persistance {
   public:
-    // Chooses the default file (making its directory); false when no file can be named.
-    bool bInit(const Projet& projet);
+    // Chooses the default file (making its directory); false when no file can be named: then
+    // *pRefuse receives the project name that was refused, if one was.
+    bool bInit(const Projet& projet, std::wstring* pRefuse = nullptr);
     // Chooses another file; a relative name goes beside the default one.
     void ChoisitFichier(std::wstring_view nom);
     const std::string& Fichier() const { return m_fichier; }
     bool bInitialise() const { return m_bInit; }
 
-    bool bSauve(std::wstring_view chemin, std::wstring_view valeur);
+    // Ok, or why the value was not saved: Ecriture (also for an empty key), Caracteres,
+    // SectionRefusee, CleRefusee.
+    ini::Statut Sauve(std::wstring_view chemin, std::wstring_view valeur);
     // The stored value, or nullopt-like: bTrouve false and the default given back.
     std::wstring Charge(std::wstring_view chemin, std::wstring_view defaut,
                         bool* pbTrouve = nullptr);
@@ -49,5 +58,7 @@ class Persistance {
 std::string RepertoireDonnees(const std::string& home);
 // Makes a directory and its parents (mode 0700 for the ones created).
 bool bCreeRepertoires(const std::string& chemin);
+// Whether a project name can be one folder or file name of the parameters file's path.
+bool bNomProjetSur(std::wstring_view nom);
 
 }  // namespace yv::parametres

@@ -25,7 +25,7 @@ constexpr Plage kCodes[] = {
     {81600, 81610}, {81650, 81656}, {81700, 81702}, {81800, 81802}, {81812, 81815}, {81832, 81839},
     {81841, 81842}, {81844, 81846}, {81848, 81865},
     // this library's own codes, beyond the documented range
-    {81900, 81902}, {81903, 81906}, {81990, 81990},
+    {81900, 81902}, {81903, 81906}, {81930, 81933}, {81990, 81990},
     // failures of file and directory operations: 28001-28145 are their messages' own numbers
     {28001, 28005}, {28008, 28008}, {28124, 28124}, {28130, 28130}, {28135, 28136}, {28139, 28140},
     {28145, 28145}, {81910, 81917},
@@ -83,14 +83,14 @@ constexpr auto ConstruitTable() {
 }
 
 constexpr auto kTable = ConstruitTable();
-static_assert(kTable.size() == 316);
+static_assert(kTable.size() == 320);
 
 constexpr size_t nNbNiveau(int32_t e) {
     size_t n = 0;
     for (const auto& d : kTable) n += d.eNiveau == e;
     return n;
 }
-static_assert(nNbNiveau(2) == 184 && nNbNiveau(3) == 127 && nNbNiveau(1) == 2 &&
+static_assert(nNbNiveau(2) == 188 && nNbNiveau(3) == 127 && nNbNiveau(1) == 2 &&
               nNbNiveau(0x10002) == 3);
 
 }  // namespace

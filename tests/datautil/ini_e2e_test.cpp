@@ -119,6 +119,73 @@ TEST_F(DataE2E, SavedParametersRoundTrip) {
     yvhost::Project::Reset();
 }
 
+// A name or value that would be read back as other lines is refused with its own error, in
+// both languages, and the file is left as it was.
+TEST_F(DataE2E, IniWritesThatWouldAddLinesAreRefused) {
+    const std::wstring f = yvhost::Utf8ToWide(m_dir / "droits.ini");
+    EXPECT_TRUE(C(L"INIEcrit", {S(L"App"), S(L"user"), S(L"alice"), S(f)}).value.integer);
+    const std::string avant = Contenu(m_dir / "droits.ini");
+    struct Cas {
+        std::wstring section, cle, valeur;
+        uint32_t code;
+        std::wstring nomite;  // in the message
+        const wchar_t* en;
+        const wchar_t* fr;
+    };
+    const Cas cas[] = {
+        {L"App", L"user", L"bob\n[Admin]\nisAdmin = 1", 81932, L"user", L"value of the key",
+         L"valeur de la clé"},
+        {L"App\n[Admin]", L"isAdmin", L"1", 81930, L"App\n[Admin]", L"section name",
+         L"nom de section"},
+        {L"App", L"isAdmin = 1\n[Admin]\nisAdmin", L"1", 81931, L"isAdmin = 1", L"key", L"clé"},
+        {L"App", L"user=bob", L"1", 81931, L"user=bob", L"key", L"clé"},
+    };
+    for (const char* langue : {"en", "fr"}) {
+        m_host.SetLanguage(langue);
+        for (const Cas& c : cas) {
+            SCOPED_TRACE(yvhost::WideToUtf8(c.cle) + " " + langue);
+            auto r = C(L"INIEcrit", {S(c.section), S(c.cle), S(c.valeur), S(f)});
+            EXPECT_FALSE(r.value.integer);
+            EXPECT_EQ(r.code, c.code);
+            EXPECT_EQ(r.level, 2);
+            EXPECT_NE(r.message.find(c.nomite), std::wstring::npos)
+                << yvhost::WideToUtf8(r.message);
+            EXPECT_NE(r.message.find(langue == std::string("en") ? c.en : c.fr), std::wstring::npos)
+                << yvhost::WideToUtf8(r.message);
+            EXPECT_EQ(Contenu(m_dir / "droits.ini"), avant);
+            EXPECT_EQ(C(L"INILit", {S(L"Admin"), S(L"isAdmin"), S(L"0"), S(f)}).value.text, L"0");
+        }
+    }
+    m_host.SetLanguage("fr");
+    // Saved parameters escape their values, so only names are refused.
+    yvhost::Project::Set(L"Droits", L"", L"");
+    C(L"SauveParametre", {S(L"Compte\\user"), S(L"bob\n[Admin]\nisAdmin = 1")});
+    EXPECT_EQ(C(L"ChargeParametre", {S(L"Compte.user")}).value.text, L"bob\n[Admin]\nisAdmin = 1");
+    EXPECT_EQ(C(L"SauveParametre", {S(L"k\n[Admin]\nisAdmin"), S(L"1")}).code, 81931u);
+    EXPECT_EQ(C(L"SauveParametre", {S(L"Admin]\\isAdmin"), S(L"1")}).code, 81930u);
+    EXPECT_EQ(C(L"ChargeParametre", {S(L"Admin\\isAdmin"), S(L"0")}).value.text, L"0");
+    yvhost::Project::Reset();
+}
+
+// Project names that would place the parameters file outside the data directory: refused by
+// the host's setters, and by the library when they come from elsewhere (the environment).
+TEST_F(DataE2E, ProjectNamesThatClimbOutAreRefused) {
+    EXPECT_FALSE(yvhost::Project::Set(L"../../victim", L"", L""));
+    EXPECT_FALSE(yvhost::Project::SetItem(12, L".."));
+    EXPECT_FALSE(yvhost::Project::SetItem(13, L"a/b"));
+    EXPECT_TRUE(yvhost::Project::SetItem(13, L"a..b"));
+    yvhost::Project::Reset();
+    std::ofstream(m_dir / "victim.ini") << "[Global]\nk = garde\n";
+    Environnement projet("YV_PROJECT", "../../victim");
+    auto r = C(L"SauveParametre", {S(L"k"), S(L"v")});
+    EXPECT_EQ(r.code, 81933u);
+    EXPECT_NE(r.message.find(L"../../victim"), std::wstring::npos);
+    EXPECT_EQ(C(L"SupprimeParametre", {S(L"Global")}).code, 81933u);
+    EXPECT_EQ(C(L"SupprimeParametre", {}).code, 81933u);
+    EXPECT_EQ(C(L"ChargeParametre", {S(L"k"), S(L"défaut")}).value.text, L"défaut");
+    EXPECT_EQ(Contenu(m_dir / "victim.ini"), "[Global]\nk = garde\n");
+}
+
 TEST_F(DataE2E, GeneratorsAndTheirErrors) {
     struct Cas {
         const wchar_t* f;
@@ -226,6 +293,14 @@ TEST(ProjetYv, OptionsNameTheParametersFile) {
     EXPECT_EQ(yvtest::LanceYv({"ChargeParametre", "Fenetre.Largeur", "-"}, "", env).out, "-\n");
 
     EXPECT_EQ(yvtest::LanceYv({"--project"}, "", env).nStatut, 2);
+    // Names that would climb out of the data directory: a usage error, nothing written.
+    for (const char* option : {"--project", "--project-item12", "--project-item13"}) {
+        const yvtest::YvSortie s =
+            yvtest::LanceYv({option, "../../../../victim", "SauveParametre", "k", "v"}, "", env);
+        EXPECT_EQ(s.nStatut, 2) << option;
+        EXPECT_NE(s.err.find(option), std::string::npos) << s.err;
+    }
+    EXPECT_EQ(yvtest::RunProgram({"find", dir.path, "-name", "victim*"}), "");
     EXPECT_NE(yvtest::LanceYv({"--help"}).out.find("--project-item12"), std::string::npos);
 }
 

@@ -67,11 +67,57 @@ TEST(IniRead, RulesTable) {
          "key names"},
         {L"vide", nullptr, Statut::Introuvable, L"", "empty section"},
     };
+    const Index index = Indexe(doc);
     for (const Cas& c : cas) {
         std::wstring r;
         EXPECT_EQ(Lit(doc, c.section, c.cle, r), c.statut) << c.pourquoi;
         EXPECT_EQ(r, c.attendu) << c.pourquoi;
+        EXPECT_EQ(Lit(doc, index, c.section, c.cle, r), c.statut) << c.pourquoi << " (index)";
+        EXPECT_EQ(r, c.attendu) << c.pourquoi << " (index)";
     }
+}
+
+// The index answers what reading line by line answers, on the lines that make key matching
+// subtle: a key is any prefix of a line followed by "=", a space or a tab, on a line that holds
+// an "=", in the first section of that name.
+TEST(IniRead, IndexAgreesWithLineByLine) {
+    const std::string fichier =
+        "a b = 1\n"
+        "[S]\n"
+        "x=1 2 = 3\n"
+        "a b = 2\n"
+        "a\tc = 3\n"
+        "  [t] not a key = 4\n"
+        "=vide\n"
+        " lead = 5\r\n"
+        "\xC9t\xE9 = 6\n"
+        ":a = 7\n"
+        "[s]\n"
+        "a = second section of that name\n"
+        "[T]\n"
+        "a=8\n"
+        "sans egal\n";
+    const Document doc = Decode(fichier);
+    const Index index = Indexe(doc);
+    const wchar_t* sections[] = {L"S", L"s", L"t", L"T", L"absent", L"", L" [t"};
+    const wchar_t* cles[] = {L"a",     L"a b",       L"a b ",      L"a\tc",   L"x",
+                             L"x=1",   L"x=1 2",     L"X=1",       L"",       L" lead",
+                             L"lead",  L"\xC9T\xC9", L"\xE9t\xE9", L":a",     L"=",
+                             L"=vide", L"sans",      L"b",         L"a b = 2"};
+    for (const wchar_t* sec : sections) {
+        for (const wchar_t* cle : cles) {
+            std::wstring attendu, lu;
+            const Statut s = Lit(doc, sec, cle, attendu);
+            EXPECT_EQ(Lit(doc, index, sec, cle, lu), s)
+                << yv::ini::VersUtf8(sec) << " / " << yv::ini::VersUtf8(cle);
+            EXPECT_EQ(lu, attendu) << yv::ini::VersUtf8(sec) << " / " << yv::ini::VersUtf8(cle);
+        }
+    }
+    std::wstring r;
+    ASSERT_EQ(Lit(doc, index, L"s", L"x=1", r), Statut::Ok);
+    EXPECT_EQ(r, L"1 2 = 3");
+    ASSERT_EQ(Lit(doc, index, L"S", L"a", r), Statut::Ok);
+    EXPECT_EQ(r, L"2");
 }
 
 TEST(IniRead, ByteOrderMarksAndAnsi) {
@@ -156,6 +202,43 @@ TEST(IniWrite, FailedWriteLeavesTheOldFileOnBadText) {
     EXPECT_EQ(Ecrit(f, L"A", L"k", L"\u65E5"), Statut::Caracteres);
     EXPECT_EQ(Contenu(f), "[A]\nk = 1\n");
     EXPECT_EQ(Ecrit(dir / "missing/dir.ini", L"A", L"k", L"1"), Statut::Ecriture);
+}
+
+// A name or value that would be read back as other lines is refused, and the file is left as
+// it was: the text after a line break would become lines of its own.
+TEST(IniWrite, NamesAndValuesTheFormatCannotHold) {
+    ScratchDir dir;
+    const std::string f = dir / "app.ini";
+    const std::string avant = "[App]\nuser = alice\n";
+    struct Cas {
+        const wchar_t* section;
+        const wchar_t* cle;
+        const wchar_t* valeur;
+        Statut statut;
+    };
+    const Cas cas[] = {
+        {L"App", L"user", L"bob\n[Admin]\nisAdmin = 1", Statut::ValeurRefusee},
+        {L"App", L"user", L"bob\r[Admin]", Statut::ValeurRefusee},
+        {L"App]\n[Admin", L"isAdmin", L"1", Statut::SectionRefusee},
+        {L"Admin]x", L"isAdmin", L"1", Statut::SectionRefusee},  // read back as [Admin]
+        {L"App", L"k\n[Admin]\nisAdmin", L"1", Statut::CleRefusee},
+        {L"App", L"k\risAdmin", L"1", Statut::CleRefusee},
+        {L"App", L"isAdmin=1", L"", Statut::Ok},        // an empty value removes: nothing to refuse
+        {L"App", L"user=x", L"v", Statut::CleRefusee},  // read back as user's value "x = v"
+        {L"App", L"[Admin]", L"1", Statut::CleRefusee},
+        {L"App", L" \t[Admin]", L"1", Statut::CleRefusee},
+    };
+    for (const Cas& c : cas) {
+        Ecris(f, avant);
+        const wchar_t* valeur = *c.valeur ? c.valeur : nullptr;
+        EXPECT_EQ(VerifieEcriture(c.section, c.cle, valeur), c.statut) << VersUtf8(c.cle);
+        EXPECT_EQ(Ecrit(f, c.section, c.cle, valeur), c.statut) << VersUtf8(c.cle);
+        EXPECT_EQ(Contenu(f), avant) << VersUtf8(c.cle);
+        EXPECT_EQ(LitValeur(f, L"Admin", L"isAdmin", L"absent"), L"absent");
+    }
+    // What the format holds: "]" and "=" in values, "[" inside names.
+    ASSERT_EQ(Ecrit(f, L"a[b", L"c]d", L"[x] = y"), Statut::Ok);
+    EXPECT_EQ(LitValeur(f, L"A[B", L"C]D", L"?"), L"[x] = y");
 }
 
 TEST(IniPeer, ConfigparserFilesBothWays) {

@@ -51,11 +51,11 @@ TEST_F(Parametres, FileValuesAndSections) {
     struct stat st {};
     ASSERT_EQ(stat((m_dir.path + "/data/Societe").c_str(), &st), 0);
     const std::wstring valeur = L"deux mots\tet\r\nune ligne \\ fin ";
-    ASSERT_TRUE(p.bSauve(L"Fenetre\\Principale.Texte", valeur));
-    ASSERT_TRUE(p.bSauve(L"Largeur", L"640"));
-    ASSERT_TRUE(p.bSauve(L"Global\\Hauteur", L"480"));
-    ASSERT_TRUE(p.bSauve(L"Fenetre\\Autre", L"x"));
-    ASSERT_TRUE(p.bSauve(L"Fenetre\\Principale.Largeur", L"5"));
+    ASSERT_EQ(p.Sauve(L"Fenetre\\Principale.Texte", valeur), yv::ini::Statut::Ok);
+    ASSERT_EQ(p.Sauve(L"Largeur", L"640"), yv::ini::Statut::Ok);
+    ASSERT_EQ(p.Sauve(L"Global\\Hauteur", L"480"), yv::ini::Statut::Ok);
+    ASSERT_EQ(p.Sauve(L"Fenetre\\Autre", L"x"), yv::ini::Statut::Ok);
+    ASSERT_EQ(p.Sauve(L"Fenetre\\Principale.Largeur", L"5"), yv::ini::Statut::Ok);
     EXPECT_EQ(p.Charge(L"Fenetre\\Principale.Texte", L"?"), valeur);
     EXPECT_EQ(p.Charge(L"Global.Largeur", L"?"), L"640");
     EXPECT_EQ(p.Charge(L"Hauteur", L"?"), L"480");
@@ -84,6 +84,67 @@ TEST_F(Parametres, FileValuesAndSections) {
     EXPECT_EQ(p.Fichier(), m_dir.path + "/data/Societe/autre.ini");
     p.ChoisitFichier(L"/tmp/x.ini");
     EXPECT_EQ(p.Fichier(), "/tmp/x.ini");
+}
+
+// Each project name is one folder or file name: a name that would climb out of the data
+// directory is refused before anything is made.
+TEST_F(Parametres, ProjectNamesStayInTheDataDirectory) {
+    const std::wstring nul(L"p\0q", 3);
+    struct Cas {
+        Projet projet;
+        std::wstring refuse;  // empty: accepted
+    };
+    const Cas cas[] = {
+        {{L"../../../../victim", L"", L""}, L"../../../../victim"},
+        {{L"p", L"..", L""}, L".."},
+        {{L"p", L"", L".."}, L".."},
+        {{L"p", L"a/b", L""}, L"a/b"},
+        {{L"p", L"", L"/etc"}, L"/etc"},
+        {{nul, L"", L""}, nul},
+        {{L"..", L"", L""}, L".."},
+        {{L"a..b", L".x", L"..y"}, L""},
+    };
+    for (const Cas& c : cas) {
+        Persistance p;
+        std::wstring refuse;
+        const bool bAccepte = p.bInit(c.projet, &refuse);
+        EXPECT_EQ(bAccepte, c.refuse.empty()) << yv::ini::VersUtf8(c.refuse);
+        EXPECT_EQ(refuse, c.refuse);
+        if (bAccepte)
+            EXPECT_EQ(p.Fichier(), m_dir.path + "/data/.x/..y/a..b.ini");
+        else
+            EXPECT_TRUE(p.Fichier().empty());
+    }
+    struct stat st {};
+    EXPECT_NE(stat((m_dir.path + "/victim.ini").c_str(), &st), 0);
+}
+
+// Parameter names that the INI format cannot hold are refused; values are escaped, so any
+// value is saved.
+TEST_F(Parametres, NamesTheFormatCannotHold) {
+    Persistance p;
+    ASSERT_TRUE(p.bInit({L"Noms", L"", L""}));
+    ASSERT_EQ(p.Sauve(L"Droits\\user", L"alice"), yv::ini::Statut::Ok);
+    const std::string avant = Contenu(p.Fichier());
+    struct Cas {
+        const wchar_t* chemin;
+        yv::ini::Statut statut;
+    };
+    const Cas cas[] = {
+        {L"k\n[Admin]\nisAdmin", yv::ini::Statut::CleRefusee},
+        {L"Droits\\user=x", yv::ini::Statut::CleRefusee},
+        {L"Droits\\[Admin]", yv::ini::Statut::CleRefusee},
+        {L"a\n[Admin]\\isAdmin", yv::ini::Statut::SectionRefusee},
+        {L"Admin]x\\isAdmin", yv::ini::Statut::SectionRefusee},
+    };
+    for (const Cas& c : cas) {
+        EXPECT_EQ(p.Sauve(c.chemin, L"1"), c.statut) << yv::ini::VersUtf8(c.chemin);
+        EXPECT_EQ(Contenu(p.Fichier()), avant) << yv::ini::VersUtf8(c.chemin);
+    }
+    EXPECT_EQ(p.Charge(L"Admin\\isAdmin", L"absent"), L"absent");
+    ASSERT_EQ(p.Sauve(L"Droits\\user", L"bob\n[Admin]\nisAdmin = 1"), yv::ini::Statut::Ok);
+    EXPECT_EQ(p.Charge(L"Droits\\user", L"?"), L"bob\n[Admin]\nisAdmin = 1");
+    EXPECT_EQ(p.Charge(L"Admin\\isAdmin", L"absent"), L"absent");
 }
 
 // Network shares are told by their file system type; a local file, or a file still to be

@@ -159,6 +159,20 @@ TEST_F(YvCli, JsonBatchObjectsAndCompoundValues) {
     EXPECT_EQ(p.out.size(), 9u) << p.out;
 }
 
+// A text that reads as an integer goes to an integer parameter rather than naming a procedure:
+// fListeFichier(mask, 16) lists with details (flDetail); a name still picks the procedure.
+TEST_F(YvCli, IntegerTextBeforeProcedureName) {
+    const std::string file = m_dir + "/result";
+    std::ofstream(file) << "x";
+    Outcome r = Yv({"fListeFichier", m_dir + "/*", "16"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("result"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("call "), std::string::npos) << r.out;
+    r = Yv({"fListeFichier", m_dir + "/*", "record"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("call record"), std::string::npos) << r.out;
+}
+
 TEST_F(YvCli, ListingsAndSyntax) {
     Outcome r = Yv({"--list"});
     EXPECT_EQ(r.status, 0);

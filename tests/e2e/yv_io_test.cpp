@@ -47,7 +47,8 @@ class YvIo : public ::testing::Test {
         m_dir = tmpl;
     }
     void TearDown() override {
-        for (const std::string& f : m_files) std::remove(f.c_str());
+        // Last made first: files before the folders that hold them.
+        for (auto f = m_files.rbegin(); f != m_files.rend(); ++f) std::remove(f->c_str());
         rmdir(m_dir.c_str());
     }
     std::string File(const std::string& name, const std::string& content) {
@@ -64,12 +65,15 @@ class YvIo : public ::testing::Test {
         return yvtest::LanceYv(args, input);
     }
     std::string m_dir;
+    std::string m_fifo;
     std::vector<std::string> m_files;
 };
 
 // "123456789" has the well-known CRC-32 0xCBF43926 (printed as a signed 32-bit integer).
 TEST_F(YvIo, FileArguments) {
     const std::string digits = File("digits", "123456789");
+    m_fifo = Path("fifo");
+    ASSERT_EQ(mkfifo(m_fifo.c_str(), 0600), 0);
     const std::string empty = File("empty", "");
     struct Case {
         std::vector<std::string> args;
@@ -84,6 +88,15 @@ TEST_F(YvIo, FileArguments) {
         // An unreadable input is the call's failure (1), not a usage error.
         {{"sCalculeCrc32", "@" + m_dir + "/missing"}, 1, "", "yv: argument 1: cannot read "},
         {{"sCalculeCrc32", "@" + m_dir}, 1, "", "yv: argument 1: cannot read "},
+        // A device or a FIFO is refused at once, never read nor waited on.
+        {{"sCalculeCrc32", "@/dev/zero"},
+         1,
+         "",
+         "yv: argument 1: cannot read /dev/zero: not a regular file"},
+        {{"sCalculeCrc32", "@" + m_fifo},
+         1,
+         "",
+         "yv: argument 1: cannot read " + m_fifo + ": not a regular file"},
     };
     for (const auto& c : cases) {
         const auto r = Yv(c.args);
@@ -91,6 +104,10 @@ TEST_F(YvIo, FileArguments) {
         EXPECT_EQ(r.out, c.out) << c.args[1];
         EXPECT_EQ(r.err.substr(0, c.errPrefix.size()), c.errPrefix) << c.args[1];
     }
+    // @- is standard input, read as a stream.
+    const auto r = Yv({"sCalculeCrc32", "@-"}, "123456789");
+    EXPECT_EQ(r.nStatut, 0) << r.err;
+    EXPECT_EQ(r.out, "-873187034\n");
 }
 
 // Results larger than the pieces they are written in: raw bytes to -o, the same result as hex
@@ -206,20 +223,110 @@ TEST_F(YvIo, WriteFailures) {
     }
 }
 
-// A file beyond what a buffer holds (2 GiB) is refused at once with its size, not read, on
-// 32-bit builds too.  The file is sparse: it takes no room on the disk.
-TEST_F(YvIo, FileLargerThanABuffer) {
-    const std::string big = Path("big");
-    const int fd = ::open(big.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_LARGEFILE, 0600);
-    ASSERT_GE(fd, 0);
-    const bool sized = ::ftruncate64(fd, (int64_t{1} << 31) + 4096) == 0;
-    ::close(fd);
-    if (!sized) GTEST_SKIP() << "this file system cannot hold a sparse 2 GiB file";
-    const auto r = Yv({"sCalculeCrc32", "@" + big});
-    EXPECT_EQ(r.nStatut, 1);
-    EXPECT_NE(r.err.find("the file has 2147487744 bytes, a buffer holds at most"),
+// A file beyond what an @file argument takes (1 GiB) is refused at once with its size, not
+// read, on 32-bit builds too: just beyond, and beyond what a buffer holds (2 GiB).  The files
+// are sparse: they take no room on the disk.
+TEST_F(YvIo, FileLargerThanAnArgument) {
+    for (const int64_t size : {(int64_t{1} << 30) + 1, (int64_t{1} << 31) + 4096}) {
+        const std::string big = Path("big" + std::to_string(size));
+        const int fd = ::open(big.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_LARGEFILE, 0600);
+        ASSERT_GE(fd, 0);
+        const bool sized = ::ftruncate64(fd, size) == 0;
+        ::close(fd);
+        if (!sized) GTEST_SKIP() << "this file system cannot hold a sparse 2 GiB file";
+        const auto r = Yv({"sCalculeCrc32", "@" + big});
+        EXPECT_EQ(r.nStatut, 1);
+        EXPECT_NE(r.err.find("the file has " + std::to_string(size) +
+                             " bytes, an @file argument takes at most 1073741824"),
+                  std::string::npos)
+            << r.err;
+    }
+}
+
+// Input without end: a batch line that never ends (an endless device, or a sparse file of
+// zeros) stops the batch with a message, after the answers to the lines before it.
+TEST_F(YvIo, BatchLineWithoutEnd) {
+    auto r = Yv({"--json", "--batch", "/dev/zero"});
+    EXPECT_EQ(r.nStatut, 1) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find("yv: line 1 of /dev/zero is longer than 268435456 bytes"),
               std::string::npos)
         << r.err;
+    const std::string batch = File("batch", "[\"EstPair\", 2]\n[\"EstPair\", 3]\n");
+    const int fd = ::open(batch.c_str(), O_WRONLY);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::ftruncate64(fd, int64_t{300} << 20), 0);
+    ::close(fd);
+    r = Yv({"--json", "--batch", batch});
+    EXPECT_EQ(r.nStatut, 1) << r.err;
+    EXPECT_EQ(r.out,
+              "{\"result\":true,\"type\":1,\"error\":null}\n"
+              "{\"result\":false,\"type\":1,\"error\":null}\n");
+    EXPECT_NE(r.err.find("line 3 of " + batch + " is longer than"), std::string::npos) << r.err;
+}
+
+// Lines that cost far more to read than their length: too many values for the memory, an
+// object of many members (compared pairwise, they took quadratic time).  Each is answered with
+// an error, and the batch goes on.
+TEST_F(YvIo, BatchLinesOfManyValues) {
+    std::string values = "[\"EstPair\", {\"array\": [0";
+    for (int i = 0; i < (1 << 21); ++i) values += ",0";
+    values += "]}]\n";
+    std::string members = "[\"EstPair\", {\"m0\": 0";
+    for (int i = 1; i < 200000; ++i) members += ", \"m" + std::to_string(i) + "\": 0";
+    members += "}]\n";
+    const auto r = Yv({"--json", "--batch", "-"}, values + members + "[\"EstPair\", 2]\n");
+    EXPECT_EQ(r.nStatut, 0) << r.err;
+    const size_t first = r.out.find('\n'), second = r.out.find('\n', first + 1);
+    ASSERT_NE(second, std::string::npos) << r.out;
+    EXPECT_NE(r.out.substr(0, first).find("too many values"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.substr(first, second - first).find("\"usage\":true"), std::string::npos)
+        << r.out.substr(first, 300);
+    EXPECT_EQ(r.out.substr(second + 1), "{\"result\":true,\"type\":1,\"error\":null}\n");
+}
+
+// Table files: a regular file only, never waited on.
+TEST_F(YvIo, TableFilesAreRegularFiles) {
+    const std::string fifo = Path("table.fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& path : {std::string("/dev/zero"), fifo}) {
+        const auto r = Yv({"TableVersTexte", "table:" + path});
+        EXPECT_EQ(r.nStatut, 2) << path;
+        EXPECT_NE(r.err.find("cannot read " + path + ": not a regular file"), std::string::npos)
+            << r.err;
+    }
+    const auto r = Yv({"TableVersTexte", "table:" + File("t.csv", "a,b\n1,2\n")});
+    EXPECT_EQ(r.nStatut, 0) << r.err;
+}
+
+// Elements of a project library: regular files reached without following any link, so a link
+// inside the library never leads outside it.
+TEST_F(YvIo, LibraryElementsFollowNoLink) {
+    const std::string lib = Path("lib");
+    ASSERT_EQ(::mkdir(lib.c_str(), 0700), 0);
+    ASSERT_EQ(::mkdir(Path("lib/sub").c_str(), 0700), 0);
+    const std::string secret = File("secret", "secret");
+    File("lib/ok.bin", "ok");
+    File("lib/sub/ok.bin", "sub");
+    ASSERT_EQ(::symlink(secret.c_str(), Path("lib/link").c_str()), 0);
+    ASSERT_EQ(::symlink(m_dir.c_str(), Path("lib/dirlink").c_str()), 0);
+    ASSERT_EQ(mkfifo(Path("lib/fifo").c_str(), 0600), 0);
+    const std::vector<std::string> env = {"YV_PROJECT_LIBRARY=" + lib};
+    struct Case {
+        std::string name;
+        int status;
+        std::string out;
+    } cases[] = {
+        {"YVL:ok.bin", 0, "6f6b\n"}, {"YVL:sub/ok.bin", 0, "737562\n"},
+        {"YVL:link", 1, "\n"},       {"YVL:dirlink/secret", 1, "\n"},
+        {"YVL:fifo", 1, "\n"},       {"YVL:sub", 1, "\n"},
+    };
+    for (const Case& c : cases) {
+        const auto r = yvtest::LanceYv({"fChargeBuffer", c.name}, "", env);
+        EXPECT_EQ(r.nStatut, c.status) << c.name << ": " << r.err;
+        EXPECT_EQ(r.out, c.out) << c.name;
+        if (c.status) EXPECT_NE(r.err.find("error 81917"), std::string::npos) << r.err;
+    }
 }
 
 // 100,000 calls in one batch: every answer present, in order, from a file and through a pipe

@@ -28,6 +28,8 @@ static_assert(sizeof(BlockHeader) == 16);
 
 // Largest capacity the allocator grants (bytes).
 inline constexpr uint32_t kMaxBlockCapacity = 0x7FFFFFF0u;
+// Largest file an "@path" argument reads (NewFileBlock): 1 GiB.
+inline constexpr uint32_t kMaxFileArgument = 1u << 30;
 // Failure code answered by the allocator slots (memory or size limit).
 inline constexpr int kAllocFailure = 108;
 
@@ -53,9 +55,11 @@ void ReleaseBlock(void* payload);
 // Blocks holding a copy of the given content, count 1, terminated with a 32-bit zero.
 void* NewWideBlock(std::wstring_view text);
 void* NewByteBlock(std::string_view bytes);
-// A block holding the bytes of the file at `path` (length set, terminated).  A regular file is
-// read with one allocation of its size; a pipe or device grows the block as it reads.  Null with
-// a reason in `error` when the file cannot be opened or read, or does not fit a block.
+// A block holding the bytes of the file at `path` (length set, terminated), at most
+// kMaxFileArgument bytes.  A regular file is read with one allocation of its size, a larger one
+// is refused before any reading; "-" is standard input, read as a stream that grows the block.
+// Any other file (FIFO, device, socket) is refused without being waited on.  Null with a reason
+// in `error` when the file cannot be opened or read, or is refused.
 void* NewFileBlock(const std::string& path, std::string* error);
 
 // Content of a block (null reads as empty).  Wide lengths are bytes / 4, except in a block

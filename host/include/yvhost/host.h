@@ -384,7 +384,8 @@ class Host {
     // A table control built from a CSV or TSV file whose first line holds the column titles
     // (tab-separated when the first line holds a tab, else comma-separated, with RFC 4180
     // quotes; UTF-8).  `name` receives the control's name (the path as given), which functions
-    // taking a table control are given as text.  False with a reason when the file does not read.
+    // taking a table control are given as text.  False with a reason when the file does not read,
+    // is not a regular file or holds more than 256 MiB.
     bool OpenTable(const std::string& path, std::wstring* name, std::string* usage);
 
     // Whether the library bound the host's conversion service (bInitJXConvFromVM answered true).

@@ -5,7 +5,8 @@
 // Strings are decoded to wide text; escaped surrogate pairs are combined and a lone surrogate is
 // refused, as is raw invalid UTF-8 and any control character inside a string.  Objects keep their
 // members in order; a repeated key is refused.  Nesting is limited to `kMaxDepth` levels so that
-// hostile input cannot exhaust the stack.
+// hostile input cannot exhaust the stack, and a document to `kMaxValues` values so that it cannot
+// exhaust the memory (a value takes about a hundred bytes, whatever its text).
 #pragma once
 
 #include <cstdint>
@@ -36,6 +37,7 @@ struct Value {
 };
 
 inline constexpr int kMaxDepth = 64;
+inline constexpr size_t kMaxValues = size_t{1} << 21;
 
 // Parses `text`; on failure returns false and describes the fault (with its byte offset).
 bool Parse(std::string_view text, Value* out, std::string* error);

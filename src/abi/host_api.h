@@ -86,6 +86,47 @@ enum : unsigned {
     kSlotAdresseVariable = 22,
     kSlotEcritureVariable = 23,
 };
+// Numbers the component's slot 7 (pQueryProxy) answers; any other number gives null.
+enum : int {
+    kProxyZoneMemoire = 1,  // a new memory-zone interface (zonememoire:: below)
+    kProxyPersistance = 2,  // the component's persistence object (persistance:: below)
+};
+}  // namespace compo
+
+// Objects a component hands to other components through its slot 7.  Each comes with one
+// reference for the caller, who gives it back through slot 7 of the object.  Their tables begin
+// as the component's does, with the three version queries and three empty slots, then AddRef and
+// Release; their operations follow.  An operation clears the component's error object, runs the
+// standard function it is named after, and copies the component's error into the caller's
+// error object (a CXError, when the pointer is not null): level 1 there means success.  A slot
+// that gives a CAny gives it by value, as a C++ member function returning the class does (the
+// caller passes the place of the result).  An object whose component has been destroyed fails
+// every operation with level 3.
+namespace objet {
+enum : unsigned {
+    kSlotVersion = 0,        // () -> 1
+    kSlotCompatibilite = 1,  // () -> 1
+    kSlotNumeroDll = 2,      // () -> 8
+    kSlotAddRef = 6,         // () -> references held after the call
+    kSlotRelease = 7,        // () -> references left; the object goes at 0
+};
+}
+// The memory-zone interface: memory tables by name (null: the default table).
+namespace zonememoire {
+enum : unsigned {
+    kSlotRecupere = 8,    // (const wchar_t* table, int32 position, CXError*) -> CAny (MemRecupere)
+    kSlotOccurrence = 9,  // (const wchar_t* table, CXError*) -> int32 (MemOccurrence)
+    kSlotExiste = 10,     // (const wchar_t* table, CXError*) -> int, 1 when it exists (MemExiste)
+};
+}
+// The persistence object: the calling program's saved parameters, as SauveParametre,
+// ChargeParametre and SupprimeParametre keep them.
+namespace persistance {
+enum : unsigned {
+    kSlotSauve = 8,      // (const wchar_t* path, const wchar_t* value, CXError*) -> int, 1 saved
+    kSlotCharge = 9,     // (const wchar_t* path, const wchar_t* default, CXError*) -> CAny
+    kSlotSupprime = 10,  // (const wchar_t* path, or null for every parameter, CXError*) -> int
+};
 }
 
 // ------------------------------------------------------------------------------ slot calling
@@ -172,9 +213,9 @@ struct STInfoLangue {
 //   buffers: the payload pointer of a shared block (null when empty; a host argument lends its
 //   reference for the call); 110 wide and 18 8-bit owned strings: a pointer to the text.
 struct STAnyHote {
-    uint32_t dwReserve;     // 0
+    uint32_t dwReserve;      // 0
     alignas(8) void* pVtbl;  // the implementation table of whoever built the value
-    uint16_t nType;         // low byte the type code, high byte flags
+    uint16_t nType;          // low byte the type code, high byte flags
     alignas(8) uint8_t abyValeur[40];
 };
 
@@ -410,9 +451,22 @@ enum : unsigned {
 }
 
 // -------------------------------------------------------------------------- memory report
+// The interface given with Execution(5238): the library reports each thing it holds through
+// slot 3 with (object, kind, size, name).  The object only tells things apart; the name is a
+// wide string valid during the call.
 namespace dump {
-enum : unsigned { kSlotRapporte = 3 };  // (object, kind, size, name or object)
+enum : unsigned { kSlotRapporte = 3 };
+enum : int32_t {
+    kGenreFichier = 17,       // an open file handle: size kTailleFichier, the file's name
+    kGenreZonePartagee = 18,  // the handle of a shared-memory zone: the zone's size and name
+    kGenreTableMemoire = 19,  // a memory table: the bytes of its live records, its name
+};
+inline constexpr intptr_t kTailleFichier = 1044;
+inline void Rapporte(void* piDump, const void* pObjet, int32_t nGenre, intptr_t nTaille,
+                     const wchar_t* pszNom) {
+    CallSlot<void>(piDump, kSlotRapporte, pObjet, nGenre, nTaille, pszNom);
 }
+}  // namespace dump
 
 // --------------------------------------------------------------------- archive component
 // The archive component ("RadoDor"): library shop slot 13 with (3, 42, 2, 1, L"RadoDor", 8,

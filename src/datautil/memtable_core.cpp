@@ -229,6 +229,48 @@ CleVue Vue(const Champ& c) {
     return v;
 }
 
+// Copies of keys that must outlive the read that gave them.  The copies go into blocks that
+// never move, so a view into the arena stays valid until the arena is emptied.
+class Arene {
+  public:
+    // Copies the bytes and gives their new place; false when memory runs out.
+    bool bCopie(std::span<const std::byte> o, std::span<const std::byte>& copie) {
+        if (o.empty()) {
+            copie = {};
+            return true;
+        }
+        if (o.size() > m_libre) {
+            // Blocks double from 4 KB up to 1 MB: a few keys cost little, many cost few blocks.
+            const size_t n = std::max(o.size(), std::clamp(2 * m_taille, kPremierBloc, kBloc));
+            std::unique_ptr<std::byte[]> bloc(new (std::nothrow) std::byte[n]);
+            if (!bloc) return false;
+            try {
+                m_blocs.push_back(std::move(bloc));
+            } catch (...) {
+                return false;
+            }
+            m_libre = n;
+            m_taille = n;
+        }
+        std::byte* p = m_blocs.back().get() + (m_taille - m_libre);
+        std::memcpy(p, o.data(), o.size());
+        m_libre -= o.size();
+        copie = {p, o.size()};
+        return true;
+    }
+    void Vide() {
+        m_blocs.clear();
+        m_libre = m_taille = 0;
+    }
+
+  private:
+    static constexpr size_t kPremierBloc = size_t{4} << 10;
+    static constexpr size_t kBloc = size_t{1} << 20;
+    std::vector<std::unique_ptr<std::byte[]>> m_blocs;
+    size_t m_libre = 0;   // bytes left in the last block
+    size_t m_taille = 0;  // size of the last block
+};
+
 }  // namespace
 
 class Table {
@@ -261,8 +303,18 @@ class Table {
     // non-numeric order: a first binary search over this compact array narrows the search to
     // the keys sharing the searched prefix.
     std::vector<uint64_t> prefixes;
+    // The keys of the records in the file that vueTriee shows: a read of the file may remap
+    // it, and a view into the old mapping would then point at nothing.
+    Arene clesFichier;
 
     ~Table() { std::free(zone); }
+
+    // Forgets the views kept on keys: called whenever the index, the zone or the file changes.
+    void OublieVues() {
+        vueTriee.clear();
+        prefixes.clear();
+        clesFichier.Vide();
+    }
 
     // Address of the record at index entry v (its bytes after the length word), or null.
     const std::byte* pEnregistrement(uint64_t v, uint32_t& longueur) {
@@ -294,6 +346,25 @@ class Table {
         e.valeur.cType = static_cast<char>(p[4 + k]);
         e.valeur.octets = {p + 7 + k, n};
         return true;
+    }
+    // The key of index entry v, seen where it stays put as long as the views are kept: a
+    // record of the zone in place (the zone moves only when it grows, and growing forgets the
+    // views), a record of the file copied into the arena.
+    Statut CleStable(uint64_t v, Arene& arene, Champ& cle) {
+        Enregistrement e;
+        if (!bDecoupe(v, e)) return Statut::Fichier;
+        cle = e.cle;
+        if (v >= capacite && !arene.bCopie(e.cle.octets, cle.octets)) return Statut::Memoire;
+        return Statut::Ok;
+    }
+    // Sum of the bytes of the records the index reaches, length words included.
+    uint64_t nOctetsVivants() {
+        uint64_t total = 0;
+        for (int32_t i = 0; i < index.nNombre(); ++i) {
+            uint32_t l = 0;
+            if (pEnregistrement(index[i], l)) total += uint64_t{l} + 4;
+        }
+        return total;
     }
     void Hors(bool bAvant) {
         trouve = false;
@@ -437,6 +508,7 @@ Statut Contexte::Ajoute(const wchar_t* pszNom, const Champ& cle, const Champ& va
                 t->croissances < kCroissancesTable && m_nCroissances < kCroissancesTotal) {
                 void* p = std::realloc(t->zone, size_t{t->capacite} + kTailleZone);
                 if (p) {
+                    t->OublieVues();
                     t->zone = static_cast<std::byte*>(p);
                     std::memset(t->zone + t->capacite, 0, kTailleZone);
                     t->capacite += kTailleZone;
@@ -463,14 +535,14 @@ Statut Contexte::Ajoute(const wchar_t* pszNom, const Champ& cle, const Champ& va
             (enZone ? t->enMemoire : t->enFichier)++;
             t->plusLong = std::max(t->plusLong, n - 4);
             t->trie = false;
-            t->vueTriee.clear();
-            t->prefixes.clear();
+            t->OublieVues();
         }
     }
     if (s == Statut::Fichier) {
         // The file is gone: the entries that pointed into it go too, so that nothing reads
         // a record that no longer exists.
         uint32_t cap = t->capacite;
+        t->OublieVues();
         t->fichier.Ferme();
         t->index.Filtre([cap](uint64_t v) { return v < cap; });
         t->enFichier = 0;
@@ -505,8 +577,7 @@ Statut Contexte::Modifie(const wchar_t* pszNom, int32_t nPosition, const Champ& 
     t->index[nPosition - 1] = t->index[nAvant];
     t->index.Retire(nAvant);
     t->trie = bTrie && bMemeCle;
-    t->vueTriee.clear();
-    t->prefixes.clear();
+    t->OublieVues();
     t->Dedans(nPosition);
     return Statut::Ok;
 }
@@ -527,8 +598,7 @@ Statut Contexte::Supprime(const wchar_t* pszNom, int32_t nPosition) {
         return Statut::HorsLimites;
     }
     t->index.Retire(nPosition - 1);
-    t->vueTriee.clear();
-    t->prefixes.clear();
+    t->OublieVues();
     if (t->position >= nPosition) t->position = std::max(0, t->position - 1);
     return Statut::Ok;
 }
@@ -552,7 +622,9 @@ Statut Contexte::Trie(const wchar_t* pszNom, bool bCroissant, bool bNumerique) {
         fin();
         return Statut::Ok;
     }
-    // Sort a flat copy: each entry with its key's view (and value, for numeric order).
+    // Sort a flat copy: each entry with a view of its key that stays valid through the sort
+    // (and the key's value, for numeric order).
+    t->OublieVues();
     if (!t->fichier.bVide()) return Statut::Fichier;
     struct Entree {
         uint64_t pos;
@@ -565,11 +637,12 @@ Statut Contexte::Trie(const wchar_t* pszNom, bool bCroissant, bool bNumerique) {
     } catch (...) {
         return Statut::Memoire;
     }
+    Arene cles;
     for (int32_t i = 0; i < n; ++i) {
-        Enregistrement e;
-        if (!t->bDecoupe(t->index[i], e)) return Statut::Fichier;
-        bool num = bNumerique || bNumeriqueType(e.cle.cType);
-        v[static_cast<size_t>(i)] = {t->index[i], e.cle, num ? ValeurNombre(e.cle) : 0};
+        Champ cle;
+        if (Statut s = t->CleStable(t->index[i], cles, cle); s != Statut::Ok) return s;
+        bool num = bNumerique || bNumeriqueType(cle.cType);
+        v[static_cast<size_t>(i)] = {t->index[i], cle, num ? ValeurNombre(cle) : 0};
     }
     auto moins = [bNumerique](const Entree& a, const Entree& b) {
         bool na = bNumerique || bNumeriqueType(a.cle.cType),
@@ -579,13 +652,12 @@ Statut Contexte::Trie(const wchar_t* pszNom, bool bCroissant, bool bNumerique) {
         return nCompareTextes(a.cle.octets, b.cle.octets) < 0;
     };
     std::sort(v.begin(), v.end(), moins);
-    t->vueTriee.clear();
-    t->prefixes.clear();
+    // The sorted keys become the view of later searches, the copies with them.
     try {
         t->vueTriee.resize(static_cast<size_t>(n));
+        t->clesFichier = std::move(cles);
     } catch (...) {
-        t->vueTriee.clear();
-        t->prefixes.clear();
+        t->OublieVues();
     }
     for (int32_t i = 0; i < n; ++i) {
         const int32_t j = bCroissant ? i : n - 1 - i;
@@ -624,6 +696,7 @@ Statut Contexte::Recherche(const wchar_t* pszNom, const Champ& cle, int32_t nDep
     } else {
         // First position whose key is not before the searched key in the table's order.
         if (t->vueTriee.size() != static_cast<size_t>(n)) {
+            t->OublieVues();
             if (!t->fichier.bVide()) return Statut::Fichier;
             try {
                 t->vueTriee.resize(static_cast<size_t>(n));
@@ -631,12 +704,12 @@ Statut Contexte::Recherche(const wchar_t* pszNom, const Champ& cle, int32_t nDep
                 return Statut::Memoire;
             }
             for (int32_t i = 0; i < n; ++i) {
-                if (!t->bDecoupe(t->index[i], e)) {
-                    t->vueTriee.clear();
-                    t->prefixes.clear();
-                    return Statut::Fichier;
+                Champ c;
+                if (Statut s = t->CleStable(t->index[i], t->clesFichier, c); s != Statut::Ok) {
+                    t->OublieVues();
+                    return s;
                 }
-                t->vueTriee[static_cast<size_t>(i)] = Vue(e.cle);
+                t->vueTriee[static_cast<size_t>(i)] = Vue(c);
             }
         }
         const CleVue cherchee = Vue(cle);
@@ -752,6 +825,18 @@ Statut Contexte::Courant(const wchar_t* pszNom, Enregistrement& e) {
     if (t->position < 1 || t->position > t->index.nNombre()) return Statut::HorsLimites;
     if (!t->bDecoupe(t->index[t->position - 1], e)) return Statut::Fichier;
     return Statut::Ok;
+}
+
+std::vector<Contexte::Occupation> Contexte::Occupations() {
+    std::vector<Occupation> v;
+    for (Table* t = m_pPremiere; t; t = t->suivante)
+        v.push_back({t, t->nom, t->index.nNombre(), t->nOctetsVivants()});
+    return v;
+}
+
+Contexte& Contexte::Processus() {
+    static Contexte s_ctx;
+    return s_ctx;
 }
 
 Statut Contexte::LitEtat(const wchar_t* pszNom, Etat& etat) const {

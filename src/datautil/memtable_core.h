@@ -27,7 +27,11 @@
 // The temporary file is created with mkstemp from "ZTXXXXXX" in the temporary directory and
 // unlinked at once: it disappears when the table is deleted, when the process ends, and after
 // any failure.  Appends go through a write buffer; reads of the file go through a read-only
-// mapping refreshed when it no longer covers the part asked for.
+// mapping refreshed when it no longer covers the part asked for.  A refresh moves the mapping,
+// so a view into a record of the file lasts only until the next read.  The sort and the sorted
+// searches, which keep every key across many reads, therefore copy the keys of the file's
+// records; the keys of the zone's records are viewed in place (the zone moves only when it
+// grows, and any change of the zone, the file or the index forgets the kept views).
 //
 // Key comparison: two numbers by value; two texts byte by byte over the shorter length, the
 // longer greater on equality, a key of length 1 (an empty text: just its terminator) equal
@@ -120,6 +124,19 @@ class Contexte {
 
     int nNombreTables() const { return m_nTables; }
     uint16_t nCroissances() const { return m_nCroissances; }
+
+    // What a table holds, for the memory report: its entries and the bytes of the records they
+    // reach (length words included), in memory and in the file alike.
+    struct Occupation {
+        const void* pTable;  // identifies the table while it exists
+        std::wstring nom;
+        int32_t nEntrees;
+        uint64_t nOctets;
+    };
+    std::vector<Occupation> Occupations();
+
+    // The tables of the process, shared by every component.
+    static Contexte& Processus();
 
     // Canonical name: cut to 20 characters and upper-cased.
     static std::wstring NomCanonique(const wchar_t* pszNom);

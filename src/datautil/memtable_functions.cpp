@@ -25,10 +25,8 @@ using yv::mem::Contexte;
 using yv::mem::Enregistrement;
 using yv::mem::Statut;
 
-// The tables of the process.
 Contexte& Ctx() {
-    static Contexte ctx;
-    return ctx;
+    return Contexte::Processus();
 }
 
 // A variant's typed bytes.

@@ -9,6 +9,8 @@
 
 #include "frame/catalogue.h"
 #include "abi/exports.h"
+#include "datautil/memtable_core.h"
+#include "frame/proxy_objects.h"
 
 namespace {
 uint64_t nThreadCourant() {
@@ -208,6 +210,8 @@ void CJXLibrary::Term() {}
 CComposanteStandard::CComposanteStandard() = default;
 
 CComposanteStandard::~CComposanteStandard() {
+    // Objects handed to other components may outlive this one: they stop reaching it now.
+    yv::frame::LienComposante::Detache(this);
     LibereObjet(m_piCalendrier, 1);
     LibereObjet(m_piRadoDor, 7);
     LibereObjet(m_pclPersistance, 7);
@@ -218,18 +222,33 @@ void CComposanteStandard::LibereObjet(void*& pi, unsigned nSlot) {
     pi = nullptr;
 }
 
-void* CComposanteStandard::pQueryProxy(int) {
-    // 1 (memory-zone interface) and 2 (persistence object) come with their subsystems.
-    return nullptr;
+void* CComposanteStandard::pQueryProxy(int nNumero) {
+    switch (nNumero) {
+        case yv::host::compo::kProxyZoneMemoire: {
+            auto* p = new (std::nothrow) yv::frame::CZoneMemoireSTD(this);
+            if (p) p->AddRef();
+            return p;
+        }
+        case yv::host::compo::kProxyPersistance: {
+            yv::frame::CPersistance* p = _pclGetPersistance();
+            if (p) p->AddRef();
+            return p;
+        }
+        default:
+            return nullptr;
+    }
+}
+
+yv::frame::CPersistance* CComposanteStandard::_pclGetPersistance() {
+    if (!m_pclPersistance) m_pclPersistance = new (std::nothrow) yv::frame::CPersistance(this);
+    return static_cast<yv::frame::CPersistance*>(m_pclPersistance);
 }
 
 int CComposanteStandard::DumpMemoireInstance(IDumpMemoire* piDump) {
     return CJXLibrary::DumpMemoireInstance(piDump);
 }
 
-int CComposanteStandard::s_vbDumpMemoire(IDumpMemoire*) {
-    return 1;
-}
+// s_vbDumpMemoire, the memory report of Execution(5238): in execution.cpp.
 
 bool CComposanteStandard::_DIVERS_bInitModule() {
     srand(0);
@@ -260,7 +279,7 @@ int CComposanteStandard::bFinInit() {
         bResultat = _FIC_bInitModule() && bResultat;
         m_sbStaticInit = true;
     }
-    m_pclPersistance = nullptr;
+    LibereObjet(m_pclPersistance, 7);
     for (CXYString<wchar_t>* ps :
          {&m_sVar39, &m_sVar42, &m_sVar43, &m_sVar44, &m_sVar47, &m_sVar49, &m_sVar50}) {
         ps->ReleaseDynStr();
@@ -280,6 +299,7 @@ void CComposanteStandard::TermCompo() {
     _DIVERS_FinModule();
     if (--m_snStaticCountInit < 1) {
         _FIC_FinModule();
+        yv::mem::Contexte::Processus().Supprime(L"*", -1);  // every memory table goes
     }
     LibereObjet(m_pclPersistance, 7);
     LibereObjet(m_piCalendrier, 1);

@@ -18,6 +18,9 @@
 #include "runtime/xystring.h"
 
 struct IDumpMemoire;
+namespace yv::frame {
+class CPersistance;
+}
 
 // Growable array of 32-bit integers shared with the host (variables 51 and 52).
 struct CJXINTArray {
@@ -117,6 +120,9 @@ class CComposanteStandard : public CJXLibrary {
     void EcritVariable(int nNumero, intptr_t nValeur) override;
 
     static int s_vbDumpMemoire(IDumpMemoire* piDump);
+    // The component's persistence object, made on first use (null when memory runs out); the
+    // component holds one reference to it until it stops.
+    yv::frame::CPersistance* _pclGetPersistance();
 
     // Process-wide state shared by every component.
     static inline int32_t m_snStaticCountInit = 0;

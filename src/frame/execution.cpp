@@ -10,8 +10,11 @@
 #include <signal.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
+#include <string>
 
 #include "frame/catalogue.h"
 #include "frame/composante.h"
@@ -19,6 +22,8 @@
 #include "abi/information.h"
 #include "frame/module.h"
 #include "datautil/hasard_core.h"
+#include "datautil/memtable_core.h"
+#include "files/handle_table.h"
 #include "system/lanceprocessus.h"
 
 void* ghInstance_STD = nullptr;
@@ -96,6 +101,45 @@ void CBaseExecutionDLL_s_DebutThread() {
 }
 void CBaseExecutionDLL_s_FinThread() {
     if (gpclExecutionDLL8) gpclExecutionDLL8->nAppelleHote(yv::host::kHoteFinThread, 0);
+}
+
+// ------------------------------------------------------------------------------ memory report
+// What the process holds, reported through the host's dump interface (Execution 5238): every
+// memory table that has records, by the bytes of its live records (kind 19); then every open
+// handle of the table of files from handle 2 on: a file (kind 17, the fixed size of a file
+// object, the file's name) or a shared-memory zone (kind 18, the zone's size and name).  False
+// when the report could not be made whole (memory ran out).
+int CComposanteStandard::s_vbDumpMemoire(IDumpMemoire* piDump) {
+    namespace dump = yv::host::dump;
+    if (!piDump) return 1;
+    try {
+        for (const yv::mem::Contexte::Occupation& o :
+             yv::mem::Contexte::Processus().Occupations()) {
+            if (o.nEntrees < 1 || o.nOctets == 0) continue;
+            const auto nTaille =
+                static_cast<intptr_t>(std::min<uint64_t>(o.nOctets, uint64_t{INTPTR_MAX}));
+            dump::Rapporte(piDump, o.pTable, dump::kGenreTableMemoire, nTaille, o.nom.c_str());
+        }
+        yv::files::CTableFichiers& fichiers = yv::files::CTableFichiers::Instance();
+        for (int32_t n = 2; n < fichiers.Bag().nGetUtilises(); ++n) {
+            const yv::files::_stINFOFIC* pInfo = fichiers.pGetInfo(n);
+            if (!pInfo || !pInfo->pStream) continue;
+            yv::files::IXStream* pStream = pInfo->pStream;
+            const std::wstring nom = pStream->sGetName();
+            if (pInfo->eGenre == yv::files::GENRE_ZONE_MEMOIRE) {
+                const int64_t nTaille = std::max<int64_t>(pStream->oGetSize(), 0);
+                dump::Rapporte(piDump, pStream, dump::kGenreZonePartagee,
+                               static_cast<intptr_t>(std::min<int64_t>(nTaille, INTPTR_MAX)),
+                               nom.c_str());
+            } else {
+                dump::Rapporte(piDump, pStream, dump::kGenreFichier, dump::kTailleFichier,
+                               nom.c_str());
+            }
+        }
+    } catch (...) {
+        return 0;
+    }
+    return 1;
 }
 
 // ------------------------------------------------------------------------------ signals

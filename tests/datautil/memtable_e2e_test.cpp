@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "../support/host_test.h"
+#include "../support/yv_process.h"
 
 namespace {
 
@@ -116,6 +117,56 @@ TEST_F(MemE2E, LongFieldsAndTheLimit) {
     EXPECT_EQ(r.code, 80263u);
     EXPECT_NE(r.message.find(L"65522"), std::wstring::npos)
         << std::string(r.message.begin(), r.message.end());
+}
+
+// One batch: a table whose records are mostly in memory and partly in its spill file (100
+// values of 60 KB), read once, then sorted both ways, searched, walked and trimmed.  The sort
+// used to keep views of the file's old mapping: it crashed or put key070 first.
+TEST(MemE2EBatch, SpilledTableSortsSearchesAndWalks) {
+    std::string lot = "[\"MemCree\", \"BIG\"]\n";
+    const std::string remplissage(15000, 'x');  // 15000 wide characters: 60 KB
+    for (int i = 0; i < 100; ++i) {
+        char cle[8];
+        std::snprintf(cle, sizeof cle, "key%03d", i);
+        lot += std::string("[\"MemAjoute\", \"BIG\", \"") + cle + "\", \"v" + cle + remplissage +
+               "\"]\n";
+    }
+    const char* suite[][2] = {
+        {R"(["MemRecupere", "BIG", 80])", "vkey079"},
+        {R"(["MemTri", "BIG", true])", "true"},
+        {R"(["MemPremier", "BIG"])", "vkey000"},
+        {R"(["MemValCle", "BIG"])", "key000"},
+        {R"(["MemSuivant", "BIG"])", "vkey001"},
+        {R"(["MemDernier", "BIG"])", "vkey099"},
+        {R"(["MemTri", "BIG", false])", "true"},
+        {R"(["MemRecherche", "BIG", "key075"])", "vkey075"},
+        {R"(["MemValCle", "BIG"])", "key075"},
+        {R"(["MemEnCours", "BIG"])", "25"},
+        {R"(["MemSupprime", "BIG"])", "true"},
+        {R"(["MemRecherche", "BIG", "key075"])", "null"},
+        {R"(["MemTrouve", "BIG"])", "false"},
+        {R"(["MemRecherche", "BIG", "key074"])", "vkey074"},
+        {R"(["MemOccurrence", "BIG"])", "99"},
+        {R"(["MemPremier", "BIG"])", "vkey099"},
+    };
+    for (const auto& l : suite) lot += std::string(l[0]) + "\n";
+    const yvtest::YvSortie s = yvtest::LanceYv({"--json", "--batch", "-"}, lot);
+    ASSERT_EQ(s.nStatut, 0) << s.err;
+    std::vector<std::string> lignes;
+    for (size_t debut = 0, fin; (fin = s.out.find('\n', debut)) != std::string::npos;
+         debut = fin + 1)
+        lignes.push_back(s.out.substr(debut, fin - debut));
+    constexpr size_t kSuite = std::size(suite);
+    ASSERT_EQ(lignes.size(), 101 + kSuite);
+    for (size_t i = 0; i < kSuite; ++i) {
+        // Each answer starts with its result: the value (whose text begins with "v" and its
+        // key), a key, a number or a boolean.
+        const std::string& l = lignes[101 + i];
+        std::string debut = std::string("{\"result\":") + suite[i][1];
+        if (suite[i][1][0] == 'v' || suite[i][1][0] == 'k')
+            debut = std::string("{\"result\":\"") + suite[i][1];
+        EXPECT_EQ(l.compare(0, debut.size(), debut), 0) << suite[i][0] << " -> " << l.substr(0, 80);
+    }
 }
 
 }  // namespace

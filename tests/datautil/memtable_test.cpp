@@ -349,3 +349,124 @@ TEST(MemTable, SearchesAcrossSharedPrefixes) {
 }
 
 }  // namespace
+
+namespace {
+
+// Tables with a large part of their records in the spill file behave as tables held in memory:
+// sorting both ways, by text and by number, searching, walking and removing.  Each table is
+// read once before it is sorted, while part of its file is still unwritten, so that the sort's
+// own reads move the file's mapping: the sort and the sorted searches must not keep views of
+// the old one.
+TEST(MemSpilled, SortSearchWalkAndRemoveAcrossZoneAndFile) {
+    enum class Cles { Texte, Entier, TexteNumerique };
+    struct Cas {
+        Cles cles;
+        bool bCroissant;
+        const char* quoi;
+    };
+    const Cas cas[] = {
+        {Cles::Texte, true, "text keys, ascending"},
+        {Cles::Texte, false, "text keys, descending"},
+        {Cles::Entier, true, "integer keys, ascending"},
+        {Cles::Entier, false, "integer keys, descending"},
+        {Cles::TexteNumerique, true, "text keys in numeric order, ascending"},
+        {Cles::TexteNumerique, false, "text keys in numeric order, descending"},
+    };
+    constexpr int n = 120;  // 60 KB each: about 68 fit the zone's 64 growths, the rest spill
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.quoi);
+        const bool bNumerique = c.cles == Cles::TexteNumerique;
+        // Keys inserted in a scrambled order, so that sorted neighbours lie on both sides.
+        std::vector<int> ordre(n);
+        for (int i = 0; i < n; ++i) ordre[static_cast<size_t>(i)] = (i * 37) % n;
+        auto cle = [&](int k) {
+            char t[16];
+            switch (c.cles) {
+                case Cles::Texte:
+                    std::snprintf(t, sizeof t, "key%03d", k);
+                    return Texte(t);
+                case Cles::Entier:
+                    return Nombre<int32_t>('L', k * 10 - 500);
+                case Cles::TexteNumerique:  // "9" sorts after "10" as text, before it as a number
+                    std::snprintf(t, sizeof t, "%d", k * 10 - 500);
+                    return Texte(t);
+            }
+            return Texte("");
+        };
+        auto valeur = [](int k) {
+            Octets v{'B', std::vector<std::byte>(60000, std::byte{'v'})};
+            std::memcpy(v.b.data(), &k, sizeof k);
+            return v;
+        };
+        auto k_de = [](const Enregistrement& r) {
+            int k = -1;
+            if (r.valeur.octets.size() >= sizeof k)
+                std::memcpy(&k, r.valeur.octets.data(), sizeof k);
+            return k;
+        };
+
+        Contexte ctx;
+        for (int k : ordre)
+            ASSERT_EQ(ctx.Ajoute(L"big", cle(k).champ(), valeur(k).champ()), Statut::Ok);
+        Contexte::Etat e;
+        ASSERT_EQ(ctx.LitEtat(L"big", e), Statut::Ok);
+        ASSERT_GT(e.nEnregistrementsFichier, n / 4);
+        ASSERT_LT(e.nEnregistrementsFichier, n);
+        Enregistrement r;
+        ASSERT_EQ(ctx.Recupere(L"big", n - e.nEnregistrementsFichier + 2, r), Statut::Ok);
+
+        // Walks the table and gives the k of every record, in table order.
+        auto parcours = [&] {
+            std::vector<int> ks;
+            for (Statut s = ctx.Premier(L"big", r); s == Statut::Ok; s = ctx.Suivant(L"big", r))
+                ks.push_back(k_de(r));
+            return ks;
+        };
+        std::vector<int> attendu(n);
+        for (int i = 0; i < n; ++i) attendu[static_cast<size_t>(i)] = c.bCroissant ? i : n - 1 - i;
+
+        ASSERT_EQ(ctx.Trie(L"big", c.bCroissant, bNumerique), Statut::Ok);
+        EXPECT_EQ(parcours(), attendu);
+        for (int k = 0; k < n; ++k) {
+            ASSERT_EQ(ctx.Recherche(L"big", cle(k).champ(), 1, r), Statut::Ok) << k;
+            EXPECT_EQ(k_de(r), k);
+            ASSERT_EQ(ctx.LitEtat(L"big", e), Statut::Ok);
+            EXPECT_EQ(e.nPosition, c.bCroissant ? k + 1 : n - k);
+        }
+
+        // The other order: the index reversed in place, searched through the same keys.
+        ASSERT_EQ(ctx.Trie(L"big", !c.bCroissant, bNumerique), Statut::Ok);
+        std::reverse(attendu.begin(), attendu.end());
+        EXPECT_EQ(parcours(), attendu);
+
+        // Remove a record kept in memory and one kept in the file (the first keys added went
+        // to memory): the others stay in order and are found, the removed ones are not.
+        const std::vector<int> retires = {ordre[3], ordre[n - 3]};
+        std::vector<int32_t> positions;
+        for (int k : retires) {
+            ASSERT_EQ(ctx.Recherche(L"big", cle(k).champ(), 1, r), Statut::Ok);
+            ASSERT_EQ(ctx.LitEtat(L"big", e), Statut::Ok);
+            positions.push_back(e.nPosition);
+        }
+        std::sort(positions.rbegin(), positions.rend());  // the larger first: the other stays
+        for (int32_t p : positions) ASSERT_EQ(ctx.Supprime(L"big", p), Statut::Ok);
+        std::erase_if(attendu, [&](int k) {
+            return std::find(retires.begin(), retires.end(), k) != retires.end();
+        });
+        EXPECT_EQ(parcours(), attendu);
+        for (int k = 0; k < n; ++k) {
+            const bool bRetire = std::find(retires.begin(), retires.end(), k) != retires.end();
+            EXPECT_EQ(ctx.Recherche(L"big", cle(k).champ(), 1, r),
+                      bRetire ? Statut::Introuvable : Statut::Ok)
+                << k;
+        }
+        // Walking backwards from the end meets the same records.
+        std::vector<int> arriere;
+        for (Statut s = ctx.Dernier(L"big", r); s == Statut::Ok; s = ctx.Precedent(L"big", r))
+            arriere.push_back(k_de(r));
+        std::reverse(arriere.begin(), arriere.end());
+        EXPECT_EQ(arriere, attendu);
+    }
+}
+
+}  // namespace

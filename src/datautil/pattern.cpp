@@ -193,8 +193,10 @@ int CRegExp::nCompile(std::string_view sMotif, bool bSensibleCasse) {
         return refuse(eErreur::TROP_GRAND, "Regular expression too big");
     // Read before the engine's compiler sees it: that one recurses once per nested group.
     const backtrack::Shape forme = backtrack::Program::Inspect(sMotif, kMaxFermetures);
+    // Deliberate behaviour: datautil-regex-nesting (docs/deliberate-behaviour.md)
     if (forme.state == backtrack::Shape::State::TooDeep)
         return refuse(eErreur::IMBRICATION, "Regular expression nested too deeply");
+    // Deliberate behaviour: datautil-regex-closures (docs/deliberate-behaviour.md)
     if (forme.state == backtrack::Shape::State::TooLarge)
         return refuse(eErreur::TROP_GRAND, "Regular expression too big");
     auto pEtat = std::make_unique<Etat>();
@@ -234,6 +236,7 @@ int CRegExp::nCorrespond(std::string_view sSujet, int nDebut, int nLongueur, boo
     if (nDebut < 0 || static_cast<size_t>(nDebut) > sSujet.size()) return -1;
     m_sSujet.assign(sSujet);
     Etat& e = *m_pEtat;
+    // Deliberate behaviour: datautil-regex-bounded (docs/deliberate-behaviour.md)
     if (e.pRetour) {
         backtrack::Outcome r = e.pRetour->Match(m_sSujet, static_cast<size_t>(nDebut), bEntier);
         e.tabDebuts = std::move(r.starts);

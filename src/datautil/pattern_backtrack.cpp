@@ -81,6 +81,15 @@ class Reader {
     }
     std::string_view Text(const Token& t) const { return m_p.substr(t.pos, t.len); }
 
+    // Reads the rest of the bracket list whose "[" is `t` (a token of one byte, like every "["
+    // where no list is expected, as inside a repetition count).  False when it does not end.
+    bool Bracket(Token& t) {
+        m_i = t.pos;
+        t.len = BracketLength();
+        m_i = t.pos + t.len;
+        return t.len > 0;
+    }
+
   private:
     uint8_t T(size_t i) const {
         const auto c = static_cast<uint8_t>(m_p[i]);
@@ -178,7 +187,6 @@ class Reader {
                 break;
             case '[':
                 t.type = Tok::Bracket;
-                t.len = BracketLength();
                 break;
             case '^':
                 // An anchor at the start of the pattern, after "(" and after "|".
@@ -388,7 +396,7 @@ class TreeBuilder {
                         atom = Mk(N::Char, -1, -1, tok.c);
                         break;
                     case Tok::Bracket:
-                        if (tok.len == 0) return false;
+                        if (!m_r.Bracket(tok)) return false;
                         [[fallthrough]];
                     case Tok::Period:
                     case Tok::Class:
@@ -1202,6 +1210,7 @@ Shape Program::Inspect(std::string_view pattern, size_t cap) {
     return shape;
 }
 
+// Deliberate behaviour: datautil-regex-backref-answers (docs/deliberate-behaviour.md)
 Outcome Program::Match(std::string_view subject, size_t start, bool whole) const {
     Outcome o;
     const auto len = static_cast<int32_t>(subject.size());

@@ -28,8 +28,9 @@ TEST(Pattern, SyntaxOfTheLibrary) {
 }
 
 TEST(Pattern, InvalidPatternsAreRefused) {
-    // The last: the second ")" is ordinary, "(b" stays open.
-    for (const char* bad : {"(", "a[", "\\", "a{3,2}", "(a))(b"}) {
+    // "(a))(b": the second ")" is ordinary, "(b" stays open.  "a{[,1}": a "[" inside a count
+    // is one bad character, not the start of a list (the pattern reader looped on it).
+    for (const char* bad : {"(", "a[", "\\", "a{3,2}", "(a))(b", "a{[,1}", "[[:alp:p:]]{[,i"}) {
         CRegExp re;
         EXPECT_EQ(re.nCompile(bad), -1) << bad;
         EXPECT_FALSE(re.sGetErreurCompilation().empty());

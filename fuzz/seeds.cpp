@@ -219,9 +219,16 @@ int main(int argc, char** argv) {
           {{"[s]\nk=v\n", "s", "k", "new"},
            {"\xEF\xBB\xBF[Section]\r\nCle = valeur ; note\r\n[Autre]\r\nx=1", "Autre", "x", "2"},
            {"k=sans section\n[s]\n[s]\nk=doublon", "s", "k", ""}});
+    // Flag 4 builds the pattern from piece numbers (regexp_fuzz.cpp): "(|)(\1\1)*", then 256
+    // nested groups.
     texts("regexp_fuzz", {{"\x00(a|b)+c", "aabbc", "x"},
                           {"\x12^([0-9]+)-([a-z]*)$", "123-abc", "\\2\\1"},
-                          {"\x03[[:alpha:]]{2,4}\\.txt", "file.txt", ""}});
+                          {"\x03[[:alpha:]]{2,4}\\.txt", "file.txt", ""},
+                          {"\x02(|)(\\1\\1)*", "", "%1"},
+                          {"\x02(a*)*\\1", "aaaaaaaaaaaaaaaa", "<%1>"},
+                          {"\x22((a)|b)+\\2([\"'])[^\"']*\\3", "xaba'q'", "%2%3"},
+                          {"\x04\x17\x25\x11\x01\x07", "", ""},
+                          {"\x04\xFF\x12\x01\x0D", "aa", ""}});
     texts("files_mask_fuzz",
           {{"*.txt", "a.txt"}, {"a?c*", "abcdef"}, {"*é*", "résumé"}, {"**?", "."}});
     texts("files_path_fuzz",

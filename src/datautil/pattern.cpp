@@ -1,18 +1,13 @@
 #include "datautil/pattern.h"
 
-#include <fcntl.h>
-#include <poll.h>
 #include <regex.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <time.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
+
+#include "datautil/pattern_backtrack.h"
 
 namespace yv::du {
 
@@ -20,7 +15,7 @@ namespace {
 
 // RE_CHAR_CLASSES | RE_DOT_NEWLINE | RE_INTERVALS | RE_NO_BK_BRACES | RE_NO_BK_PARENS |
 // RE_NO_BK_VBAR | RE_UNMATCHED_RIGHT_PAREN_ORD.
-constexpr reg_syntax_t kSyntaxe = 0x2B244;
+constexpr reg_syntax_t kSyntaxe = backtrack::kSyntax;
 static_assert(kSyntaxe == (RE_CHAR_CLASSES | RE_DOT_NEWLINE | RE_INTERVALS | RE_NO_BK_BRACES |
                            RE_NO_BK_PARENS | RE_NO_BK_VBAR | RE_UNMATCHED_RIGHT_PAREN_ORD));
 
@@ -31,17 +26,15 @@ constexpr double kMaxExpansion = 100000;
 // the compiler's closures grow with the square of their number (5,000 optional copies: 200 MB).
 // The sum of those squares is bounded too: 2,000 optional copies of one character stay near 35 MB.
 constexpr double kMaxOptionnels = 2000.0 * 2000.0;
-// Back-references make the engine backtrack without bound; matches of such patterns against
-// subjects longer than this run in a child process with a time limit.
-constexpr size_t kMaxSujetReferenceDirect = 32;
-constexpr int kDelaiReferenceMs = 1000;
+// The same bound on the closures themselves, counted on the automaton: runs of elements that
+// may match nothing ("()()()...", "(a?){3000}") cost the square of their length without any
+// repetition count to show it (4,000 empty groups: 4.5 s and 250 MB).
+constexpr size_t kMaxFermetures = 4'000'000;
 
-// Size of the pattern once every repetition count is expanded (an estimate, by excess), and
-// whether it refers back to a group.
+// Size of the pattern once every repetition count is expanded (an estimate, by excess).
 struct SAnalyse {
     double nTaille = 0;
     double nOptionnels = 0;  // sum of the squares of each repetition's optional copies
-    bool bReference = false;
 };
 
 SAnalyse Analyse(std::string_view s) {
@@ -71,7 +64,6 @@ SAnalyse Analyse(std::string_view s) {
     for (size_t i = 0; i < s.size(); ++i) {
         const char c = s[i];
         if (c == '\\') {
-            if (i + 1 < s.size() && s[i + 1] >= '1' && s[i + 1] <= '9') a.bReference = true;
             ++i;
             atome(1);
         } else if (c == '[') {
@@ -165,7 +157,10 @@ unsigned char Minuscule1252(unsigned c) {
 struct CRegExp::Etat {
     re_pattern_buffer buf{};
     re_registers regs{};
-    bool bReference = false;
+    // Patterns that refer back to a group are matched by this one (pattern_backtrack.h), the
+    // groups of its last match kept beside it.
+    std::unique_ptr<backtrack::Program> pRetour;
+    std::vector<int32_t> tabDebuts, tabFins;
 
     // regfree releases the fastmap and the translation table too.
     ~Etat() {
@@ -186,17 +181,25 @@ void CRegExp::Libere() {
 int CRegExp::nCompile(std::string_view sMotif, bool bSensibleCasse) {
     Libere();
     m_sErreur.clear();
-    if (sMotif.size() > kMaxMotif) {
-        m_sErreur = "Regular expression too big";
+    m_eErreur = eErreur::MOTIF;
+    auto refuse = [this](eErreur e, const char* psz) {
+        m_eErreur = e;
+        m_sErreur = psz;
         return -1;
-    }
+    };
+    if (sMotif.size() > kMaxMotif) return refuse(eErreur::TROP_GRAND, "Regular expression too big");
     SAnalyse a = Analyse(sMotif);
-    if (a.nTaille > kMaxExpansion || a.nOptionnels > kMaxOptionnels) {
-        m_sErreur = "Regular expression too big";
-        return -1;
-    }
+    if (a.nTaille > kMaxExpansion || a.nOptionnels > kMaxOptionnels)
+        return refuse(eErreur::TROP_GRAND, "Regular expression too big");
+    // Read before the engine's compiler sees it: that one recurses once per nested group.
+    const backtrack::Shape forme = backtrack::Program::Inspect(sMotif, kMaxFermetures);
+    // Deliberate behaviour: datautil-regex-nesting (docs/deliberate-behaviour.md)
+    if (forme.state == backtrack::Shape::State::TooDeep)
+        return refuse(eErreur::IMBRICATION, "Regular expression nested too deeply");
+    // Deliberate behaviour: datautil-regex-closures (docs/deliberate-behaviour.md)
+    if (forme.state == backtrack::Shape::State::TooLarge)
+        return refuse(eErreur::TROP_GRAND, "Regular expression too big");
     auto pEtat = std::make_unique<Etat>();
-    pEtat->bReference = a.bReference;
     pEtat->buf.fastmap = static_cast<char*>(malloc(256));
     if (!bSensibleCasse) {
         auto* pTable = static_cast<unsigned char*>(malloc(256));
@@ -206,100 +209,26 @@ int CRegExp::nCompile(std::string_view sMotif, bool bSensibleCasse) {
     }
     re_syntax_options = kSyntaxe;
     const char* pszErreur = re_compile_pattern(sMotif.data(), sMotif.size(), &pEtat->buf);
-    if (pszErreur) {
-        m_sErreur = pszErreur;
-        return -1;
+    if (pszErreur) return refuse(eErreur::MOTIF, pszErreur);
+    if (forme.backref) {
+        pEtat->pRetour = backtrack::Program::Read(sMotif, pEtat->buf.translate);
+        // Only a pattern this library cannot read the engine's way ends here.
+        if (!pEtat->pRetour || pEtat->pRetour->Groups() != pEtat->buf.re_nsub)
+            return refuse(eErreur::TROP_GRAND, "Regular expression too big");
     }
     pEtat->buf.regs_allocated = REGS_UNALLOCATED;
     m_pEtat = std::move(pEtat);
     m_bCompile = true;
+    m_eErreur = eErreur::AUCUNE;
     return 0;
 }
 
-namespace {
-
-// Runs re_match in a child process and waits at most kDelaiReferenceMs for its answer; the
-// registers come back through a pipe.  Answers -2 when the time runs out or the child fails.
-int nMatchIsole(re_pattern_buffer* pBuf, std::string_view s, int nDebut, re_registers* pRegs,
-                std::vector<regoff_t>& tab) {
-    int fd[2];
-    if (pipe2(fd, O_CLOEXEC) != 0) return -2;
-    pid_t pid = fork();
-    if (pid < 0) {
-        close(fd[0]);
-        close(fd[1]);
-        return -2;
-    }
-    if (pid == 0) {
-        close(fd[0]);
-        re_registers regs{};
-        pBuf->regs_allocated = REGS_UNALLOCATED;
-        regoff_t n = re_match(pBuf, s.data(), static_cast<regoff_t>(s.size()), nDebut, &regs);
-        std::vector<regoff_t> v{n, static_cast<regoff_t>(n >= 0 ? regs.num_regs : 0)};
-        for (unsigned i = 0; n >= 0 && i < regs.num_regs; ++i) {
-            v.push_back(regs.start[i]);
-            v.push_back(regs.end[i]);
-        }
-        const char* p = reinterpret_cast<const char*>(v.data());
-        size_t nReste = v.size() * sizeof(regoff_t);
-        while (nReste) {
-            ssize_t k = write(fd[1], p, nReste);
-            if (k <= 0) break;
-            p += k;
-            nReste -= static_cast<size_t>(k);
-        }
-        _exit(0);
-    }
-    close(fd[1]);
-    std::string sRecu;
-    struct timespec t0;
-    clock_gettime(CLOCK_MONOTONIC, &t0);
-    for (;;) {
-        struct timespec t;
-        clock_gettime(CLOCK_MONOTONIC, &t);
-        long nEcoule = (t.tv_sec - t0.tv_sec) * 1000 + (t.tv_nsec - t0.tv_nsec) / 1000000;
-        if (nEcoule >= kDelaiReferenceMs) break;
-        pollfd p{fd[0], POLLIN, 0};
-        int r = poll(&p, 1, static_cast<int>(kDelaiReferenceMs - nEcoule));
-        if (r < 0 && errno == EINTR) continue;
-        if (r <= 0) break;
-        char by[4096];
-        ssize_t k = read(fd[0], by, sizeof by);
-        if (k < 0 && errno == EINTR) continue;
-        if (k <= 0) break;
-        sRecu.append(by, static_cast<size_t>(k));
-    }
-    close(fd[0]);
-    kill(pid, SIGKILL);
-    // The child is reaped here unless the process's own SIGCHLD handler already did it.
-    waitpid(pid, nullptr, 0);
-    const size_t nMots = sRecu.size() / sizeof(regoff_t);
-    if (nMots < 2) return -2;
-    tab.assign(nMots, 0);
-    memcpy(tab.data(), sRecu.data(), nMots * sizeof(regoff_t));
-    const regoff_t n = tab[0];
-    const auto nRegs = static_cast<size_t>(tab[1]);
-    if (n < 0) return static_cast<int>(n);
-    if (nMots != 2 + 2 * nRegs) return -2;
-    free(pRegs->start);
-    free(pRegs->end);
-    pRegs->num_regs = static_cast<unsigned>(nRegs);
-    pRegs->start = static_cast<regoff_t*>(malloc(sizeof(regoff_t) * (nRegs + 1)));
-    pRegs->end = static_cast<regoff_t*>(malloc(sizeof(regoff_t) * (nRegs + 1)));
-    if (!pRegs->start || !pRegs->end) {
-        pRegs->num_regs = 0;
-        return -2;
-    }
-    for (size_t i = 0; i < nRegs; ++i) {
-        pRegs->start[i] = tab[2 + 2 * i];
-        pRegs->end[i] = tab[3 + 2 * i];
-    }
-    return static_cast<int>(n);
+int CRegExp::nMatch(std::string_view sSujet, int nDebut, int nLongueur) {
+    return nCorrespond(sSujet, nDebut, nLongueur, false);
 }
 
-}  // namespace
-
-int CRegExp::nMatch(std::string_view sSujet, int nDebut, int nLongueur) {
+int CRegExp::nCorrespond(std::string_view sSujet, int nDebut, int nLongueur, bool bEntier) {
+    m_bLimite = false;
     if (!m_bCompile) return -2;
     if (sSujet.size() > kMaxSujet) return -2;
     if (nLongueur > 0 && static_cast<size_t>(nLongueur) < sSujet.size())
@@ -307,13 +236,21 @@ int CRegExp::nMatch(std::string_view sSujet, int nDebut, int nLongueur) {
     if (nDebut < 0 || static_cast<size_t>(nDebut) > sSujet.size()) return -1;
     m_sSujet.assign(sSujet);
     Etat& e = *m_pEtat;
-    if (e.bReference && m_sSujet.size() > kMaxSujetReferenceDirect) {
-        std::vector<regoff_t> tab;
-        e.buf.regs_allocated = REGS_REALLOCATE;
-        if (!e.regs.start) e.buf.regs_allocated = REGS_UNALLOCATED;
-        int n = nMatchIsole(&e.buf, m_sSujet, nDebut, &e.regs, tab);
-        if (e.regs.start) e.buf.regs_allocated = REGS_REALLOCATE;
-        return n < -1 ? -2 : n;
+    // Deliberate behaviour: datautil-regex-bounded (docs/deliberate-behaviour.md)
+    if (e.pRetour) {
+        backtrack::Outcome r = e.pRetour->Match(m_sSujet, static_cast<size_t>(nDebut), bEntier);
+        e.tabDebuts = std::move(r.starts);
+        e.tabFins = std::move(r.ends);
+        switch (r.status) {
+            case backtrack::Status::Match:
+                return r.length;
+            case backtrack::Status::NoMatch:
+                return -1;
+            case backtrack::Status::Limit:
+                m_bLimite = true;
+                return kLimite;
+        }
+        return -2;
     }
     regoff_t n =
         re_match(&e.buf, m_sSujet.data(), static_cast<regoff_t>(m_sSujet.size()), nDebut, &e.regs);
@@ -322,7 +259,7 @@ int CRegExp::nMatch(std::string_view sSujet, int nDebut, int nLongueur) {
 }
 
 bool CRegExp::bMatch(std::string_view sSujet) {
-    int n = nMatch(sSujet, 0, 0);
+    int n = nCorrespond(sSujet, 0, 0, true);
     return n >= 0 && static_cast<size_t>(n) >= sSujet.size();
 }
 
@@ -332,9 +269,18 @@ int CRegExp::nGroupes() const {
 
 std::optional<std::string> CRegExp::Groupe(int i) const {
     if (!m_bCompile || i < 0) return std::nullopt;
-    const re_registers& r = m_pEtat->regs;
-    if (static_cast<unsigned>(i) >= r.num_regs || !r.start) return std::nullopt;
-    regoff_t d = r.start[i], f = r.end[i];
+    regoff_t d, f;
+    if (m_pEtat->pRetour) {
+        const auto& deb = m_pEtat->tabDebuts;
+        if (static_cast<size_t>(i) >= deb.size()) return std::nullopt;
+        d = deb[static_cast<size_t>(i)];
+        f = m_pEtat->tabFins[static_cast<size_t>(i)];
+    } else {
+        const re_registers& r = m_pEtat->regs;
+        if (static_cast<unsigned>(i) >= r.num_regs || !r.start) return std::nullopt;
+        d = r.start[i];
+        f = r.end[i];
+    }
     if (d < 0 || f < d || static_cast<size_t>(f) > m_sSujet.size()) return std::nullopt;
     return m_sSujet.substr(static_cast<size_t>(d), static_cast<size_t>(f - d));
 }
@@ -342,9 +288,11 @@ std::optional<std::string> CRegExp::Groupe(int i) const {
 std::string CRegExp::Remplace(std::string_view sTexte, std::string_view sRemplacement) {
     std::string sResultat;
     const std::string sCopie(sTexte);
+    bool bLimite = false;
     size_t i = 0;
     while (i <= sCopie.size()) {
-        int n = i < sCopie.size() ? nMatch(sCopie, static_cast<int>(i), 0) : -1;
+        int n = i < sCopie.size() && !bLimite ? nMatch(sCopie, static_cast<int>(i), 0) : -1;
+        bLimite |= n == kLimite;
         if (n > 0) {
             for (size_t k = 0; k < sRemplacement.size(); ++k) {
                 char c = sRemplacement[k];
@@ -379,6 +327,7 @@ std::string CRegExp::Remplace(std::string_view sTexte, std::string_view sRemplac
             ++i;
         }
     }
+    m_bLimite = bLimite;
     return sResultat;
 }
 
@@ -392,9 +341,14 @@ SVerification Verifie(std::string_view sSujet, std::string_view sMotif) {
     CRegExp re;
     if (re.nCompile(sMotif) != 0) {
         v.e = eVerification::MOTIF_INVALIDE;
+        v.eCause = re.eGetErreur();
+        v.sErreur = re.sGetErreurCompilation();
         return v;
     }
-    if (!re.bMatch(sSujet)) return v;
+    if (!re.bMatch(sSujet)) {
+        if (re.bLimiteAtteinte()) v.e = eVerification::LIMITE;
+        return v;
+    }
     v.e = eVerification::CORRESPOND;
     for (int i = 1; i < re.nGroupes(); ++i) v.tabGroupes.push_back(re.Groupe(i));
     return v;

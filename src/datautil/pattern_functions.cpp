@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "datautil/pattern.h"
+#include "datautil/pattern_backtrack.h"
 #include "files/errors.h"
 #include "files/file_binding.h"
 #include "files/line_reader.h"
@@ -24,6 +25,30 @@ using yv::files::VersAnsi;
 namespace {
 
 constexpr int kCP1252 = 1252;
+
+// A pattern refused before the engine's compiler, and a match stopped by its budget: the code of
+// a pattern that cannot be used (80500), each with its own text.
+constexpr yv::kit::Message<int32_t> kMotifTropImbrique{80500, 30503};  // the deepest nesting
+constexpr yv::kit::Message<> kMotifTropGrand{80500, 30504};
+constexpr yv::kit::Message<> kLimiteAtteinte{80500, 30505};
+
+// Raises the error of a pattern that did not compile.
+void LeveMotif(CComposanteStandard& compo, yv::du::CRegExp::eErreur e, const std::string& sRaison) {
+    switch (e) {
+        case yv::du::CRegExp::eErreur::IMBRICATION:
+            yv::kit::Leve(compo, kMotifTropImbrique,
+                          static_cast<int32_t>(yv::du::backtrack::kMaxNesting));
+            break;
+        case yv::du::CRegExp::eErreur::TROP_GRAND:
+            yv::kit::Leve(compo, kMotifTropGrand);
+            break;
+        default: {
+            const std::wstring w(sRaison.begin(), sRaison.end());
+            yv::kit::Leve(compo, err::kMotifInvalide, w.c_str());
+            break;
+        }
+    }
+}
 
 // Assigns text to the variable passed by reference at position i of the variables (0: the one
 // the handler gave as an argument, the others through the host's further arguments).
@@ -62,16 +87,15 @@ bool bVerifie(CComposanteStandard& compo, const wchar_t* pszChaine, const wchar_
     yv::du::SVerification v =
         yv::du::Verifie(VersAnsi(pszChaine, kCP1252), VersAnsi(pszFormat, kCP1252));
     switch (v.e) {
-        case yv::du::eVerification::MOTIF_INVALIDE: {
-            yv::du::CRegExp re;
-            re.nCompile(VersAnsi(pszFormat, kCP1252));
-            const std::string& r = re.sGetErreurCompilation();
-            const std::wstring w(r.begin(), r.end());
-            yv::kit::Leve(compo, err::kMotifInvalide, w.c_str());
+        case yv::du::eVerification::MOTIF_INVALIDE:
+            LeveMotif(compo, v.eCause, v.sErreur);
             compo.pclGetError()->AddDebugMessagePrintf(L"Valeur de retour d'analyse du format : %d",
                                                        -1);
             return false;
-        }
+        case yv::du::eVerification::LIMITE:
+            // Deliberate behaviour: datautil-regex-bounded (docs/deliberate-behaviour.md)
+            yv::kit::Leve(compo, kLimiteAtteinte);
+            return false;
         case yv::du::eVerification::DIFFERENT:
             return false;
         case yv::du::eVerification::CORRESPOND:
@@ -129,12 +153,14 @@ bool CComposanteStandard::fLitLigneExpressionReguliere(int32_t nHandle,
     }
     yv::du::CRegExp re;
     if (re.nCompile(VersAnsi(pszExpression, kCP1252)) != 0) {
-        const std::string& r = re.sGetErreurCompilation();
-        const std::wstring we(r.begin(), r.end());
-        yv::kit::Leve(*this, err::kMotifInvalide, we.c_str());
+        LeveMotif(*this, re.eGetErreur(), re.sGetErreurCompilation());
         return false;
     }
-    if (!re.bMatch(VersAnsi(w, kCP1252))) return false;
+    if (!re.bMatch(VersAnsi(w, kCP1252))) {
+        // Deliberate behaviour: datautil-regex-bounded (docs/deliberate-behaviour.md)
+        if (re.bLimiteAtteinte()) yv::kit::Leve(*this, kLimiteAtteinte);
+        return false;
+    }
     std::vector<std::optional<std::string>> groupes;
     for (int i = 1; i < re.nGroupes(); ++i) groupes.push_back(re.Groupe(i));
     return bAffecteGroupes(*this, premiere, groupes);

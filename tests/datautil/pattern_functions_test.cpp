@@ -144,3 +144,64 @@ TEST_F(PatternFunctions, UrlParts) {
     r = Call(L"URLExtraitChemin", {Value::FromAnsi("http://h\xE9te/d/"), Value::FromInt(8 | 32)});
     EXPECT_EQ(r.value.text, L"h\u00e9te/d/");
 }
+
+// Patterns that used to kill the process: an answer, or error 80500 with a message of its own
+// (nesting refused before compiling, a match stopped by its budget) and false; the calls that
+// follow run as usual.
+TEST_F(PatternFunctions, HostilePatternsAnswerOrRaise) {
+    const std::wstring profond = std::wstring(15000, L'(') + std::wstring(15000, L')');
+    const std::wstring cinqGroupes = L"(.*)(.*)(.*)(.*)(.*)\\5\\4\\3\\2\\1";
+    struct Case {
+        std::wstring subject, format;
+        bool result;
+        uint32_t code;
+        const wchar_t* fr;  // part of the French message
+        const wchar_t* en;  // part of the English message
+    } cases[] = {
+        {L"", L"(|)(\\1\\1)*", true, 0, L"", L""},
+        {std::wstring(400, L'a'), L"(a*)*\\1", true, 0, L"", L""},
+        {L"", profond, false, 80500, L"plus de 250 niveaux", L"more than 250 levels"},
+        {std::wstring(300, L'a') + L"x", cinqGroupes, false, 80500, L"trop de travail",
+         L"too much work"},
+        {L"x", L"(){30000}", false, 80500, L"trop grande", L"too large"},
+        {L"abcabc", L"^(.+)\\1$", true, 0, L"", L""},
+    };
+    for (const char* lang : {"fr", "en"}) {
+        m_host.SetLanguage(lang);
+        for (const Case& c : cases) {
+            auto r = Call(L"VerifieExpressionReguliere",
+                          {Value::FromString(c.subject), Value::FromString(c.format)});
+            const std::wstring court = c.format.substr(0, 20);
+            const std::string name(court.begin(), court.end());
+            ASSERT_TRUE(r.Ok()) << r.usage;
+            EXPECT_EQ(r.value.integer != 0, c.result) << name;
+            EXPECT_EQ(r.code, c.code) << name;
+            const wchar_t* part = lang[0] == 'f' ? c.fr : c.en;
+            EXPECT_NE(r.message.find(part), std::wstring::npos) << name << " " << lang;
+        }
+    }
+}
+
+TEST_F(PatternFunctions, ALineStoppedByTheBudgetRaisesAndTheNextIsRead) {
+    char path[] = "/tmp/yv_pattern_XXXXXX";
+    int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    const std::string text = std::string(300, 'a') + "x\nid=42\n";
+    ASSERT_EQ(write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    close(fd);
+    std::string p(path);
+    auto h = Call(L"fOuvre",
+                  {Value::FromString(std::wstring(p.begin(), p.end())), Value::FromInt(0x2001)})
+                 .value;
+    auto r = Call(L"fLitLigneExpressionReguliere",
+                  {h, Value::FromString(L"(.*)(.*)(.*)(.*)(.*)\\5\\4\\3\\2\\1"), Var(L"K")});
+    EXPECT_FALSE(r.value.integer);
+    EXPECT_EQ(r.code, 80500u);
+    r = Call(L"fLitLigneExpressionReguliere",
+             {h, Value::FromString(L"([a-z]+)=([0-9]+)"), Var(L"K"), Var(L"V")});
+    EXPECT_TRUE(r.value.integer);
+    EXPECT_EQ(r.code, 0u);
+    EXPECT_EQ(Get(L"K") + L"=" + Get(L"V"), L"id=42");
+    Call(L"fFerme", {h});
+    remove(path);
+}

@@ -67,6 +67,7 @@ TEST(FonctionsDates, ResultatsParLHote) {
         {R"(["Age", "20000229", "20010228"])", R"({"result":"00001130","type":121)"},
         {R"(["DateHeureVersReel", "19000229"])", R"({"result":60.0,"type":12)"},
         {R"(["ReelVersDateHeure", 60])", R"({"result":"19000229000000000","type":121)"},
+        {R"(["ReelVersDateHeure", 1.9999999999])", R"({"result":"19000101235959999","type":121)"},
         {R"(["Paques", 2025])", R"({"result":"20250420","type":121)"},
         {R"(["NumeroDeSemaine", "20210101", "<ISO8601>"])", R"({"result":53,"type":8)"},
         {R"(["HeureVersChaine", "13051000", "HH:MM AP"])", R"({"result":"01:05 PM","type":121)"},

@@ -9,7 +9,10 @@ ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
 # The Debian package, the man page and the checks of the installed files.
 PACKAGING_PKGS=(help2man pkgconf dpkg-dev file)
-NATIVE_PKGS=(cmake ninja-build g++ python3 libicu-dev libgtest-dev zlib1g-dev libbenchmark-dev libzip-dev)
+# tzdata: the zone database the host's calendar component reads (the C library's too); locales:
+# localedef's character maps, for the tests that make a locale of their own.
+NATIVE_PKGS=(cmake ninja-build g++ python3 libicu-dev libgtest-dev zlib1g-dev libbenchmark-dev libzip-dev
+             tzdata locales)
 # fuzz/build.sh and fuzz/run.sh: clang with libFuzzer and the sanitizers' run-time libraries,
 # GNU time for the fuzzers' CPU seconds.
 FUZZ_PKGS=(clang-14 libclang-rt-14-dev time)

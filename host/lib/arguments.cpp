@@ -2,6 +2,7 @@
 #include "yvhost/arguments.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -270,8 +271,10 @@ uint16_t ManipKind(const Value& v, int stringMode, int* score) {
 // A currency from a real, through its text with six decimals (null when out of range).
 std::optional<std::string> MoneyFromReal(double d) {
     if (!std::isfinite(d)) return std::nullopt;
-    char buf[512];  // "%.6f" of the largest double: 309 digits and 7 more
-    std::snprintf(buf, sizeof buf, "%.6f", d);
+    char buf[512];  // six decimals of the largest double: 309 digits and 7 more
+    // to_chars: "." whatever the process locale.
+    const auto end = std::to_chars(buf, buf + sizeof buf - 1, d, std::chars_format::fixed, 6).ptr;
+    *end = '\0';
     return ParseMoney(buf);
 }
 

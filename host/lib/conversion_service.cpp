@@ -31,6 +31,7 @@
 //     the conversion answers the warning 1.
 // Other pairs (decimals, host objects, a time to a date...) answer 105; the empty source 102.
 #include <cfloat>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -433,7 +434,10 @@ std::optional<std::string> AsMoney(const Val& v, int* code) {
             return std::nullopt;
         }
         char buf[64];
-        std::snprintf(buf, sizeof buf, "%.6f", d);
+        // to_chars: "." whatever the process locale.
+        const auto end =
+            std::to_chars(buf, buf + sizeof buf - 1, d, std::chars_format::fixed, 6).ptr;
+        *end = '\0';
         auto m = ParseMoney(buf);
         if (!m) *code = kOverflow;
         return m;

@@ -141,6 +141,7 @@ bool Host::Load(const std::string& path, std::string* error) {
         return false;
     }
     g_active = &m;
+    AdoptUserLocale();
     m.bInitLibrary(m.library);
 
     std::string why;

@@ -54,6 +54,10 @@ struct STInfoLangue;
 namespace yvhost {
 const yv::host::STInfoLangue* LanguageInfo(const std::string& language);
 
+// The process takes the user's conventions for numbers and money from the environment (LC_ALL,
+// LC_NUMERIC / LC_MONETARY, LANG), as the runtime does at its start (user_locale.cpp).
+void AdoptUserLocale();
+
 // "fr_be.UTF-8@euro" -> {"fr", "BE"}; false when the text is no locale name (user_locale.cpp).
 bool SplitLocale(std::string_view text, std::string* language, std::string* country);
 

@@ -101,7 +101,7 @@ std::unique_ptr<LanguageRecord> Build(bool french, int32_t userLanguage) {
     i.pszMasqueDate = french ? L"JJ/MM/AAAA" : L"MM/DD/YYYY";
     i.pszMasqueHeure = L"HH:MM:SS";
     // Disk-size unit names; "(s)" marks the plural ending of the first one.
-    i.pszUnitesTaille = french ? L"octet(s);Ko;Mo;Go;To" : L"byte(s);KB;MB;GB;TB";
+    i.pszUnitesTaille = french ? L"octet(s);Ko;Mo;Go;To;Po" : L"byte(s);KB;MB;GB;TB;PB";
     return r;
 }
 

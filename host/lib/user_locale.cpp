@@ -1,6 +1,7 @@
 // The user's locale (see yvhost/language.h): named by the caller or read from the environment.
 // Nothing here needs ICU, so a host that never asks for locale data never loads it.
 #include <cctype>
+#include <clocale>
 #include <cstdlib>
 #include <mutex>
 #include <string>
@@ -58,6 +59,14 @@ std::optional<LanguageChoice> ParseLanguageChoice(std::string_view text) {
 void SetUserLocale(const std::string& locale) {
     std::lock_guard lock(g_localeMutex);
     g_userLocale = locale;
+}
+
+void AdoptUserLocale() {
+    // Numbers and money only: the library reads text by code pages, never by the locale's
+    // character set (and the C library's regular expressions would read its Windows-1252
+    // patterns as UTF-8 under a UTF-8 LC_CTYPE).  A locale the system does not have leaves "C".
+    std::setlocale(LC_NUMERIC, "");
+    std::setlocale(LC_MONETARY, "");
 }
 
 std::string UserLocale() {

@@ -31,6 +31,7 @@
 #include "frame/composante.h"
 #include "frame/kit.h"
 #include "runtime/any.h"
+#include "runtime/locale_c.h"
 
 namespace {
 
@@ -126,6 +127,7 @@ std::wstring Texte(const CAny& v) {
     if (v.nGetINT_64(&n) == 0) return std::to_wstring(n);
     if (v.nGetREAL(&d) == 0) {
         wchar_t t[40];
+        const yv::rt::CLocaleC c;  // "." whatever the user's locale: the file is read anywhere
         swprintf(t, 40, L"%.15g", d);
         return t;
     }

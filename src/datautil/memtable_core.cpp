@@ -3,6 +3,7 @@
 #include "datautil/memtable_core.h"
 
 #include "datautil/casse.h"
+#include "runtime/locale_c.h"
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -52,10 +53,12 @@ long double ValeurNombre(const Champ& c) {
                 if (!w) break;
                 s += w;
             }
+            const yv::rt::CLocaleC c;  // keys hold "." whatever the user's locale
             return wcstold(s.c_str(), nullptr);
         }
         default: {
             std::string s(reinterpret_cast<const char*>(p), n);
+            const yv::rt::CLocaleC c;
             return strtold(s.c_str(), nullptr);
         }
     }

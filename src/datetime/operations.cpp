@@ -369,6 +369,34 @@ Resultat<std::wstring> Age(std::wstring_view naissance, std::wstring_view refere
 namespace {
 constexpr int32_t kBase1900 = 36524;  // day number of 31 December 1899 (serial 0)
 constexpr int32_t kBase1904 = 37985;  // day number of 1 January 1904 (serial 0)
+
+// Milliseconds of the day that the fraction of a serial number x (finite, >= 0) holds: the exact
+// product of the fraction by 86,400,000, truncated. Worked out on the bits of the fraction, so
+// that neither the rounding of a product of doubles nor the x87's wider registers can carry it
+// over a millisecond: fraction = m * 2^(e-53) with m < 2^53 an integer and e <= 0, and
+// 86,400,000 = 84,375 * 2^10, so the milliseconds are m * 84,375 shifted right by 43 - e.
+int64_t MillisecondesTronquees(double x) {
+    const double fraction = x - std::floor(x);  // exact
+    if (fraction <= 0.0) return 0;
+    int e = 0;
+    const uint64_t m = static_cast<uint64_t>(std::ldexp(std::frexp(fraction, &e), 53));
+    const int decalage = 43 - e;  // 43 or more
+    // m * 84375 < 2^70: its high part (from bit 32) is shifted, the low 32 bits drop out.
+    const uint64_t haut = (m >> 32) * 84375 + (((m & 0xFFFFFFFFu) * 84375) >> 32);
+    if (decalage - 32 >= 64) return 0;
+    const int64_t ms = static_cast<int64_t>(haut >> (decalage - 32));
+    return ms < kMsParJour ? ms : kMsParJour - 1;
+}
+
+// Deliberate behaviour: dates-serial-round-trip (docs/deliberate-behaviour.md)
+// The serial number of day `jour` at `ms` milliseconds: the nearest double, moved up by the
+// least step needed for MillisecondesTronquees to read `ms` back (a double just below the exact
+// value would lose a millisecond to the truncation).
+double Serie(int32_t jour, int64_t ms) {
+    double s = jour + static_cast<double>(ms) / static_cast<double>(kMsParJour);
+    for (int i = 0; i < 4 && MillisecondesTronquees(s) < ms; ++i) s = std::nextafter(s, 1e300);
+    return s;
+}
 }  // namespace
 
 double DateHeureVersReel(std::wstring_view valeur, bool b1904) {
@@ -376,29 +404,25 @@ double DateHeureVersReel(std::wstring_view valeur, bool b1904) {
     if (valeur.size() > 8 && !VerifieHeure(valeur.substr(8), &h)) return -1.0;
     const int64_t ms =
         h.nHeures * 3600000LL + h.nMinutes * 60000LL + h.nSecondes * 1000LL + h.nMillisecondes;
-    const double frac = static_cast<double>(ms) / static_cast<double>(kMsParJour);
-    if (!b1904 && valeur.substr(0, 8) == L"19000229") return 60.0 + frac;
+    if (!b1904 && valeur.substr(0, 8) == L"19000229") return Serie(60, ms);
     Date d;
     int32_t n;
     if (!VerifieDate(valeur.substr(0, 8), &d) || !JourGregorien(d.nJour, d.nMois, d.nAnnee, n))
         return -1.0;
-    if (b1904) {
-        const double s = n - kBase1904 + frac;
-        return s < 0.0 ? -1.0 : s;
-    }
+    if (b1904) return n < kBase1904 ? -1.0 : Serie(n - kBase1904, ms);
     const bool bApresFevrier = d.nAnnee > 1900 || (d.nAnnee == 1900 && d.nMois > 2);
-    const double s = n - kBase1900 + frac + (bApresFevrier ? 1 : 0);
-    return s < 1.0 ? -1.0 : s;
+    const int32_t jour = n - kBase1900 + (bApresFevrier ? 1 : 0);
+    return jour < 1 ? -1.0 : Serie(jour, ms);
 }
 
+// The integer part of x counts the days, the fraction the time of day, truncated to the
+// millisecond (23:59:59.9999 is still 23:59:59.999 of the same day).
 std::wstring ReelVersDateHeure(double x, bool b1904) {
     // NaN fails every comparison; 4e6 days is beyond 9999 in both systems.
     if (!(x >= (b1904 ? 0.0 : 1.0)) || !(x < 4e6)) return {};
-    const int64_t total = std::llround(x * static_cast<double>(kMsParJour));
-    int64_t i = total / kMsParJour;
-    const int64_t ms = total % kMsParJour;
+    const int64_t i = static_cast<int64_t>(std::floor(x));
     CDateTimeBase dt;
-    dt.m_dwMilli = static_cast<uint32_t>(ms);
+    dt.m_dwMilli = static_cast<uint32_t>(MillisecondesTronquees(x));
     if (!b1904 && i == 60) return L"19000229" + dt.nVersHeure(9);
     const int64_t n = b1904 ? i + kBase1904 : i + kBase1900 - (i >= 61 ? 1 : 0);
     const auto d = DateDuNumero(static_cast<int32_t>(n));
@@ -555,7 +579,8 @@ Resultat<std::wstring> DateVersChaine(std::wstring_view valeur,
         CMasqueDateHeure m(L"UseSystemMask", true, L"AAAAMMJJ", info);
         return {m.Formate(std::wstring_view(v).substr(0, 8), kFmtEtendu), {}};
     }
-    // Check: a date, or a date followed by a time.
+    // Check: a date, or a date followed by a time (the e-mail form too).
+    // Deliberate behaviour: dates-email-checked (docs/deliberate-behaviour.md)
     const bool bDH = v.size() > 8;
     const Verif vd = VerifieDate(std::wstring_view(v).substr(0, 8));
     const Verif vh = bDH ? VerifieHeure(std::wstring_view(v).substr(8)) : Verif{};

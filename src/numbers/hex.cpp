@@ -91,25 +91,30 @@ ErreurNombre HexaVersBuffer(std::wstring_view texte, int32_t nUnite,
     const size_t max = 2 * size_t(nUnite);
     size_t pos = 0;
     while (pos < texte.size()) {
+        // Deliberate behaviour: hexa-short-piece (docs/deliberate-behaviour.md)
         size_t fin = pos;
         while (fin < texte.size() && fin - pos < max && texte[fin] != L' ' && texte[fin] != L'\r' &&
                texte[fin] != L'\n')
             ++fin;
-        uint64_t v = 0;
-        bool ok = fin > pos;
-        for (size_t i = pos; ok && i < fin; ++i) {
-            const int d = nValeurChiffreHexa(texte[i]);
-            ok = d >= 0;
-            v = (v << 4) | uint64_t(d < 0 ? 0 : d);
-        }
-        if (!ok) {
+        // The piece must start with a digit; it is then read as strtoul reads base 16: an
+        // optional "0x" before a digit, then digits up to the first character that is not one.
+        if (fin == pos || nValeurChiffreHexa(texte[pos]) < 0) {
             sMorceau = std::wstring(texte.substr(pos, max));
             resultat.clear();
             return ErreurNombre::HexaInvalide;
         }
-        const size_t chiffres = fin - pos;
-        const size_t octets = chiffres == max ? size_t(nUnite) : (chiffres + 1) / 2;
-        for (size_t i = 0; i < octets; ++i) resultat.push_back(std::byte(v >> (8 * i)));
+        size_t i = pos;
+        if (fin - pos >= 3 && texte[pos] == L'0' &&
+            (texte[pos + 1] == L'x' || texte[pos + 1] == L'X') &&
+            nValeurChiffreHexa(texte[pos + 2]) >= 0)
+            i += 2;
+        const size_t premier = i;
+        uint64_t v = 0;
+        for (int d; i < fin && (d = nValeurChiffreHexa(texte[i])) >= 0; ++i)
+            v = (v << 4) | uint64_t(d);
+        // A full piece gives a unit; a shorter one the bytes its digits hold.
+        const size_t octets = fin - pos == max ? size_t(nUnite) : (i - premier + 1) / 2;
+        for (size_t k = 0; k < octets; ++k) resultat.push_back(std::byte(v >> (8 * k)));
         pos = fin;
         if (pos < texte.size() && texte[pos] == L' ') ++pos;
         if (pos < texte.size() && texte[pos] == L'\r') ++pos;

@@ -7,10 +7,11 @@
 // written byte by byte.  Option bits: 0x100 in the unit asks for the dump, 0x200 in the line
 // length for big-endian units.
 //
-// HexaVersBuffer reads that text back: pieces of up to 2 x unit hexadecimal digits, each ended
-// by the end of the text, a space or a line break, appended little-endian as `unit` bytes (a
-// shorter piece as the bytes its digits hold), so the little-endian text without dump reads back
-// to the same bytes.
+// HexaVersBuffer reads that text back: pieces of up to 2 x unit characters, each ended by the
+// end of the text, a space or a line break.  A piece must start with a hexadecimal digit and is
+// read as strtoul reads base 16 (an optional "0x", then the digits up to the first character that
+// is not one: "1G" is 1), appended little-endian as `unit` bytes (a shorter piece as the bytes
+// its characters hold), so the little-endian text without dump reads back to the same bytes.
 //
 // BufferVersEntier and BufferVersReel read a little-endian unsigned integer of 1, 2, 4 or 8 bytes
 // or an IEEE 754 single or double at an offset of a buffer.

@@ -168,10 +168,17 @@ bool CMasqueNumerique::FormateTaille(int64_t nTaille, int nUnite, std::wstring_v
     static const ReglagesNumeriques kDefaut;
     const ReglagesNumeriques& r = m_pReglages ? *m_pReglages : kDefaut;
     if (nUnite < 0 || nUnite > 5) return false;
-    const std::vector<std::wstring_view> noms = Champs(
-        r.bLangue && !r.sUnitesTaille.empty() ? std::wstring_view(r.sUnitesTaille) : sUnitesDefaut);
+    const std::vector<std::wstring_view> propres = Champs(sUnitesDefaut);
+    const std::vector<std::wstring_view> noms =
+        r.bLangue && !r.sUnitesTaille.empty() ? Champs(r.sUnitesTaille) : propres;
+    // Name of unit u: the language's, else the library's own; empty when neither list has one.
+    auto nom = [&](int u) -> std::wstring_view {
+        if (size_t(u) < noms.size()) return noms[size_t(u)];
+        return size_t(u) < propres.size() ? propres[size_t(u)] : std::wstring_view();
+    };
+    // Deliberate behaviour: sizes-negative-plural (docs/deliberate-behaviour.md)
     const uint64_t magnitude = nTaille < 0 ? uint64_t(0) - uint64_t(nTaille) : uint64_t(nTaille);
-    const int dernier = int(noms.size()) - 1;  // highest unit that has a name
+    const int dernier = int(noms.size()) - 1;  // highest unit that has a name in the list
     if (nUnite == 0 && magnitude < 1024) {
         resultat = std::to_wstring(nTaille) + L" " + Pluriel(noms[0], magnitude >= 2);
         return true;
@@ -179,13 +186,17 @@ bool CMasqueNumerique::FormateTaille(int64_t nTaille, int nUnite, std::wstring_v
     int unite = 0;
     double valeur = double(nTaille);
     if (nUnite == 0) {
+        // The automatic unit goes as far as the list names units (petabytes with six names).
         while (unite < dernier && unite < 5 && std::fabs(valeur) >= 1024) {
             valeur /= 1024;
             ++unite;
         }
     } else {
-        // A forced unit beyond the names of the list stops at the last named one.
-        const int cible = nUnite < dernier ? nUnite : dernier;
+        // A forced unit divides once per step up to it, named by the language's list or, when
+        // that list stops short, by the library's; with no name at all it stops at the last
+        // named unit.
+        int cible = nUnite;
+        while (cible > 0 && nom(cible).empty()) --cible;
         for (; unite < cible; ++unite) valeur /= 1024;
     }
     if (unite == 0) {
@@ -197,7 +208,7 @@ bool CMasqueNumerique::FormateTaille(int64_t nTaille, int nUnite, std::wstring_v
     std::wstring nombre(buf, fin);
     for (wchar_t& c : nombre)
         if (c == L'.') c = r.bLangue && r.cDecimalLangue ? r.cDecimalLangue : L'.';
-    resultat = nombre + L" " + std::wstring(noms[size_t(unite)]);
+    resultat = nombre + L" " + std::wstring(nom(unite));
     return true;
 }
 

@@ -237,6 +237,7 @@ std::string Digits(Grand g, uint32_t base) {
 
 // Rounds the magnitude to n decimals; mode 0 half away from zero, -1 toward minus infinity,
 // +1 toward plus infinity.
+// Deliberate behaviour: money-round-overflow (docs/deliberate-behaviour.md)
 CMoney* Round(CMoney& m, int n, int mode) {
     if (n >= 6) return &m;
     if (n < 0) n = 0;

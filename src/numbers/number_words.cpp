@@ -227,6 +227,7 @@ std::wstring EntierEnLettres(uint64_t n, bool bNegatif, LangueLettres langue) {
 std::wstring NombreEnLettres(const CMoney& montant, std::wstring_view sMonnaie,
                              std::wstring_view sCentimes, LangueLettres langue) {
     const bool fr = Francais(langue);
+    // Deliberate behaviour: words-negative-rounding (docs/deliberate-behaviour.md)
     // Work on the absolute value: integer part truncated toward zero, hundredths rounded.
     CMoney abs = montant;
     bool negatif = bMonetaireNegatif(montant);

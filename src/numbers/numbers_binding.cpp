@@ -94,10 +94,7 @@ LangueLettres LangueLettresAppel(const host::STJXAppel* pAppel) {
     return ChoisitLangueLettres(nLangue, kFrancaisDeFrance);
 }
 
-std::wstring UnitesTailleAppel(const host::STJXAppel* pAppel) {
-    if (const host::STInfoLangue* l = pstLangueAppel(pAppel)) {
-        if (l->pszUnitesTaille && *l->pszUnitesTaille) return l->pszUnitesTaille;
-    }
+std::wstring UnitesTailleAppel(const host::STJXAppel*) {
     constexpr uint32_t kMessageUnites = 25202;
     std::wstring unites;
     if (wchar_t* psz = DLLRES_pszLoadString(&gstMyModuleInfo8, kMessageUnites)) {

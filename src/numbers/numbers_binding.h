@@ -29,7 +29,8 @@ const host::STInfoLangue* pstLangueAppel(const host::STJXAppel* pAppel);
 
 ReglagesNumeriques ReglagesAppel(const host::STJXAppel* pAppel);
 LangueLettres LangueLettresAppel(const host::STJXAppel* pAppel);
-// ";"-separated size unit names: the language's list, else the library's message 25202.
+// The library's own ";"-separated size unit names (message 25202, six names); the language's
+// list, when the host gives one, comes with the settings (ReglagesAppel) and wins.
 std::wstring UnitesTailleAppel(const host::STJXAppel* pAppel);
 
 // The variant as NumeriqueVersChaine reads it.

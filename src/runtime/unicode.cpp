@@ -1,6 +1,8 @@
 // Unicode forms, Windows-1252, 7-bit and integer text helpers (see unicode.h).
 #include "runtime/unicode.h"
 
+#include "runtime/locale_c.h"
+
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -547,12 +549,14 @@ int64_t _wtoi64Nrx(const wchar_t* p) noexcept {
     return bNeg ? static_cast<int64_t>(0 - v) : static_cast<int64_t>(v);
 }
 double wtof(const wchar_t* p) noexcept {
+    const yv::rt::CLocaleC c;
     return p ? std::wcstod(p, nullptr) : 0.0;
 }
 wchar_t* _wgcvt(double d, int nChiffres, wchar_t* p) noexcept {
     if (p == nullptr) return nullptr;
     if (nChiffres < 1) nChiffres = 1;
     if (nChiffres > 17) nChiffres = 17;
+    const yv::rt::CLocaleC c;
     std::swprintf(p, 32, L"%.*g", nChiffres, d);
     return p;
 }

@@ -67,6 +67,7 @@ TEST(FonctionsDates, ResultatsParLHote) {
         {R"(["Age", "20000229", "20010228"])", R"({"result":"00001130","type":121)"},
         {R"(["DateHeureVersReel", "19000229"])", R"({"result":60.0,"type":12)"},
         {R"(["ReelVersDateHeure", 60])", R"({"result":"19000229000000000","type":121)"},
+        {R"(["ReelVersDateHeure", 1.9999999999])", R"({"result":"19000101235959999","type":121)"},
         {R"(["Paques", 2025])", R"({"result":"20250420","type":121)"},
         {R"(["NumeroDeSemaine", "20210101", "<ISO8601>"])", R"({"result":53,"type":8)"},
         {R"(["HeureVersChaine", "13051000", "HH:MM AP"])", R"({"result":"01:05 PM","type":121)"},
@@ -185,8 +186,8 @@ TEST(FonctionsDates, Maintenant) {
     EXPECT_NE(l.find(R"("type":140,"error":null})"), std::string::npos) << l;
 }
 
-// Named zones through the host's calendar component (the tz database of ICU): the local zone
-// is the one TZ names. Expected values: the zones' offsets on those dates (Paris UTC+1 in
+// Named zones through the host's calendar component (the system's zone database): the local
+// zone is the one TZ names. Expected values: the zones' offsets on those dates (Paris UTC+1 in
 // March before the change, UTC+2 after 31 March 2024 02:00; New York UTC-4 in July; Tokyo
 // UTC+9; Sao Paulo UTC-3 without daylight time since 2019).
 TEST(FonctionsDates, FuseauxNommes) {
@@ -205,4 +206,67 @@ TEST(FonctionsDates, FuseauxNommes) {
         "Europe/Paris");
     ASSERT_EQ(paris.size(), 1u);
     EXPECT_TRUE(Commence(paris[0], R"({"result":"20240330223000000")")) << paris[0];
+}
+
+// Zones whose rules changed in 2022-2025, both ways and along both paths: the calendar component
+// (DateHeureFuseauVersLocale, DateHeureLocaleVersFuseau) and the C library's local time
+// (DateHeureLocaleVersUTC, DateHeureUTCVersLocale), which must agree.
+// Expected values from Python's zoneinfo on tzdata 2025b:
+//   datetime(..., tzinfo=timezone.utc).astimezone(ZoneInfo(zone)) for the local readings;
+//   datetime(..., tzinfo=ZoneInfo(zone)).astimezone(timezone.utc) for the two readings of 12:00
+//   local time (Cairo +03, Mexico City -06 since Mexico left daylight time in 2022).
+TEST(FonctionsDates, FuseauxAuxReglesRecentes) {
+    struct Cas {
+        const char* zone;
+        const char* utc;
+        const char* local;
+    } cas[] = {
+        {"Africa/Cairo", "20240715120000000", "20240715150000000"},
+        {"Africa/Cairo", "20240715090000000", "20240715120000000"},
+        {"America/Mexico_City", "20240715120000000", "20240715060000000"},
+        {"America/Mexico_City", "20240715180000000", "20240715120000000"},
+        {"America/Nuuk", "20240715120000000", "20240715110000000"},
+        {"America/Asuncion", "20250715120000000", "20250715090000000"},
+        {"Asia/Almaty", "20240715120000000", "20240715170000000"},
+        {"America/Ciudad_Juarez", "20240715120000000", "20240715060000000"},
+        {"Antarctica/Vostok", "20240715120000000", "20240715170000000"},
+        {"Pacific/Fiji", "20240115120000000", "20240116000000000"},
+        {"America/Coyhaique", "20250715120000000", "20250715090000000"},
+        {"Australia/Lord_Howe", "20240715120000250", "20240715223000250"},
+        {"Europe/Paris", "18500701120000000", "18500701120921000"},
+    };
+    auto appel = [](const char* fonction, const char* valeur, const char* zone) {
+        std::string l = std::string(R"([")") + fonction + R"(", {"datetime": ")" + valeur + R"("})";
+        if (zone) l += std::string(R"(, ")") + zone + R"(")";
+        return l + "]";
+    };
+    auto resultat = [](const char* valeur) {
+        return std::string(R"({"result":")") + valeur + R"(","type":121,"error":null})";
+    };
+    // From and to the named zone, the local zone being UTC.
+    std::vector<std::string> lignes;
+    for (const auto& c : cas) {
+        lignes.push_back(appel("DateHeureFuseauVersLocale", c.local, c.zone));
+        lignes.push_back(appel("DateHeureLocaleVersFuseau", c.utc, c.zone));
+    }
+    const auto utc = Lot(lignes, "UTC");
+    ASSERT_EQ(utc.size(), lignes.size());
+    for (size_t i = 0; i < std::size(cas); ++i) {
+        EXPECT_EQ(utc[2 * i], resultat(cas[i].utc)) << lignes[2 * i];
+        EXPECT_EQ(utc[2 * i + 1], resultat(cas[i].local)) << lignes[2 * i + 1];
+    }
+    // The named zone as the local zone: the C library's conversions and the calendar's to and
+    // from "UTC" give the same readings.
+    for (const auto& c : cas) {
+        const auto r = Lot({appel("DateHeureLocaleVersUTC", c.local, nullptr),
+                            appel("DateHeureLocaleVersFuseau", c.local, "UTC"),
+                            appel("DateHeureUTCVersLocale", c.utc, nullptr),
+                            appel("DateHeureFuseauVersLocale", c.utc, "UTC")},
+                           c.zone);
+        ASSERT_EQ(r.size(), 4u) << c.zone;
+        EXPECT_EQ(r[0], resultat(c.utc)) << c.zone << " DateHeureLocaleVersUTC";
+        EXPECT_EQ(r[1], resultat(c.utc)) << c.zone << " DateHeureLocaleVersFuseau";
+        EXPECT_EQ(r[2], resultat(c.local)) << c.zone << " DateHeureUTCVersLocale";
+        EXPECT_EQ(r[3], resultat(c.local)) << c.zone << " DateHeureFuseauVersLocale";
+    }
 }

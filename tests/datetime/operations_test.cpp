@@ -5,6 +5,8 @@
 
 #include <cerrno>
 #include <cmath>
+#include <cwchar>
+#include <vector>
 
 #include "datetime/masque_relatif.h"
 #include "datetime/operations.h"
@@ -138,6 +140,55 @@ TEST(Operations, NumerosDeSerieTableur) {
     }
 }
 
+// The fraction of a serial number counts milliseconds truncated, never rounded: a value just
+// below a millisecond stays in the millisecond before (and 23:59:59.9999 in its own day).
+// Expected texts from Python: int((Decimal(x) - int(x)) * 86400000) milliseconds after the day
+// (datetime(1899, 12, 31) + timedelta(days=n), one day less from serial 61 on).
+TEST(Operations, NumerosDeSerieTronques) {
+    struct {
+        double serie;
+        const wchar_t* attendu;
+    } cas[] = {
+        {1.9999999999, L"19000101235959999"},
+        {45366.00000001157, L"20240315000000000"},
+        {45366.000000011576, L"20240315000000001"},
+        {45366.49999999999, L"20240315115959999"},
+        {45366.5, L"20240315120000000"},
+        {45366.99999998842, L"20240315235959998"},
+        {45366.999999988424, L"20240315235959998"},
+        {45366.142889791656, L"20240315032545677"},
+        {2958465.0000000116, L"99991231000000001"},
+        {2958465.4999999995, L"99991231115959999"},
+        {2958465.9999999884, L"99991231235959998"},
+        {100.99999998842591, L"19000409235959998"},
+        {100.99999998842593, L"19000409235959999"},
+        {958048.9006121417, L"45230116213652889"},
+        {446283.0013345516, L"31211117000155305"},
+        {1925767.8557818509, L"71720726203219551"},
+    };
+    for (const auto& c : cas) EXPECT_EQ(ReelVersDateHeure(c.serie), c.attendu) << c.serie;
+    EXPECT_EQ(ReelVersDateHeure(0.9999999999, true), L"19040101235959999");
+
+    // Every millisecond written by DateHeureVersReel reads back, though the nearest double of
+    // many of them lies just below the exact value; midnight and noon stay exact.
+    std::vector<int64_t> lesMs = {1, 43200000, 86399998, 86399999};
+    for (int64_t ms = 0; ms < 86400000; ms += 4999) lesMs.push_back(ms);
+    for (const wchar_t* jour : {L"19000101", L"19040101", L"20240315", L"99991231"}) {
+        for (bool b1904 : {false, true}) {
+            if (b1904 && std::wstring_view(jour) == L"19000101") continue;
+            for (int64_t ms : lesMs) {
+                wchar_t heure[16];
+                std::swprintf(heure, 16, L"%02d%02d%02d%03d", int(ms / 3600000),
+                              int(ms / 60000 % 60), int(ms / 1000 % 60), int(ms % 1000));
+                const std::wstring v = std::wstring(jour) + heure;
+                ASSERT_EQ(ReelVersDateHeure(DateHeureVersReel(v, b1904), b1904), v) << N(v);
+            }
+        }
+    }
+    EXPECT_EQ(DateHeureVersReel(L"20240315120000000"), 45366.5);
+    EXPECT_EQ(DateHeureVersReel(L"20240315"), 45366.0);
+}
+
 TEST(Operations, LectureDateEmail) {
     struct {
         const char* texte;
@@ -225,6 +276,9 @@ TEST(Operations, TextesDesDates) {
         {L"20240315123456", L"JJ/MM/AAAA HH:mm", &fr, L"15/03/2024 12:34", {}},
         {L"20240315", L"UseSystemMask", &en, L"3/15/2024", {}},
         {L"20240315123456", L"UseEmailMask", &fr, L"Fri, 15 Mar 2024 12:34:56 +0100", {}},
+        // The e-mail form checks the value like the others.
+        {L"20241345", L"UseEmailMask", &fr, L"", {kStDateMois}},
+        {L"20240315240000", L"UseEmailMask", &fr, L"", {kStHeureHeures, kStDateHeureInvalide}},
     };
     for (const auto& c : cas) {
         const auto r = DateVersChaine(c.valeur, c.masque, *c.langue, phrases);

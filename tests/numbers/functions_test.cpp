@@ -203,6 +203,31 @@ TEST_F(NumbersThroughHost, DiskSizesUseTheHostLanguage) {
     m_host.SetLanguage("en");
     EXPECT_EQ(Call(L"TailleVersChaine", {L"1536"}).value.text.substr(0, 5), L"1.50 ");
     EXPECT_EQ(Call(L"TailleVersChaine", {L"3221225472", L"3"}).value.text.substr(0, 5), L"3.00 ");
+    // The host names six units: a forced fifth step is petabytes, divided five times.
+    EXPECT_EQ(Call(L"TailleVersChaine", {L"1125899906842624", L"5"}).value.text, L"1.00 PB");
+    EXPECT_EQ(Call(L"TailleVersChaine", {L"1125899906842624", L"0"}).value.text, L"1.00 PB");
+    m_host.SetLanguage("fr");
+    EXPECT_EQ(Call(L"TailleVersChaine", {L"1125899906842624", L"5"}).value.text, L"1,00 Po");
+    EXPECT_EQ(Call(L"TailleVersChaine", {L"-5"}).value.text, L"-5 octets");
+}
+
+// Pieces of hexadecimal text are checked on their first character, then read as strtoul reads
+// base 16.
+TEST_F(NumbersThroughHost, HexPiecesReadLikeStrtoul) {
+    const struct {
+        const wchar_t* text;
+        const wchar_t* unit;
+        std::string bytes;
+    } cas[] = {
+        {L"1G", L"1", std::string("\x01", 1)},
+        {L"0x12", L"1", std::string("\x00\x12", 2)},
+        {L"0201 03", L"2", std::string("\x01\x02\x03", 3)},
+    };
+    for (const auto& c : cas) {
+        const CallResult r = Call(L"HexaVersBuffer", {c.text, c.unit});
+        EXPECT_EQ(r.level, 1);
+        EXPECT_EQ(r.value.bytes, c.bytes) << std::string(c.text, c.text + wcslen(c.text));
+    }
 }
 
 TEST_F(NumbersThroughHost, RateTableOfTheHost) {

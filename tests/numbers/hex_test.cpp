@@ -71,7 +71,7 @@ TEST(HexBuffers, HexToBufferRoundTrip) {
         const wchar_t* morceau;
     } mauvais[] = {
         {L"G1 02", 1, L"G1"},
-        {L"01 0G", 1, L"0G"},
+        {L"01 G0", 1, L"G0"},
         {L"0102 xx12", 2, L"xx12"},
         {L"01  02", 1, L" 0"},  // two spaces: the second starts a piece
     };
@@ -82,6 +82,35 @@ TEST(HexBuffers, HexToBufferRoundTrip) {
         EXPECT_TRUE(relu.empty());
     }
     EXPECT_EQ(HexaVersBuffer(L"01", 8, relu, morceau), ErreurNombre::TailleUniteInvalide);
+}
+
+// A piece that starts with a digit is read as strtoul reads base 16: "0x" before a digit is a
+// prefix, and the reading stops at the first character that is not a digit.
+TEST(HexBuffers, HexPiecesReadLikeStrtoul) {
+    struct Cas {
+        const wchar_t* texte;
+        int unite;
+        std::vector<std::byte> attendu;
+    } cas[] = {
+        {L"1G", 1, Octets({0x01})},
+        {L"0x12", 1, Octets({0x00, 0x12})},  // "0x" alone is 0
+        {L"0x12", 2, Octets({0x12, 0x00})},
+        {L"0X1f", 2, Octets({0x1F, 0x00})},
+        {L"0xG1", 2, Octets({0x00, 0x00})},
+        {L"0x1234", 4, Octets({0x34, 0x12})},  // a piece shorter than the unit
+        {L"1-2", 1, Octets({0x01, 0x02})},
+        {L"9z 7", 1, Octets({0x09, 0x07})},
+        {L"AbCd", 2, Octets({0xCD, 0xAB})},
+        {L"12345678", 4, Octets({0x78, 0x56, 0x34, 0x12})},
+        {L"fFfFfFfF", 4, Octets({0xFF, 0xFF, 0xFF, 0xFF})},
+    };
+    for (const auto& c : cas) {
+        std::vector<std::byte> relu;
+        std::wstring morceau;
+        ASSERT_EQ(HexaVersBuffer(c.texte, c.unite, relu, morceau), ErreurNombre::Aucune)
+            << testing::PrintToString(c.texte);
+        EXPECT_EQ(relu, c.attendu) << testing::PrintToString(c.texte) << " " << c.unite;
+    }
 }
 
 TEST(HexBuffers, IntegersAndRealsAtOffsets) {
@@ -162,6 +191,44 @@ TEST(HexBuffers, DiskSizes) {
     EXPECT_EQ(r, L"2,00 kio");
     EXPECT_EQ(TailleVersChaine(1, 6, sans, kUnitesTailleEN, r), ErreurNombre::UniteTailleInvalide);
     EXPECT_EQ(TailleVersChaine(1, -1, sans, kUnitesTailleEN, r), ErreurNombre::UniteTailleInvalide);
+}
+
+// A forced unit divides once per step up to it, whatever the size, and takes its name from the
+// language's list, else from the library's; negative sizes count their plural on the magnitude.
+TEST(HexBuffers, DiskSizesForcedUnitsAndSigns) {
+    ReglagesNumeriques six, cinq;
+    six.bLangue = cinq.bLangue = true;
+    six.cDecimalLangue = cinq.cDecimalLangue = L',';
+    six.sUnitesTaille = L"octet(s);Ko;Mo;Go;To;Po";
+    cinq.sUnitesTaille = L"octet(s);Ko;Mo;Go;To";  // a host that names five units
+    ReglagesNumeriques sans;
+    const int64_t pio = int64_t(1) << 50;
+    struct Cas {
+        int64_t taille;
+        int32_t unite;
+        const ReglagesNumeriques* r;
+        std::wstring_view unites;
+        const wchar_t* attendu;
+    } cas[] = {
+        {pio, 5, &six, kUnitesTailleFR, L"1,00 Po"},
+        {pio, 5, &cinq, kUnitesTailleFR, L"1,00 Po"},     // the library names the sixth unit
+        {pio, 0, &cinq, kUnitesTailleFR, L"1024,00 To"},  // automatic: as far as the list goes
+        {pio, 4, &six, kUnitesTailleFR, L"1024,00 To"},
+        {pio, 3, &six, kUnitesTailleFR, L"1048576,00 Go"},
+        {3 * pio / 2, 5, &sans, kUnitesTailleEN, L"1.50 PB"},
+        {512, 5, &sans, kUnitesTailleEN, L"0.00 PB"},
+        {pio, 5, &sans, L"B;K;M;G;T", L"1024.00 T"},  // no sixth name anywhere: stops at T
+        {-pio, 5, &six, kUnitesTailleFR, L"-1,00 Po"},
+        {INT64_MIN, 5, &sans, kUnitesTailleEN, L"-8192.00 PB"},
+        {-5, 0, &six, kUnitesTailleFR, L"-5 octets"},
+        {-1, 0, &six, kUnitesTailleFR, L"-1 octet"},
+        {-1023, 0, &sans, kUnitesTailleEN, L"-1023 bytes"},
+    };
+    for (const auto& c : cas) {
+        std::wstring r;
+        ASSERT_EQ(TailleVersChaine(c.taille, c.unite, *c.r, c.unites, r), ErreurNombre::Aucune);
+        EXPECT_EQ(r, c.attendu) << c.taille << " " << c.unite;
+    }
 }
 
 TEST(HexBuffers, ParityAndNumericTest) {

@@ -165,6 +165,14 @@ TEST(Money, Rounding) {
     }
     CMoney max;
     SetMonetaireToMax(max);
+    // Rounding fails only when the rounded value does not fit: the largest value (ending in
+    // .353087) rounds down to a value that does, though half a unit added to it would not.
+    CMoney arrondi = max;
+    ASSERT_NE(pstArrMonetaire(arrondi, 0), nullptr);
+    EXPECT_EQ(S(arrondi), "604462909807314587");
+    arrondi = max;
+    ASSERT_NE(pstArrMonetaire(arrondi, 2), nullptr);
+    EXPECT_EQ(S(arrondi), "604462909807314587.35");
     EXPECT_EQ(pstArrMonetaireSup(max, 0), nullptr);  // 604462909807314588 does not fit
     NegMonetaire(max);
     EXPECT_EQ(pstEntMonetaire(max), nullptr);

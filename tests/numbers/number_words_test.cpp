@@ -80,6 +80,9 @@ TEST(NumberWords, FrenchCurrencyNames) {
                 {"1000000", L"un million d'euros"},
                 {"3000000.02", L"trois millions d'euros et deux centimes"},
                 {"1000", L"mille euros"},
+                {"-2", L"moins deux euros"},  // plurals follow the absolute value
+                {"-1.999", L"moins deux euros"},
+                {"-1.01", L"moins un euro et un centime"},
             },
             L"euro(s)", L"centime(s)");
     Verifie(LangueLettres::Francais, {{"2000000", L"deux millions de francs"}}, L"franc(s)");

@@ -223,24 +223,34 @@ void CComposanteStandard::LibereObjet(void*& pi, unsigned nSlot) {
 }
 
 void* CComposanteStandard::pQueryProxy(int nNumero) {
-    switch (nNumero) {
-        case yv::host::compo::kProxyZoneMemoire: {
-            auto* p = new (std::nothrow) yv::frame::CZoneMemoireSTD(this);
-            if (p) p->AddRef();
-            return p;
+    try {
+        switch (nNumero) {
+            case yv::host::compo::kProxyZoneMemoire: {
+                auto* p = new yv::frame::CZoneMemoireSTD(this);
+                p->AddRef();
+                return p;
+            }
+            case yv::host::compo::kProxyPersistance: {
+                yv::frame::CPersistance* p = _pclGetPersistance();
+                if (p) p->AddRef();
+                return p;
+            }
+            default:
+                return nullptr;
         }
-        case yv::host::compo::kProxyPersistance: {
-            yv::frame::CPersistance* p = _pclGetPersistance();
-            if (p) p->AddRef();
-            return p;
-        }
-        default:
-            return nullptr;
+    } catch (...) {
+        return nullptr;
     }
 }
 
 yv::frame::CPersistance* CComposanteStandard::_pclGetPersistance() {
-    if (!m_pclPersistance) m_pclPersistance = new (std::nothrow) yv::frame::CPersistance(this);
+    if (!m_pclPersistance) {
+        try {
+            m_pclPersistance = new yv::frame::CPersistance(this);
+        } catch (...) {
+            return nullptr;
+        }
+    }
     return static_cast<yv::frame::CPersistance*>(m_pclPersistance);
 }
 

@@ -262,12 +262,12 @@ TEST_F(ComponentObjects, MemoryReport) {
     ASSERT_FALSE(dir.path.empty());
     // A table of three small records: keys and values are wide strings with their terminator.
     ASSERT_TRUE(Ok(L"MemCree", {Value::FromString(L"Petite")}));
-    int64_t nPetite = 0;
+    intptr_t nPetite = 0;
     for (const wchar_t* k : {L"a", L"bb", L"ccc"}) {
         const std::wstring v = std::wstring(k) + L"!";
         ASSERT_TRUE(Ok(L"MemAjoute",
                        {Value::FromString(L"Petite"), Value::FromString(k), Value::FromString(v)}));
-        nPetite += 4 + 7 + 4 * (wcslen(k) + 1) + 4 * (v.size() + 1);
+        nPetite += static_cast<intptr_t>(4 + 7 + 4 * (wcslen(k) + 1) + 4 * (v.size() + 1));
     }
     // A table with most of its records in memory and the rest in its file; one record is
     // removed, so it no longer counts.
@@ -278,7 +278,7 @@ TEST_F(ComponentObjects, MemoryReport) {
                                       Value::FromString(L"k" + std::to_wstring(1000 + i)),
                                       Value::FromString(valeur)}));
     ASSERT_TRUE(Ok(L"MemSupprime", {Value::FromString(L"Grande"), Value::FromInt(40)}));
-    const int64_t nGrande = 99 * (4 + 7 + 4 * 6 + 4 * 15001);
+    const intptr_t nGrande = 99 * (4 + 7 + 4 * 6 + 4 * 15001);
     ASSERT_TRUE(Ok(L"MemCree", {Value::FromString(L"Vide")}));  // no records: not reported
 
     const std::string fichier = (dir.path / "ouvert.txt").string();

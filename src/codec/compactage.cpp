@@ -77,6 +77,7 @@ std::string SansEspacesFinaux(std::string s) {
 // as the library replaces whole files (yv::io::FileReplacement: a link at the name followed only
 // when it is the process user's or root's), or a name from an archive below a folder
 // (FichierDansDossier: no link followed at all).  Temporary names start with "_YV".
+// Deliberate behaviour: codec-destination-beside (docs/deliberate-behaviour.md)
 class Sortie {
   public:
     bool OuvreNom(const std::string& destination) {
@@ -202,6 +203,7 @@ CodeCompactage Decompacte(const std::string& archive, std::string destination, u
     if (nLu <= 0) return kErreurEcriture;  // no header can be read
     EnTete e;
     destination = SansEspacesFinaux(std::move(destination));
+    // Deliberate behaviour: compactage-short-copy (docs/deliberate-behaviour.md)
     if (!LitEnTete(entete, size_t(nLu), e)) {
         // Not a compacted file (a plain copy, or the older format we do not decode): handed
         // back as it is.

@@ -49,6 +49,7 @@ std::string Dossier(const std::string& chemin);
 // owner and mode of the file it replaces (or the default mode of a new file) and renames it over
 // `destination`; a symbolic link at `destination` is replaced, not followed.  Removed by the
 // destructor unless Valide succeeded (only while its name still names it).
+// Deliberate behaviour: codec-destination-beside (docs/deliberate-behaviour.md)
 class FichierTemporaire {
   public:
     FichierTemporaire(const std::string& destination, const char* prefixe = "_YV");

@@ -317,6 +317,7 @@ inline char* EcritFinUU(char* o, const uint8_t* p, size_t k) {
 
 }  // namespace
 
+// Deliberate behaviour: uu-standard-trailer (docs/deliberate-behaviour.md)
 void EcritUUStandard(ByteView in, char* o) {
     constexpr std::string_view kEntete = "begin 0666 uu\r\n", kFin = "`\r\nend\r\n";
     constexpr size_t kLigne = 45;
@@ -368,6 +369,7 @@ bool bLigneEnd(std::string_view reste) {
 
 }  // namespace
 
+// Deliberate behaviour: uu-standard-trailer (docs/deliberate-behaviour.md)
 void DecodeUUStandard(std::string_view texte, Octets& out) {
     const size_t n = texte.size();
     const size_t base = out.size();

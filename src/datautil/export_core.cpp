@@ -68,6 +68,7 @@ const char* Prologue(uint32_t cp) {
     }
 }
 
+// Deliberate behaviour: export-rtf-escapes (docs/deliberate-behaviour.md)
 void TexteRTF(std::string& o, std::wstring_view s, uint32_t cp) {
     for (wchar_t c : s) {
         switch (c) {

@@ -89,6 +89,7 @@ std::wstring Persistance::Charge(std::wstring_view chemin, std::wstring_view def
     std::wstring section, cle;
     ini::DecoupeParametre(chemin, section, cle);
     section = ini::NomSection(section);
+    // Deliberate behaviour: parametres-long-values (docs/deliberate-behaviour.md)
     std::wstring v = ini::LitValeur(m_fichier, section.c_str(), cle.c_str(), kMarqueAbsent);
     bool bTrouve = v != kMarqueAbsent;
     if (pbTrouve) *pbTrouve = bTrouve;

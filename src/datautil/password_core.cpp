@@ -20,6 +20,7 @@ uint32_t nSysteme(uint32_t n) {
     const uint32_t limite = UINT32_MAX - UINT32_MAX % n;
     for (;;) {
         uint32_t r = 0;
+        // Deliberate behaviour: passwords-system-random (docs/deliberate-behaviour.md)
         ssize_t lu = getrandom(&r, sizeof r, 0);
         if (lu != static_cast<ssize_t>(sizeof r)) {
             if (lu < 0 && errno == EINTR) continue;

@@ -1,5 +1,6 @@
 // Copies of files, sets of files and trees, and moves, done by the library itself (no command
 // and no shell is ever run, so no name can change what happens).
+// Deliberate behaviour: files-copy-no-shell (docs/deliberate-behaviour.md)
 //
 // The results on disk are those of `cp -f`, `cp -f -r` and `mv -f`:
 // - a copied file gets the source's content and permission bits and a new modification time

@@ -106,6 +106,7 @@ bool bCopie(CComposanteStandard& c, const STManipAUB& argSource, const STManipAU
     }
     std::string sourceNette = source;
     while (sourceNette.size() > 1 && sourceNette.back() == '/') sourceNette.pop_back();
+    // Deliberate behaviour: files-copy-merge-folder (docs/deliberate-behaviour.md)
     const std::string cibleFinale =
         bVersRepertoire ? Concatene(cibleNette, PartieNom(sourceNette)) : cibleNette;
     if (bEstRepertoire(sourceNette)) {

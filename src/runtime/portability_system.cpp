@@ -175,6 +175,7 @@ RPC_STATUS UuidCreate(_GUID* pGuid) noexcept {
     UuidState& s = gUuid;
     RPC_STATUS nStatus = RPC_S_OK;
     if (!s.bInitialised) {
+        // Deliberate behaviour: guid-system-random (docs/deliberate-behaviour.md)
         FillRandom(s.abyNode, sizeof s.abyNode);
         s.abyNode[0] |= 0x80;
         s.bInitialised = true;

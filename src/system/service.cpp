@@ -118,6 +118,7 @@ std::string NomScript(std::string_view nom) {
     return r;
 }
 
+// Deliberate behaviour: service-names-refused (docs/deliberate-behaviour.md)
 bool bNomServiceValide(std::string_view nom) {
     if (nom.empty() || nom.size() > kMaxNom || nom.front() == '-') return false;
     if (nom.find('/') != std::string_view::npos || nom.find("..") != std::string_view::npos)
@@ -395,6 +396,7 @@ bool bExecuteCapture(const std::vector<std::string>& argv, std::string* pSortie,
     return CLanceProcessus::sbExecute(argv, pSortie, pnCode);
 }
 
+// Deliberate behaviour: service-no-shell (docs/deliberate-behaviour.md)
 bool bExecuteMuet(const std::vector<std::string>& argv, int* pnCode, bool bRecherche) {
     if (argv.empty()) return false;
     const int hNul = open("/dev/null", O_RDWR | O_CLOEXEC);

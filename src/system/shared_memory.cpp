@@ -264,6 +264,7 @@ bool bClesZone(std::wstring_view nom, key_t* pnCleDonnees, key_t* pnCleAdmin, ui
 }
 
 // ------------------------------------------------------------------------ named semaphores
+// Deliberate behaviour: shm-semaphore-keys (docs/deliberate-behaviour.md)
 key_t CYVSemProccess::sCle(std::wstring_view nom) {
     uint32_t h = 2166136261u;
     for (wchar_t c : nom) {
@@ -522,6 +523,7 @@ void CYVSharedMemory::Ferme(bool bVerrouTenu) {
             restants.assign(m_pAdmin->tabPid,
                             m_pAdmin->tabPid + std::min<int>(m_pAdmin->nInscrits, kMaxInscrits));
         Detache();
+        // Deliberate behaviour: shm-last-user-removes (docs/deliberate-behaviour.md)
         // The last user removes the segments and the lock (someone waiting for the lock then
         // finds it gone and starts again).
         struct shmid_ds ds;

@@ -331,8 +331,8 @@ bool CComposanteStandard::fSupprime(const wchar_t* pszNom, int32_t) {
     for (const EntreeLue& en : entrees) {
         if (!bFiltreNom(PartieNom(nom), en.nom)) continue;
         // Directories stay, and so do links to directories.
-        struct stat st = en.st;
-        if (S_ISLNK(st.st_mode) && fstatat(fd, en.nom.c_str(), &st, 0) != 0) st = en.st;
+        struct stat64 st = en.st;
+        if (S_ISLNK(st.st_mode) && fstatat64(fd, en.nom.c_str(), &st, 0) != 0) st = en.st;
         if (S_ISDIR(st.st_mode)) continue;
         if (unlinkat(fd, en.nom.c_str(), 0) != 0) {
             MessageNiveau2(*this, kMsgSuppression, errno, Affiche(rep + en.nom).c_str());

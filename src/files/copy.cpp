@@ -24,13 +24,13 @@ namespace {
 // Prefix of the files written beside their target before taking its name.
 constexpr const char* kPrefixeTemporaire = ".yvcopie.";
 
-bool bMeme(const struct stat& a, const struct stat& b) {
+bool bMeme(const struct stat64& a, const struct stat64& b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
 // A link at a target's name is written through only when it belongs to this user or to root:
 // another user's link in a shared directory must not choose what the copy overwrites.
-bool bLienDeConfiance(const struct stat& st) {
+bool bLienDeConfiance(const struct stat64& st) {
     return st.st_uid == 0 || st.st_uid == geteuid();
 }
 
@@ -62,7 +62,7 @@ int nCopieDonnees(int source, int cible) {
 }
 
 // Content, permission bits and (when asked) dates of the copy, written through `fdCible`.
-int nRemplit(int fdSource, int fdCible, const struct stat& stSource, const OptionsCopie& o,
+int nRemplit(int fdSource, int fdCible, const struct stat64& stSource, const OptionsCopie& o,
              bool bEnPlace) {
     if (const int e = nCopieDonnees(fdSource, fdCible)) return e;
     // In place, the file may belong to someone else, who keeps his permission bits.
@@ -83,16 +83,16 @@ int nFerme(UniqueFd& fd) {
 // Rewrites the regular file `nom` of `fdRep` in place: the copy's last resort when its directory
 // takes no new entry.  A file refusing writing is made writable by its owner first, as `cp -f`
 // does.
-int nEcritEnPlace(int fdRep, const std::string& nom, const struct stat& stCible, int fdSource,
-                  const struct stat& stSource, const OptionsCopie& o) {
+int nEcritEnPlace(int fdRep, const std::string& nom, const struct stat64& stCible, int fdSource,
+                  const struct stat64& stSource, const OptionsCopie& o) {
     constexpr int kEcriture = O_WRONLY | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
     UniqueFd dst(openat(fdRep, nom.c_str(), kEcriture));
     if (!dst && errno == EACCES &&
         fchmodat(fdRep, nom.c_str(), (stCible.st_mode & 0777) | S_IWUSR, 0) == 0)
         dst.reset(openat(fdRep, nom.c_str(), kEcriture));
     if (!dst) return errno;
-    struct stat st {};
-    if (fstat(dst.get(), &st) != 0) return errno;
+    struct stat64 st {};
+    if (fstat64(dst.get(), &st) != 0) return errno;
     if (!S_ISREG(st.st_mode)) return EINVAL;
     if (const int e = nRemplit(fdSource, dst.get(), stSource, o, true)) return e;
     return nFerme(dst);
@@ -123,18 +123,18 @@ int nTemporaireA(int fdRep, std::string& temp) {
 
 // Removes `nom` of `fdRep` only while it still names the file open as `fd`.
 void SupprimeSiMeme(int fdRep, const std::string& nom, int fd) {
-    struct stat a {
+    struct stat64 a {
     }, b{};
-    if (fstat(fd, &a) == 0 && fstatat(fdRep, nom.c_str(), &b, AT_SYMLINK_NOFOLLOW) == 0 &&
+    if (fstat64(fd, &a) == 0 && fstatat64(fdRep, nom.c_str(), &b, AT_SYMLINK_NOFOLLOW) == 0 &&
         bMeme(a, b))
         unlinkat(fdRep, nom.c_str(), 0);
 }
 
 // Writes the copy of the regular file open as `fdSource` at `nom` in the directory `fdRep`.
-int nEcritA(int fdRep, const std::string& nom, int fdSource, const struct stat& stSource,
+int nEcritA(int fdRep, const std::string& nom, int fdSource, const struct stat64& stSource,
             const OptionsCopie& o) {
-    struct stat stCible {};
-    if (fstatat(fdRep, nom.c_str(), &stCible, AT_SYMLINK_NOFOLLOW) != 0) {
+    struct stat64 stCible {};
+    if (fstatat64(fdRep, nom.c_str(), &stCible, AT_SYMLINK_NOFOLLOW) != 0) {
         if (errno != ENOENT) return errno;
         UniqueFd dst(
             openat(fdRep, nom.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
@@ -151,8 +151,8 @@ int nEcritA(int fdRep, const std::string& nom, int fdSource, const struct stat& 
         // As cp does: the file the link points to gets the content.
         UniqueFd dst(openat(fdRep, nom.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
         if (!dst) return errno;
-        struct stat st {};
-        if (fstat(dst.get(), &st) != 0) return errno;
+        struct stat64 st {};
+        if (fstat64(dst.get(), &st) != 0) return errno;
         if (!S_ISREG(st.st_mode)) return EINVAL;
         if (bMeme(st, stSource)) return EINVAL;
         if (ftruncate(dst.get(), 0) != 0) return errno;
@@ -172,9 +172,10 @@ int nEcritA(int fdRep, const std::string& nom, int fdSource, const struct stat& 
     int e = nRemplit(fdSource, dst.get(), stSource, o, false);
     if (!e) {
         // The temporary name must still be the file written before it takes the target's.
-        struct stat a {
+        struct stat64 a {
         }, b{};
-        if (fstat(dst.get(), &a) != 0 || fstatat(fdRep, temp.c_str(), &b, AT_SYMLINK_NOFOLLOW) != 0)
+        if (fstat64(dst.get(), &a) != 0 ||
+            fstatat64(fdRep, temp.c_str(), &b, AT_SYMLINK_NOFOLLOW) != 0)
             e = errno;
         else if (!bMeme(a, b))
             e = EAGAIN;
@@ -221,11 +222,11 @@ Resultat CopieFichier(const std::string& source, const std::string& cible,
     const int fdSource = yv::io::OpenRegularForReading(source.c_str());
     if (fdSource == yv::io::kNotRegular || fdSource < 0) return Resultat::Errno();
     UniqueFd src(fdSource);
-    struct stat stSource {};
-    if (fstat(src.get(), &stSource) != 0) return Resultat::Errno();
+    struct stat64 stSource {};
+    if (fstat64(src.get(), &stSource) != 0) return Resultat::Errno();
 
-    struct stat stCible {};
-    if (stat(cible.c_str(), &stCible) == 0) {
+    struct stat64 stCible {};
+    if (stat64(cible.c_str(), &stCible) == 0) {
         if (S_ISDIR(stCible.st_mode)) return Resultat{EISDIR};
         if (bMeme(stCible, stSource)) return Resultat{EINVAL};  // the same file
     }
@@ -257,8 +258,8 @@ Resultat CopieFichier(const std::string& source, const std::string& cible,
     UniqueFd fdRep(open(rep.empty() ? "." : rep.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!fdRep) return Resultat::Errno();
     const std::string nomSeul(PartieNom(nom));
-    struct stat stExistant {};
-    if (fstatat(fdRep.get(), nomSeul.c_str(), &stExistant, AT_SYMLINK_NOFOLLOW) != 0)
+    struct stat64 stExistant {};
+    if (fstatat64(fdRep.get(), nomSeul.c_str(), &stExistant, AT_SYMLINK_NOFOLLOW) != 0)
         return Resultat{errno == ENOENT ? e : errno};
     if (!S_ISREG(stExistant.st_mode)) return Resultat{e};
     return Resultat{nEcritEnPlace(fdRep.get(), nomSeul, stExistant, src.get(), stSource, options)};
@@ -273,8 +274,8 @@ int nCopieFichierA(int fdRepSource, const std::string& nom, int fdRepCible, cons
     UniqueFd src(openat(fdRepSource, nom.c_str(),
                         O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (!src) return errno == ENOENT || errno == ELOOP ? kLaisse : errno;
-    struct stat st {};
-    if (fstat(src.get(), &st) != 0) return errno;
+    struct stat64 st {};
+    if (fstat64(src.get(), &st) != 0) return errno;
     // Replaced by a FIFO or a device since it was read: such files are not copied.
     if (!S_ISREG(st.st_mode)) return kLaisse;
     return nEcritA(fdRepCible, nom, src.get(), st, o);
@@ -286,8 +287,8 @@ int nCopieLienA(int fdRepSource, const std::string& nom, int fdRepCible) {
     const ssize_t n = readlinkat(fdRepSource, nom.c_str(), texte.data(), texte.size() - 1);
     if (n < 0) return errno == ENOENT || errno == EINVAL ? kLaisse : errno;
     texte[static_cast<size_t>(n)] = 0;
-    struct stat st {};
-    if (fstatat(fdRepCible, nom.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+    struct stat64 st {};
+    if (fstatat64(fdRepCible, nom.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
         if (S_ISDIR(st.st_mode)) return EISDIR;
         if (unlinkat(fdRepCible, nom.c_str(), 0) != 0) return errno;
     }
@@ -318,12 +319,12 @@ class CCopieArbre : public CVisiteurArbre {
         // The target and its ancestors: a taken directory that holds the target would be
         // copied into itself without end.
         UniqueFd courant(dup(m_cible.nFd()));
-        struct stat st = m_cible.stCourant();
+        struct stat64 st = m_cible.stCourant();
         while (courant) {
             m_ancetresCible.push_back(st);
             UniqueFd parent(openat(courant.get(), "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-            struct stat stParent {};
-            if (!parent || fstat(parent.get(), &stParent) != 0 || bMeme(stParent, st)) break;
+            struct stat64 stParent {};
+            if (!parent || fstat64(parent.get(), &stParent) != 0 || bMeme(stParent, st)) break;
             st = stParent;
             courant = std::move(parent);
         }
@@ -389,7 +390,7 @@ class CCopieArbre : public CVisiteurArbre {
   private:
     struct Niveau {
         std::string nom;
-        struct stat st;
+        struct stat64 st;
         bool bEntier;  // taken whole (else only searched for matching entries)
         bool bCree = false, bNouveau = false;
     };
@@ -471,8 +472,8 @@ class CCopieArbre : public CVisiteurArbre {
     size_t m_nRacineSource;
     CPileRepertoires m_cible;
     std::vector<Niveau> m_niveaux;
-    size_t m_nCrees = 0;                       // the levels with a target directory come first
-    std::vector<struct stat> m_ancetresCible;  // the target first
+    size_t m_nCrees = 0;                         // the levels with a target directory come first
+    std::vector<struct stat64> m_ancetresCible;  // the target first
     BilanCopie m_bilan;
 };
 
@@ -491,8 +492,8 @@ Resultat CopieLien(const std::string& source, const std::string& cible) {
     const ssize_t n = readlink(source.c_str(), texte.data(), texte.size() - 1);
     if (n < 0) return Resultat::Errno();
     texte[static_cast<size_t>(n)] = 0;
-    struct stat st {};
-    if (lstat(cible.c_str(), &st) == 0) {
+    struct stat64 st {};
+    if (lstat64(cible.c_str(), &st) == 0) {
         if (S_ISDIR(st.st_mode)) return Resultat{EISDIR};
         if (unlink(cible.c_str()) != 0) return Resultat::Errno();
     }
@@ -517,8 +518,8 @@ BilanCopie CopieEnsemble(const std::string& repertoire, std::string_view masque,
 BilanCopie CopieRepertoire(const std::string& source, const std::string& cible, bool bRecursif,
                            const RappelCopie* pRappel, const OptionsCopie& options) {
     if (bDansRepertoire(cible, source)) return EchecCopie(EINVAL, source, cible);
-    struct stat st {};
-    if (stat(source.c_str(), &st) != 0) return EchecCopie(errno, source, cible);
+    struct stat64 st {};
+    if (stat64(source.c_str(), &st) != 0) return EchecCopie(errno, source, cible);
     if (!S_ISDIR(st.st_mode)) return EchecCopie(ENOTDIR, source, cible);
     if (const Resultat r = CreeRepertoires(RepertoireParent(cible)); !r)
         return EchecCopie(r.nErreur, source, cible);
@@ -546,8 +547,8 @@ BilanCopie Deplace(const std::string& source, const std::string& cible) {
     if (errno != EXDEV) return EchecCopie(errno, source, cible);
     // Another file system: copy everything first, remove the source only when all of it is
     // in place.
-    struct stat st {};
-    if (lstat(source.c_str(), &st) != 0) return EchecCopie(errno, source, cible);
+    struct stat64 st {};
+    if (lstat64(source.c_str(), &st) != 0) return EchecCopie(errno, source, cible);
     OptionsCopie options;
     options.bConserveDates = true;
     if (S_ISDIR(st.st_mode)) {

@@ -151,9 +151,9 @@ class CListe : public CVisiteurArbre {
         const bool bCache = el.nom[0] == '.';
         if (!(m_options.bCachesExclus && bCache) && bFiltreNom(m_masque, el.nom)) {
             // A symbolic link is described by the file it points to (a dangling one by itself).
-            struct stat st = el.st;
+            struct stat64 st = el.st;
             const bool bLien = S_ISLNK(el.st.st_mode);
-            if (bLien && fstatat(el.nFdRep, el.nom.c_str(), &st, 0) != 0) st = el.st;
+            if (bLien && fstatat64(el.nFdRep, el.nom.c_str(), &st, 0) != 0) st = el.st;
             const bool bRep = S_ISDIR(st.st_mode);
             if (m_bRepertoiresListes ? bRep : (!bRep || m_options.bAvecRepertoires)) {
                 Entree e;

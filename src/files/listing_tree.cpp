@@ -13,17 +13,17 @@ namespace {
 
 constexpr int kOuvertureRep = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
 
-bool bMeme(const struct stat& a, const struct stat& b) {
+bool bMeme(const struct stat64& a, const struct stat64& b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
 // Opens the subdirectory `nom` of `fdRep` without following a link, and checks its identity.
-int nOuvreSousRep(int fdRep, const std::string& nom, const struct stat* pAttendu, int& fd,
-                  struct stat& st) {
+int nOuvreSousRep(int fdRep, const std::string& nom, const struct stat64* pAttendu, int& fd,
+                  struct stat64& st) {
     fd = openat(fdRep, nom.c_str(), kOuvertureRep | O_NOFOLLOW);
     if (fd < 0) return errno;
     int e = 0;
-    if (fstat(fd, &st) != 0)
+    if (fstat64(fd, &st) != 0)
         e = errno;
     else if (pAttendu != nullptr && !bMeme(st, *pAttendu))
         e = ESTALE;
@@ -68,7 +68,7 @@ int CPileRepertoires::nOuvreRacine(const std::string& chemin) {
 int CPileRepertoires::nRacine(int fd) {
     Ferme();
     Niveau n;
-    if (fstat(fd, &n.st) != 0) {
+    if (fstat64(fd, &n.st) != 0) {
         const int e = errno;
         close(fd);
         return e;
@@ -78,7 +78,7 @@ int CPileRepertoires::nRacine(int fd) {
     return 0;
 }
 
-int CPileRepertoires::nEntre(const std::string& nom, const struct stat* pAttendu) {
+int CPileRepertoires::nEntre(const std::string& nom, const struct stat64* pAttendu) {
     if (m_niveaux.empty()) return EBADF;
     Niveau n;
     if (const int e = nOuvreSousRep(nFd(), nom, pAttendu, n.fd, n.st)) return e;
@@ -102,8 +102,8 @@ int CPileRepertoires::nSort() {
         // Climb through "..", which must lead to the directory seen on the way down; else
         // search for it again from the root.
         int fd = openat(haut.fd, "..", kOuvertureRep);
-        struct stat st {};
-        if (fd >= 0 && (fstat(fd, &st) != 0 || !bMeme(st, m_niveaux[nParent].st))) {
+        struct stat64 st {};
+        if (fd >= 0 && (fstat64(fd, &st) != 0 || !bMeme(st, m_niveaux[nParent].st))) {
             close(fd);
             fd = -1;
         }
@@ -124,7 +124,7 @@ int CPileRepertoires::nRouvre(size_t i) {
     int fd = m_niveaux[0].fd;
     for (size_t k = 1; k <= i; ++k) {
         int suivant = -1;
-        struct stat st {};
+        struct stat64 st {};
         const int e = nOuvreSousRep(fd, m_niveaux[k].nom, &m_niveaux[k].st, suivant, st);
         if (k > 1) close(fd);
         if (e) return e == ENOENT || e == ELOOP || e == ENOTDIR ? ESTALE : e;
@@ -158,7 +158,7 @@ int nLitEntrees(int fd, std::vector<EntreeLue>& entrees, std::string* pNomEchec)
     size_t nGarde = 0;
     for (size_t i = 0; i < entrees.size(); ++i) {
         EntreeLue& en = entrees[i];
-        if (fstatat(fd, en.nom.c_str(), &en.st, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (fstatat64(fd, en.nom.c_str(), &en.st, AT_SYMLINK_NOFOLLOW) != 0) {
             if (errno == ENOENT) continue;  // removed since the directory was read
             if (pNomEchec != nullptr) *pNomEchec = en.nom;
             return errno;

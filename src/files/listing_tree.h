@@ -52,7 +52,7 @@ class CPileRepertoires {
     // With pAttendu, the directory opened must have that device and inode.  0, or the errno
     // value: ELOOP or ENOTDIR when the entry is not (or no longer) a directory, ESTALE when it
     // is another directory than the one expected.
-    int nEntre(const std::string& nom, const struct stat* pAttendu);
+    int nEntre(const std::string& nom, const struct stat64* pAttendu);
     // Goes back to the parent of the current directory (never above the root).  0, or the
     // errno value when the parent cannot be found again (ESTALE: it was moved).
     int nSort();
@@ -61,7 +61,7 @@ class CPileRepertoires {
     // The parent of the current directory (its descriptor is always held).
     int nFdParent() const { return m_niveaux.size() < 2 ? -1 : m_niveaux[m_niveaux.size() - 2].fd; }
     size_t nNiveaux() const { return m_niveaux.size(); }
-    const struct stat& stCourant() const { return m_niveaux.back().st; }
+    const struct stat64& stCourant() const { return m_niveaux.back().st; }
     // Descriptors held at this moment.
     size_t nOuverts() const;
     void Ferme();
@@ -69,7 +69,7 @@ class CPileRepertoires {
   private:
     struct Niveau {
         std::string nom;
-        struct stat st {};
+        struct stat64 st {};
         int fd = -1;
     };
     int nRouvre(size_t i);  // reopens level i (closed) from the root, by names
@@ -84,8 +84,8 @@ struct ElementArbre {
     int nFdRep;                   // the directory holding the entry (valid during the call)
     std::string_view repertoire;  // its path as the walk knows it, with the final "/"
     const std::string& nom;
-    const struct stat& st;  // the entry itself (a symbolic link is not followed)
-    size_t nProfondeur;     // 0 for the entries of the root
+    const struct stat64& st;  // the entry itself (a symbolic link is not followed)
+    size_t nProfondeur;       // 0 for the entries of the root
 };
 
 enum class Suite {
@@ -136,7 +136,7 @@ BilanArbre ParcoursArbre(int fdRacine, const std::string& racine, CVisiteurArbre
 // 0 or the errno value (with the entry concerned in *pNomEchec, when one was).
 struct EntreeLue {
     std::string nom;
-    struct stat st {};
+    struct stat64 st {};
 };
 int nLitEntrees(int fd, std::vector<EntreeLue>& entrees, std::string* pNomEchec = nullptr);
 

@@ -19,6 +19,7 @@
 #include "files/dir_binding.h"
 #include "files/dir_errors.h"
 #include "files/listing.h"
+#include "files/listing_tree.h"
 #include "files/paths.h"
 #include "frame/composante.h"
 #include "frame/module.h"
@@ -311,21 +312,36 @@ bool CComposanteStandard::fSupprime(const wchar_t* pszNom, int32_t) {
         }
         return true;
     }
-    CRecherche r;
-    Entree e;
+    // The directory is opened once and its entries removed relative to it: a directory swapped
+    // for a link while the entries are read cannot send the removals elsewhere.
+    const std::string rep(PartieRepertoire(nom));
+    const int fd = open(rep.empty() ? "." : rep.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT || errno == ENOTDIR) return false;
+        MessageNiveau2(*this, kMsgLectureRep, errno, pszNom);
+        return false;
+    }
+    std::vector<EntreeLue> entrees;
+    if (const int nErreur = nLitEntrees(fd, entrees)) {
+        close(fd);
+        MessageNiveau2(*this, kMsgLectureRep, nErreur, pszNom);
+        return false;
+    }
     bool bUn = false;
-    for (EtatRecherche s = r.Premier(nom, 0, kAttrRepertoire, e); s != EtatRecherche::Aucun;
-         s = r.Suivant(e)) {
-        if (s != EtatRecherche::Ok) {
-            MessageNiveau2(*this, kMsgLectureRep, r.nErreur(), pszNom);
-            return false;
-        }
-        if (unlink(e.Complet().c_str()) != 0) {
-            MessageNiveau2(*this, kMsgSuppression, errno, Affiche(e.Complet()).c_str());
+    for (const EntreeLue& en : entrees) {
+        if (!bFiltreNom(PartieNom(nom), en.nom)) continue;
+        // Directories stay, and so do links to directories.
+        struct stat64 st = en.st;
+        if (S_ISLNK(st.st_mode) && fstatat64(fd, en.nom.c_str(), &st, 0) != 0) st = en.st;
+        if (S_ISDIR(st.st_mode)) continue;
+        if (unlinkat(fd, en.nom.c_str(), 0) != 0) {
+            MessageNiveau2(*this, kMsgSuppression, errno, Affiche(rep + en.nom).c_str());
+            close(fd);
             return false;
         }
         bUn = true;
     }
+    close(fd);
     return bUn;
 }
 

@@ -144,7 +144,7 @@ TEST(DeepTree, StackReopensWhatItClosed) {
         DeepTree(s / "r", 40, 1000);
         CPileRepertoires pile(5);
         ASSERT_EQ(pile.nOuvreRacine(s / "r"), 0);
-        std::vector<ino_t> seen{pile.stCourant().st_ino};
+        std::vector<ino64_t> seen{pile.stCourant().st_ino};
         for (int i = 0; i < 40; ++i) {
             ASSERT_EQ(pile.nEntre("d", nullptr), 0) << i;
             EXPECT_LE(pile.nOuverts(), 5u);
@@ -154,8 +154,8 @@ TEST(DeepTree, StackReopensWhatItClosed) {
             ASSERT_EQ(rename(level(s, n).c_str(), (s / name).c_str()), 0);
         int err = 0;
         while (pile.nNiveaux() > 1 && (err = pile.nSort()) == 0) {
-            struct stat st {};
-            ASSERT_EQ(fstat(pile.nFd(), &st), 0);
+            struct stat64 st {};
+            ASSERT_EQ(fstat64(pile.nFd(), &st), 0);
             EXPECT_EQ(st.st_ino, seen[pile.nNiveaux() - 1]) << pile.nNiveaux();
             EXPECT_LE(pile.nOuverts(), 5u);
         }

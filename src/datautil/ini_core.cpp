@@ -14,6 +14,7 @@
 #include <cwctype>
 
 #include "datautil/casse.h"
+#include "runtime/posix_io.h"
 #include "runtime/unicode.h"
 
 namespace yv::ini {
@@ -145,7 +146,8 @@ size_t FinLigne(std::string_view octets, size_t debut, Encodage enc) {
     return std::string_view::npos;
 }
 
-void Identifie(const struct stat& st, Identite& id) {
+template <class Stat>
+void Identifie(const Stat& st, Identite& id) {
     id.nDevice = static_cast<uint64_t>(st.st_dev);
     id.nInode = static_cast<uint64_t>(st.st_ino);
     id.nTaille = static_cast<int64_t>(st.st_size);
@@ -198,30 +200,21 @@ bool bIdentite(const std::string& chemin, Identite& id) {
 }
 
 Statut LitOctets(const std::string& chemin, std::string& octets, Identite* pId) {
-    // Never waits on a FIFO or a device: opened without blocking, then only a regular file is read.
-    int fd = open(chemin.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0) return Statut::Absent;
-    struct stat st {};
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        close(fd);
-        return Statut::Absent;
-    }
+    // Never waits on a FIFO or a device: only a regular file is read.
+    struct stat64 st {};
+    io::UniqueFd fd(io::OpenRegularForReading(chemin.c_str(), 0, &st));
+    if (!fd) return Statut::Absent;
     if (pId) Identifie(st, *pId);
     octets.clear();
-    octets.reserve(static_cast<size_t>(st.st_size > 0 ? st.st_size : 0));
+    octets.resize(static_cast<size_t>(st.st_size > 0 ? st.st_size : 0));
+    ptrdiff_t n = io::ReadAll(fd.get(), octets.data(), octets.size());
+    if (n < 0) return Statut::Absent;
+    octets.resize(static_cast<size_t>(n));
+    // A file that grew since fstat: the rest too.
     char tampon[65536];
-    for (;;) {
-        ssize_t n = read(fd, tampon, sizeof tampon);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            close(fd);
-            return Statut::Absent;
-        }
-        if (n == 0) break;
+    while ((n = io::ReadAll(fd.get(), tampon, sizeof tampon)) > 0)
         octets.append(tampon, static_cast<size_t>(n));
-    }
-    close(fd);
-    return Statut::Ok;
+    return n < 0 ? Statut::Absent : Statut::Ok;
 }
 
 Statut LitDocument(const std::string& chemin, Document& doc) {
@@ -447,60 +440,12 @@ bool Encode(const Document& doc, std::string& octets) {
 
 // Deliberate behaviour: ini-write-beside (docs/deliberate-behaviour.md)
 Statut EcritOctets(const std::string& chemin, std::string_view octets, Identite* pId) {
-    // Write beside the real file (a symbolic link keeps pointing at it).
-    std::string cible = chemin;
-    if (char* reel = realpath(chemin.c_str(), nullptr)) {
-        cible = reel;
-        free(reel);
-    }
-    mode_t mode = 0;
-    struct stat st {};
-    bool bExiste = stat(cible.c_str(), &st) == 0;
-    if (bExiste) mode = st.st_mode & 07777;
-    std::string temp = cible + ".XXXXXX";
-    std::vector<char> nom(temp.begin(), temp.end());
-    nom.push_back('\0');
-    int fd = mkostemp(nom.data(), O_CLOEXEC);
-    if (fd < 0) return Statut::Ecriture;
-    bool bOk = true;
-    const char* p = octets.data();
-    size_t n = octets.size();
-    while (n && bOk) {
-        ssize_t r = write(fd, p, n);
-        if (r < 0 && errno == EINTR) continue;
-        if (r <= 0) {
-            bOk = false;
-            break;
-        }
-        p += r;
-        n -= static_cast<size_t>(r);
-    }
-    // The owner and group of the old file stay when the writer may give them (root); a user
-    // who may not keeps the file as their own.
-    if (bOk && bExiste && (st.st_uid != geteuid() || st.st_gid != getegid()))
-        (void)!fchown(fd, st.st_uid, st.st_gid);
-    if (bOk && bExiste) bOk = fchmod(fd, mode) == 0;
-    if (bOk && !bExiste) {
-        mode_t masque = umask(0);
-        umask(masque);
-        bOk = fchmod(fd, 0666 & ~masque) == 0;
-    }
-    if (bOk) bOk = fsync(fd) == 0;
-    if (bOk) bOk = rename(nom.data(), cible.c_str()) == 0;
-    if (!bOk) {
-        close(fd);
-        unlink(nom.data());
+    io::FileReplacement r;
+    if (!r.Begin(chemin) || !io::WriteAll(r.fd(), octets.data(), octets.size()) || !r.Commit())
         return Statut::Ecriture;
-    }
-    // The identity once renamed (a rename changes the file's ctime).
-    if (pId) {
-        struct stat fait {};
-        if (fstat(fd, &fait) == 0)
-            Identifie(fait, *pId);
-        else
-            *pId = Identite{};
-    }
-    close(fd);  // the content is on the disk already (fsync)
+    // The identity of the file now at the name.  Should another writer have replaced it
+    // already, the bytes kept with this identity are checked before use (ini_cache.cpp).
+    if (pId && !bIdentite(r.resolvedTarget(), *pId)) *pId = Identite{};
     return Statut::Ok;
 }
 

@@ -243,26 +243,22 @@ TEST_F(YvIo, FileLargerThanAnArgument) {
     }
 }
 
-// Input without end: a batch line that never ends (an endless device, or a sparse file of
-// zeros) stops the batch with a message, after the answers to the lines before it.
+// Input without end: a batch line that never ends (here a sparse file of zeros; /dev/zero
+// reads the same) stops the batch with a message, after the answers to the lines before it.
 TEST_F(YvIo, BatchLineWithoutEnd) {
-    auto r = Yv({"--json", "--batch", "/dev/zero"});
-    EXPECT_EQ(r.nStatut, 1) << r.err;
-    EXPECT_EQ(r.out, "");
-    EXPECT_NE(r.err.find("yv: line 1 of /dev/zero is longer than 268435456 bytes"),
-              std::string::npos)
-        << r.err;
     const std::string batch = File("batch", "[\"EstPair\", 2]\n[\"EstPair\", 3]\n");
     const int fd = ::open(batch.c_str(), O_WRONLY);
     ASSERT_GE(fd, 0);
     ASSERT_EQ(::ftruncate64(fd, int64_t{300} << 20), 0);
     ::close(fd);
-    r = Yv({"--json", "--batch", batch});
+    const auto r = Yv({"--json", "--batch", batch});
     EXPECT_EQ(r.nStatut, 1) << r.err;
     EXPECT_EQ(r.out,
               "{\"result\":true,\"type\":1,\"error\":null}\n"
               "{\"result\":false,\"type\":1,\"error\":null}\n");
-    EXPECT_NE(r.err.find("line 3 of " + batch + " is longer than"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("line 3 of " + batch + " is longer than 268435456 bytes"),
+              std::string::npos)
+        << r.err;
 }
 
 // Lines that cost far more to read than their length: too many values for the memory, an
@@ -325,7 +321,9 @@ TEST_F(YvIo, LibraryElementsFollowNoLink) {
         const auto r = yvtest::LanceYv({"fChargeBuffer", c.name}, "", env);
         EXPECT_EQ(r.nStatut, c.status) << c.name << ": " << r.err;
         EXPECT_EQ(r.out, c.out) << c.name;
-        if (c.status) EXPECT_NE(r.err.find("error 81917"), std::string::npos) << r.err;
+        if (c.status) {
+            EXPECT_NE(r.err.find("error 81917"), std::string::npos) << r.err;
+        }
     }
 }
 

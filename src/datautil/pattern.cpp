@@ -143,6 +143,13 @@ SAnalyse Analyse(std::string_view s) {
     return a;
 }
 
+// Whether a backslash followed by a digit from 1 appears (a back-reference, unless in a list).
+bool bReferenceEventuelle(std::string_view s) {
+    for (size_t i = 0; i + 1 < s.size(); ++i)
+        if (s[i] == '\\' && s[++i] >= '1' && s[i] <= '9') return true;
+    return false;
+}
+
 // Lower case of code page 1252 for case-insensitive matching.
 unsigned char Minuscule1252(unsigned c) {
     if (c >= 'A' && c <= 'Z') return static_cast<unsigned char>(c + 32);
@@ -210,6 +217,10 @@ int CRegExp::nCompile(std::string_view sMotif, bool bSensibleCasse) {
     re_syntax_options = kSyntaxe;
     const char* pszErreur = re_compile_pattern(sMotif.data(), sMotif.size(), &pEtat->buf);
     if (pszErreur) return refuse(eErreur::MOTIF, pszErreur);
+    // A pattern the engine accepts is always read above; should one ever not be, any "\1" in it
+    // keeps it from the engine's matcher.
+    if (forme.state != backtrack::Shape::State::Ok && bReferenceEventuelle(sMotif))
+        return refuse(eErreur::TROP_GRAND, "Regular expression too big");
     if (forme.backref) {
         pEtat->pRetour = backtrack::Program::Read(sMotif, pEtat->buf.translate);
         // Only a pattern this library cannot read the engine's way ends here.

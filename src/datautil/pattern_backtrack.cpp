@@ -263,7 +263,11 @@ struct Parsed {
 
 class TreeBuilder {
   public:
-    TreeBuilder(std::string_view p, const unsigned char* tr) : m_r(p, tr) {}
+    // Without `sets`, set atoms all share one number (enough to measure the pattern).
+    TreeBuilder(std::string_view p, const unsigned char* tr, bool sets)
+        : m_r(p, tr), m_bSets(sets) {
+        m_out.t.reserve(std::min<size_t>(p.size(), 4096) * 3 + 8);
+    }
 
     Parsed Build() {
         if (!Parse()) {
@@ -296,6 +300,7 @@ class TreeBuilder {
     TNode& At(int32_t i) { return T()[static_cast<size_t>(i)]; }
 
     int32_t SetOf(std::string_view text) {
+        if (!m_bSets) return 0;
         auto it = m_sets.find(std::string(text));
         if (it != m_sets.end()) return it->second;
         const auto id = static_cast<int32_t>(m_out.setTexts.size());
@@ -624,6 +629,7 @@ class TreeBuilder {
     Reader m_r;
     Parsed m_out;
     std::map<std::string, int32_t> m_sets;
+    bool m_bSets;
     bool m_bTooDeep = false;
 };
 
@@ -828,7 +834,7 @@ class StateSet {
 
 // Bounds of one search.  Steps are nodes visited; the budget grows with the subject so that a
 // simple pattern still matches a long one.
-constexpr uint64_t kBaseSteps = 3'000'000;
+constexpr uint64_t kBaseSteps = 2'000'000;
 constexpr uint64_t kStepsPerByte = 16;
 constexpr size_t kMaxChoices = 2'000'000;      // pending alternatives (16 bytes each)
 constexpr size_t kMaxTrail = 4'000'000;        // undo records (16 bytes each)
@@ -1139,7 +1145,7 @@ size_t Program::Groups() const {
 }
 
 std::unique_ptr<Program> Program::Read(std::string_view pattern, const unsigned char* translate) {
-    Parsed parsed = TreeBuilder(pattern, translate).Build();
+    Parsed parsed = TreeBuilder(pattern, translate, true).Build();
     if (parsed.state != Shape::State::Ok) return nullptr;
     auto impl = std::make_unique<Impl>();
     if (!impl->Link(parsed)) return nullptr;
@@ -1169,7 +1175,7 @@ std::unique_ptr<Program> Program::Read(std::string_view pattern, const unsigned 
 
 Shape Program::Inspect(std::string_view pattern, size_t cap) {
     Shape shape;
-    Parsed parsed = TreeBuilder(pattern, nullptr).Build();
+    Parsed parsed = TreeBuilder(pattern, nullptr, false).Build();
     shape.state = parsed.state;
     shape.backref = parsed.backref;
     if (shape.state != Shape::State::Ok) return shape;

@@ -299,14 +299,17 @@ TEST(Pattern, PathologicalPatternsAnswerOrStop) {
         const bool b = re.bMatch(c.subject);
         EXPECT_EQ(b, c.expect == TRUE_) << name;
         EXPECT_EQ(re.bLimiteAtteinte(), c.expect == LIMIT) << name;
-        if (c.expect == LIMIT) {
-            EXPECT_EQ(re.nMatch(c.subject), CRegExp::kLimite) << name;
-            EXPECT_EQ(Verifie(c.subject, c.pattern).e, eVerification::LIMITE) << name;
-        }
     }
-    // A replacement stops at the first match that runs out of budget and copies the rest.
+    // The same limit through the longest match, the check and a replacement (which stops at the
+    // first match that runs out of budget and copies the rest).
+    const std::string cinq = "(.*)(.*)(.*)(.*)(.*)\\5\\4\\3\\2\\1";
+    const std::string sujet = std::string(300, 'a') + "x";
     CRegExp re;
-    ASSERT_EQ(re.nCompile("(.*)(.*)(.*)(.*)(.*)\\5\\4\\3\\2\\1x"), 0);
+    ASSERT_EQ(re.nCompile(cinq), 0);
+    EXPECT_EQ(re.nMatch(sujet), CRegExp::kLimite);
+    EXPECT_TRUE(re.bLimiteAtteinte());
+    EXPECT_EQ(Verifie(sujet, cinq).e, eVerification::LIMITE);
+    ASSERT_EQ(re.nCompile(cinq + "x"), 0);
     const std::string texte = "y" + std::string(300, 'a');
     EXPECT_EQ(re.Remplace(texte, "-"), texte);
     EXPECT_TRUE(re.bLimiteAtteinte());

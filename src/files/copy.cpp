@@ -169,7 +169,12 @@ int nEcritA(int fdRep, const std::string& nom, int fdSource, const struct stat64
             return nEcritEnPlace(fdRep, nom, stCible, fdSource, stSource, o);
         return e;
     }
-    int e = nRemplit(fdSource, dst.get(), stSource, o, false);
+    // The replaced file's owner stays (a process that may not give files away keeps them).
+    int e = 0;
+    if (S_ISREG(stCible.st_mode) && fchown(dst.get(), stCible.st_uid, stCible.st_gid) != 0 &&
+        errno != EPERM)
+        e = errno;
+    if (!e) e = nRemplit(fdSource, dst.get(), stSource, o, false);
     if (!e) {
         // The temporary name must still be the file written before it takes the target's.
         struct stat64 a {

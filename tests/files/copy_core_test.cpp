@@ -61,6 +61,31 @@ TEST(Copy, ReadOnlyTargetInLockedDirectory) {
     EXPECT_EQ(ReadFile(s / "locked/t"), "new");
 }
 
+// A copy over an existing file replaces it beside itself; the file keeps its owner, as the same
+// file rewritten in place by cp would.
+TEST(Copy, ReplacedTargetKeepsItsOwner) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to give a file to another user";
+    for (const bool tree : {false, true}) {
+        SCOPED_TRACE(tree);
+        Scratch s;
+        s.write("src/f", "new");
+        s.write("dst/f", "old");
+        ASSERT_EQ(chown((s / "dst/f").c_str(), 65534, 65534), 0);
+        if (tree) {
+            ASSERT_EQ(CopieRepertoire(s / "src", s / "dst", true, nullptr).eFin, FinCopie::Complet);
+        } else {
+            ASSERT_TRUE(CopieFichier(s / "src/f", s / "dst/f"));
+        }
+        struct stat st {};
+        ASSERT_EQ(stat((s / "dst/f").c_str(), &st), 0);
+        EXPECT_EQ(st.st_uid, 65534u);
+        EXPECT_EQ(ReadFile(s / "dst/f"), "new");
+        std::vector<std::string> names;
+        nLitRepertoire(s / "dst", names);
+        EXPECT_EQ(names.size(), 1u);  // nothing left beside it
+    }
+}
+
 TEST(Copy, TreeWithNastyNames) {
     Scratch s;
     for (const char* n : kNastyNames) {
@@ -116,8 +141,27 @@ TEST(Copy, SetByMaskAndProcedureDecisions) {
     EXPECT_FALSE(Exists(s / "out/c.dat"));
     EXPECT_FALSE(Exists(s / "out/t.txt"));
 
+    // Recursive: a matching directory whole, and the matches of the other subdirectories at
+    // the same place; a directory without matches is not made.
+    s.write("d/sub/deep.txt", "deep");
+    s.write("d/sub/deep.dat", "");
+    s.write("d/none/x.dat", "");
     b = CopieEnsemble(s / "d", "*.txt", s / "rec", true, nullptr);
+    EXPECT_EQ(b.eFin, FinCopie::Complet) << b.nErreur;
     EXPECT_EQ(ReadFile(s / "rec/t.txt/inner"), "i");
+    EXPECT_EQ(ReadFile(s / "rec/sub/deep.txt"), "deep");
+    EXPECT_FALSE(Exists(s / "rec/sub/deep.dat"));
+    EXPECT_FALSE(Exists(s / "rec/none"));
+
+    // Into a directory of the tree searched: the destination itself is not searched (the copy
+    // ends), a matching directory holding it would be copied into itself and is refused.
+    b = CopieEnsemble(s / "d", "*.txt", s / "d/sub/out", true, nullptr);
+    EXPECT_EQ(b.eFin, FinCopie::Complet) << b.nErreur;
+    EXPECT_EQ(ReadFile(s / "d/sub/out/sub/deep.txt"), "deep");
+    EXPECT_FALSE(Exists(s / "d/sub/out/sub/out"));
+    b = CopieEnsemble(s / "d", "*", s / "d/sub/out2", true, nullptr);
+    EXPECT_EQ(b.eFin, FinCopie::Echec);
+    EXPECT_EQ(b.nErreur, EINVAL);
 
     RappelCopie stop = [](const std::string&, const std::string&) { return Decision::Arreter; };
     b = CopieEnsemble(s / "d", "*", s / "stopped", true, &stop);

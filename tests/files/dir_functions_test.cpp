@@ -111,16 +111,15 @@ TEST_F(DirFunctions, ListingTextForms) {
 
     // 0x100 and 0x200 belong to the detailed form of fListeFichier: every other form lists
     // hidden entries and walks hidden directories whatever they say.
-    m_host.DefineProcedure(L"names", [&](std::span<const Value> a) {
-        return Value::FromBool(a.size() >= 2);
-    });
+    m_host.DefineProcedure(
+        L"names", [&](std::span<const Value> a) { return Value::FromBool(a.size() >= 2); });
     struct Form {
         const wchar_t* function;
         int options;
         bool procedure;
         size_t want;  // entries listed
     } forms[] = {
-        {L"fListeFichier", 0x100, false, 5},         // a, .profile, e/b, e/c, .h/g
+        {L"fListeFichier", 0x100, false, 5},  // a, .profile, e/b, e/c, .h/g
         {L"fListeFichier", 0x200, false, 5},
         {L"fListeFichier", 0x100 | 0x200, true, 5},  // through a procedure
         {L"fListeRepertoire", 0x200 | 0x100, false, 2},
@@ -462,8 +461,8 @@ TEST_F(DirFunctions, CopyThroughAProcedure) {
     for (const bool procedure : {true, false}) {
         SCOPED_TRACE(procedure);
         const std::string dst = s / (procedure ? "masked1" : "masked2");
-        r = procedure ? Ok(L"fCopieFichier", {S(s / "src/*.txt"), S(dst),
-                                              Value::FromString(L"record"), I(0), I(1)})
+        r = procedure ? Ok(L"fCopieFichier",
+                           {S(s / "src/*.txt"), S(dst), Value::FromString(L"record"), I(0), I(1)})
                       : Ok(L"fCopieFichier", {S(s / "src/*.txt"), S(dst), I(1)});
         EXPECT_TRUE(r.value.integer);
         EXPECT_EQ(ReadFile(dst + "/keep.txt"), "k");
@@ -508,7 +507,8 @@ TEST_F(DirFunctions, SpecialFilesAreRefusedWithoutWaiting) {
         {L"fCompare", {S(s / "plain"), S(s / "fifo")}, -2},
     };
     for (auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << std::string(c.function, c.function + wcslen(c.function)));
+        SCOPED_TRACE(testing::Message()
+                     << std::string(c.function, c.function + wcslen(c.function)));
         auto r = Call(c.function, std::move(c.args));
         ASSERT_TRUE(r.Ok()) << r.usage;
         EXPECT_GE(r.level, 2);

@@ -32,6 +32,8 @@
 
 namespace yv::files {
 
+// A small share of the 1,024 descriptors a process usually may hold: a tree copy holds two such
+// stacks (source and target) besides the host's own files.
 inline constexpr size_t kMaxDescripteurs = 24;
 
 // The directories from the root of a walk down to the current one, each known by its name, its

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <cwctype>
@@ -204,9 +205,12 @@ Statut LitOctets(const std::string& chemin, std::string& octets, Identite* pId) 
     struct stat64 st {};
     io::UniqueFd fd(io::OpenRegularForReading(chemin.c_str(), 0, &st));
     if (!fd) return Statut::Absent;
+    // A file whose decoded lines could never fit the address space (4 bytes a character) is not
+    // read: it reads as missing.
+    if (st.st_size < 0 || static_cast<uint64_t>(st.st_size) > SIZE_MAX / 8) return Statut::Absent;
     if (pId) Identifie(st, *pId);
     octets.clear();
-    octets.resize(static_cast<size_t>(st.st_size > 0 ? st.st_size : 0));
+    octets.resize(static_cast<size_t>(st.st_size));
     ptrdiff_t n = io::ReadAll(fd.get(), octets.data(), octets.size());
     if (n < 0) return Statut::Absent;
     octets.resize(static_cast<size_t>(n));

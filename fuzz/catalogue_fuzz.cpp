@@ -3,41 +3,62 @@
 // then builds each argument: usually a value of the parameter's type, sometimes a value of
 // another kind, the Null value, an empty or huge text, text with lone surrogates or code points
 // beyond Unicode, 8-bit text or bytes that are not UTF-8, extreme integers, NaN and infinities.
+// Texts also name things of the scratch folder that the input asks for, made on first use: a
+// FIFO, links to a folder beside the working area, to a file there, to nothing, to another link
+// and to the folder above, and a tree 3,000 folders deep; and some are regular expressions of
+// nested groups with back-references.
 //
-// The process works in a scratch folder (also HOME, TMPDIR and the XDG folders), emptied after
-// every input; files are limited to 16 MiB.  Functions listed in catalogue_fuzz.list are either
-// left out (processes, shared memory, system settings, watchers) or get their texts and buffers
-// confined to the scratch folder (no "/", "\" or dot-only names).  Handles opened by a call are
-// closed and memory tables emptied after each input, so that no state grows across inputs.
-#include <dirent.h>
+// The process works in a scratch folder (scratch.h: also HOME, TMPDIR and the XDG folders; the
+// current folder is its working area), emptied after every input; files are limited to 16 MiB.
+// Functions listed in catalogue_fuzz.list are either left out (processes, shared memory, system
+// settings, watchers) or get their texts and buffers confined to the scratch folder (no "/",
+// "\" or dot-only names).  Handles opened by a call are closed, memory tables emptied, and the
+// working folder of archives and the parameter file set back after each input, so that no
+// state grows across inputs.
+//
+// CATALOGUE_FUZZ_LEAVE_OUT (a list of fifo, links, deep, references) leaves value classes out,
+// for runs on a library that still stops on one of them.  CATALOGUE_FUZZ_TRACE=1 prints each
+// call with its arguments and result on stderr (to read a finding: build/fuzz/catalogue_fuzz
+// <input>).
+#include <fcntl.h>
 #include <fuzzer/FuzzedDataProvider.h>
-#include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
+#include <map>
 #include <limits>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "patterns.h"
+#include "scratch.h"
+#include "trace.h"
 #include "yvhost/host.h"
+
+using yvhost::CallResult;
+using yvhost::Value;
 
 namespace {
 
 struct Target {
     std::wstring name;
     const yvhost::Syntax* syntax;
-    unsigned number;  // syntax number for Host::Call
-    bool confined;    // texts and buffers kept inside the scratch folder
+    unsigned number;          // syntax number for Host::Call
+    bool confined;            // texts and buffers kept inside the scratch folder
+    std::set<size_t> filled;  // arguments (from 0) that always get a non-empty text
 };
 
-std::string g_scratch;
+std::string g_root;            // the scratch folder
+bool g_trace = false;          // CATALOGUE_FUZZ_TRACE: each call on stderr
+std::wstring g_parameterFile;  // the default file of saved parameters
 yvhost::Host* g_host = nullptr;
 std::vector<Target> g_targets;
 
@@ -45,33 +66,11 @@ std::wstring Wide(const std::string& s) {
     return std::wstring(s.begin(), s.end());
 }
 
-// Empties a folder (not following links), making folders writable first.
-void Empty(const std::string& dir) {
-    chmod(dir.c_str(), 0700);
-    DIR* d = opendir(dir.c_str());
-    if (!d) return;
-    std::vector<std::string> names;
-    while (const dirent* e = readdir(d)) {
-        const std::string n = e->d_name;
-        if (n != "." && n != "..") names.push_back(n);
-    }
-    closedir(d);
-    for (const auto& n : names) {
-        const std::string p = dir + "/" + n;
-        struct stat st;
-        if (lstat(p.c_str(), &st) != 0) continue;
-        if (S_ISDIR(st.st_mode)) {
-            Empty(p);
-            rmdir(p.c_str());
-        } else {
-            unlink(p.c_str());
-        }
-    }
-}
-
-// Reads catalogue_fuzz.list: "skip NAME[/SYNTAX]" and "confine NAME" lines, "#" comments.
+// Reads catalogue_fuzz.list: "skip NAME[/SYNTAX]", "confine NAME" and "filled NAME ARG" lines,
+// "#" comments.
 void ReadList(std::set<std::wstring, std::less<>>& skip,
-              std::set<std::wstring, std::less<>>& confine) {
+              std::set<std::wstring, std::less<>>& confine,
+              std::map<std::wstring, std::set<size_t>, std::less<>>& filled) {
     std::ifstream in(YV_FUZZ_DIR "/catalogue_fuzz.list");
     if (!in) {
         std::fprintf(stderr, "catalogue_fuzz: cannot read %s\n",
@@ -82,9 +81,117 @@ void ReadList(std::set<std::wstring, std::less<>>& skip,
     while (std::getline(in, line)) {
         if (const auto h = line.find('#'); h != std::string::npos) line.resize(h);
         char verb[16], name[128];
-        if (std::sscanf(line.c_str(), "%15s %127s", verb, name) != 2) continue;
-        (std::string(verb) == "skip" ? skip : confine).insert(Wide(name));
+        unsigned arg = 0;
+        const int n = std::sscanf(line.c_str(), "%15s %127s %u", verb, name, &arg);
+        if (n < 2) continue;
+        const std::string v = verb;
+        if (v == "filled" && n == 3 && arg > 0) {
+            filled[Wide(name)].insert(arg - 1);
+        } else if (v == "skip" || v == "confine") {
+            (v == "skip" ? skip : confine).insert(Wide(name));
+        } else {
+            std::fprintf(stderr, "catalogue_fuzz: bad line in the list: %s\n", line.c_str());
+            std::abort();
+        }
     }
+}
+
+// ------------------------------------------------------------ things of the scratch folder
+// Names an input may ask for, each made on its first use in the input: in the working area, and
+// beside it in <root>/o (a file, and a folder holding a file and a FIFO).
+enum Fixture { kFifo, kLinkOut, kLinkFile, kLinkDangling, kLinkLink, kLinkUp, kDeep, kFixtures };
+const char* const kFixtureNames[] = {"fifo",      "link_out", "link_file", "link_dangling",
+                                     "link_link", "link_up",  "deep"};
+constexpr int kDeepLevels = 3000;
+
+// Value classes CATALOGUE_FUZZ_LEAVE_OUT names.
+bool g_noFifo = false, g_noLinks = false, g_noDeep = false, g_noReferences = false;
+unsigned g_made = 0;  // fixtures made in this input (bits)
+
+// Creating a fixture may fail (a call removed its folder): the name is given all the same.
+void Ignore(int) {}
+
+void WriteFile(const std::string& path, const char* text) {
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) return;
+    Ignore(int(write(fd, text, std::strlen(text))));
+    close(fd);
+}
+
+void MakeBeside() {
+    const std::string o = g_root + "/o";
+    if (mkdir(o.c_str(), 0700) != 0) return;
+    WriteFile(o + "/f.txt", "beside the area\n");
+    mkdir((o + "/s").c_str(), 0700);
+    WriteFile(o + "/s/g.txt", "below\n");
+    if (!g_noFifo) mkfifo((o + "/s/p").c_str(), 0600);
+}
+
+// <area>/deep/d/d/.../d/f.txt, one descriptor at a time (the path is longer than the system
+// takes in one name).
+void MakeDeep(const std::string& area) {
+    int fd = open(area.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    for (int k = 0; k < kDeepLevels && fd >= 0; ++k) {
+        const char* name = k == 0 ? "deep" : "d";
+        mkdirat(fd, name, 0700);
+        const int child = openat(fd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        close(fd);
+        fd = child;
+    }
+    if (fd < 0) return;
+    const int f = openat(fd, "f.txt", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (f >= 0) close(f);
+    close(fd);
+}
+
+// The name of fixture k (relative to the working area), made when it is not there yet; an
+// ordinary name when its class is left out.
+std::wstring FixtureName(int k) {
+    const bool link = k != kFifo && k != kDeep;
+    if ((k == kFifo && g_noFifo) || (k == kDeep && g_noDeep) || (link && g_noLinks))
+        return L"a.txt";
+    if (!(g_made & (1u << k))) {
+        g_made |= 1u << k;
+        const std::string area = yv::fuzz::TheScratch().area;
+        const std::string path = area + "/" + kFixtureNames[k];
+        switch (k) {
+            case kFifo:
+                mkfifo(path.c_str(), 0600);
+                break;
+            case kLinkOut:
+                MakeBeside();
+                Ignore(symlink("../o", path.c_str()));
+                break;
+            case kLinkFile:
+                MakeBeside();
+                Ignore(symlink("../o/f.txt", path.c_str()));
+                break;
+            case kLinkDangling:
+                Ignore(symlink("missing", path.c_str()));
+                break;
+            case kLinkLink:
+                FixtureName(kLinkOut);
+                Ignore(symlink("link_out", path.c_str()));
+                break;
+            case kLinkUp:
+                Ignore(symlink("..", path.c_str()));
+                break;
+            default:
+                MakeDeep(area);
+                break;
+        }
+    }
+    return Wide(kFixtureNames[k]);
+}
+
+std::wstring Fixture(FuzzedDataProvider& p) {
+    return FixtureName(p.ConsumeIntegralInRange<int>(0, kFixtures - 1));
+}
+
+// A regular expression of nested groups, repetitions and back-references.
+std::wstring Pattern(FuzzedDataProvider& p) {
+    return Wide(
+        yv::fuzz::NestedPattern([&p] { return p.ConsumeIntegral<uint8_t>(); }, !g_noReferences));
 }
 
 // ------------------------------------------------------------------------ argument builders
@@ -167,8 +274,7 @@ std::wstring HugeText(FuzzedDataProvider& p) {
 }
 
 yvhost::Value Any(FuzzedDataProvider& p) {
-    using yvhost::Value;
-    switch (p.ConsumeIntegralInRange(0, 11)) {
+    switch (p.ConsumeIntegralInRange(0, 13)) {
         case 0:
             return Value::Null();
         case 1:
@@ -194,6 +300,10 @@ yvhost::Value Any(FuzzedDataProvider& p) {
             return Value::FromBool(p.ConsumeBool());
         case 10:
             return Value::FromString(HugeText(p));
+        case 12:
+            return Value::FromString(Fixture(p));
+        case 13:
+            return Value::FromString(Pattern(p));
         default:
             return Value::FromText(WideFrom(p, 32));
     }
@@ -201,7 +311,6 @@ yvhost::Value Any(FuzzedDataProvider& p) {
 
 // A value of the parameter's own type (its host form is made by the host's conversions).
 yvhost::Value OfType(FuzzedDataProvider& p, uint8_t code) {
-    using yvhost::Value;
     switch (code) {
         case 1:
             return Value::FromBool(p.ConsumeBool());
@@ -230,10 +339,19 @@ yvhost::Value OfType(FuzzedDataProvider& p, uint8_t code) {
         case 122:
         case 127:
         case 131:
-            return p.ConsumeBool()
-                       ? Value::FromString(WideFrom(p, 128))
-                       : Value::FromText(
-                             kTexts[p.ConsumeIntegralInRange<size_t>(0, std::size(kTexts) - 1)]);
+            switch (p.ConsumeIntegralInRange(0, 5)) {
+                case 0:
+                case 1:
+                    return Value::FromString(WideFrom(p, 128));
+                case 2:
+                case 3:
+                    return Value::FromText(
+                        kTexts[p.ConsumeIntegralInRange<size_t>(0, std::size(kTexts) - 1)]);
+                case 4:
+                    return Value::FromString(Fixture(p));
+                default:
+                    return Value::FromString(Pattern(p));
+            }
         default:
             return Any(p);
     }
@@ -254,22 +372,16 @@ void Confine(yvhost::Value& v) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    char model[] = "/tmp/yv-fuzz-catalogue-XXXXXX";
-    if (!mkdtemp(model)) std::abort();
-    g_scratch = model;
-    for (const char* v : {"HOME", "TMPDIR", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"})
-        setenv(v, g_scratch.c_str(), 1);
-    setenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3", 1);
-    if (chdir(g_scratch.c_str()) != 0) std::abort();
-    const rlimit size{16 << 20, 16 << 20};
-    setrlimit(RLIMIT_FSIZE, &size);
-    signal(SIGXFSZ, SIG_IGN);
-    // The scratch folder goes when the process ends normally.
-    std::atexit([] {
-        Empty(g_scratch);
-        rmdir(g_scratch.c_str());
-    });
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    g_root = yv::fuzz::SetUpScratch("catalogue", argc, argv).root;
+    if (const char* out = std::getenv("CATALOGUE_FUZZ_LEAVE_OUT")) {
+        const std::string o = out;
+        g_noFifo = o.find("fifo") != std::string::npos;
+        g_noLinks = o.find("links") != std::string::npos;
+        g_noDeep = o.find("deep") != std::string::npos;
+        g_noReferences = o.find("references") != std::string::npos;
+        std::fprintf(stderr, "catalogue_fuzz: leaving out %s\n", out);
+    }
 
     g_host = new yvhost::Host;
     std::string error;
@@ -277,8 +389,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
         std::fprintf(stderr, "catalogue_fuzz: %s\n", error.c_str());
         std::abort();
     }
+    yv::fuzz::ReleaseAlarm();
+    g_trace = std::getenv("CATALOGUE_FUZZ_TRACE") != nullptr;
     std::set<std::wstring, std::less<>> skip, confine;
-    ReadList(skip, confine);
+    std::map<std::wstring, std::set<size_t>, std::less<>> filled;
+    ReadList(skip, confine, filled);
     for (const auto& f : g_host->catalogue().functions) {
         if (skip.count(f.name)) continue;
         // Syntax numbers count every entry of the name.
@@ -291,15 +406,26 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
             const unsigned n = base + unsigned(&s - f.syntaxes.data());
             if (!s.available || skip.count(std::wstring(f.name) + L"/" + std::to_wstring(n)))
                 continue;
-            g_targets.push_back({std::wstring(f.name), &s, n, confine.count(f.name) > 0});
+            const auto fill = filled.find(f.name);
+            g_targets.push_back({std::wstring(f.name), &s, n, confine.count(f.name) > 0,
+                                 fill == filled.end() ? std::set<size_t>() : fill->second});
         }
     }
+    std::vector<Value> none;
+    const CallResult setting = g_host->Call(L"InitParametre", none);
+    const size_t tab = setting.value.text.find(L'\t');
+    if (tab == std::wstring::npos) {
+        std::fprintf(stderr, "catalogue_fuzz: no parameter file\n");
+        std::abort();
+    }
+    g_parameterFile = setting.value.text.substr(tab + 1);
+    yv::fuzz::ResetScratch();
     std::fprintf(stderr, "catalogue_fuzz: %zu syntaxes\n", g_targets.size());
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    using yvhost::Value;
+    yv::fuzz::RestartAfterAlarm();
     if (size < 2) return 0;
     FuzzedDataProvider p(data, size);
     // Up to four calls per input, so that sequences (create, fill, read, close) happen.
@@ -322,11 +448,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                     : t.syntax->params[std::min(i, t.syntax->params.size() - 1)].code;
             Value v = p.ConsumeIntegralInRange(0, 7) == 0 ? Any(p) : OfType(p, code);
             if (t.confined) Confine(v);
+            if (t.filled.count(i) && v.text.empty() && v.bytes.empty()) v = Value::FromString(L"x");
             args.push_back(std::move(v));
         }
         if (t.name.rfind(L"Mem", 0) == 0 && !args.empty() && !args[0].text.empty())
             tables.insert(args[0].text);
+        const auto start = std::chrono::steady_clock::now();
+        if (g_trace) {
+            std::fprintf(stderr, "[syntax %u] ", t.number);
+            yv::fuzz::TraceBefore(t.name, args);
+        }
         const yvhost::CallResult r = g_host->Call(t.name, args, int(t.number));
+        if (g_trace) yv::fuzz::TraceAfter(r, start);
         if (r.Ok() && r.value.kind == Value::Kind::Int &&
             (t.name == L"fOuvre" || t.name == L"fCree" || t.name == L"fOuvreFichierTemp"))
             handles.push_back(r.value.integer);
@@ -334,12 +467,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const int64_t h : handles) g_host->Call(L"fFerme", std::vector<Value>{Value::FromInt(h)});
     for (const auto& name : tables)
         g_host->Call(L"MemSupprimeTout", std::vector<Value>{Value::FromString(name)});
+    g_host->Call(L"MemSupprimeTout", std::vector<Value>{Value::FromString(L"*")});
     g_host->Call(L"MemSupprimeTout", std::vector<Value>{});
-    g_host->TakeProcedureCalls();
-    if (chdir(g_scratch.c_str()) != 0) {
-        mkdir(g_scratch.c_str(), 0700);
-        if (chdir(g_scratch.c_str()) != 0) std::abort();
+    g_host->Call(L"_zipRepertoireDeTravail_old",
+                 std::vector<Value>{Value::FromString(Wide(yv::fuzz::TheScratch().area))});
+    g_host->Call(L"InitParametre",
+                 std::vector<Value>{Value::FromInt(3), Value::FromString(g_parameterFile)});
+    g_host->settings().stringMode = 0;
+    yv::fuzz::ResetScratch();
+    g_made = 0;
+    // A listing begun by fRep ends once its folder is gone.
+    for (int k = 0; k < 64; ++k) {
+        const CallResult r = g_host->Call(L"fRep", std::vector<Value>{});
+        if (!r.Ok() || (r.value.text.empty() && r.value.bytes.empty())) break;
     }
-    Empty(g_scratch);
+    g_host->TakeProcedureCalls();
     return 0;
 }

@@ -21,6 +21,7 @@
 #include "codec/diff.h"
 #include "codec/lh5.h"
 #include "codec/text_encodings.h"
+#include "session_script.h"
 
 namespace {
 
@@ -75,6 +76,237 @@ std::string Block(const std::string& data, uint32_t mode, uint8_t method) {
             return S(yc::Octets(b.begin(), b.end()));
     }
     return {};
+}
+
+// Scripts of the session fuzzer (session_script.h), one or more for each family.
+void SessionSeeds() {
+    namespace ss = yv::fuzz::session;
+    namespace how = yv::fuzz::session::how;
+    using ss::A;
+    int n = 0;
+    auto op = [](ss::Writer& w, const wchar_t* fn, int count, int given,
+                 int first = -1) -> ss::Writer& {
+        const int row = ss::RowOf(fn, count, first);
+        if (row < 0) {
+            std::fprintf(stderr, "seeds: no row %ls/%d\n", fn, count);
+            std::exit(1);
+        }
+        return w.Op(row, given);
+    };
+    auto keep = [&](const ss::Writer& w) { Seed("session_fuzz", n++, {w.bytes()}); };
+    const int kHandle = int(A::Handle), kTable = int(A::Table);
+
+    // Handles: create, write, read back, lock, cut, close, then use the closed handle.
+    {
+        ss::Writer w;
+        op(w, L"fCree", 2, 2).Name("a").Int(0x2203);
+        op(w, L"fEcrit", 3, 2).Last().Data("key=value\r\nline two\r\n", how::kFormAnsi);
+        op(w, L"fPositionne", 3, 3).Last().Int(0).Int(0);
+        op(w, L"fLitLigneExpressionReguliere", 5, 4)
+            .Last()
+            .Data("([a-z]+)=(.*)")
+            .Arg(0, 0)
+            .Arg(0, 1);
+        op(w, L"fLitLigne", 2, 1).Last();
+        op(w, L"fBloque", 3, 1).Last();
+        op(w, L"fChangeTaille", 2, 2).Last().Int(3);
+        op(w, L"fTaille", 1, 1, kHandle).Last();
+        op(w, L"fNomFichier", 1, 1).Last();
+        op(w, L"fFerme", 1, 1).Last();
+        op(w, L"fLit", 2, 2).Last().Int(10);
+        op(w, L"fOuvre", 2, 2).Name("a").Int(0x1003);
+        op(w, L"fCherche", 3, 2).Last().Data("y", how::kFormAnsi);
+        op(w, L"fLit", 2, 2).Last().Arg(how::kIntSize, 0, 128);
+        keep(w);
+    }
+    // The same in an 8-bit caller, with many handles open at once.
+    {
+        ss::Writer w(true);
+        w.Loop(40);
+        op(w, L"fOuvreFichierTemp", 3, 1).Int(3);
+        op(w, L"fEcritLigne", 3, 2).Arg(how::kHandlePool, 3).Data("text", how::kFormAnsi);
+        op(w, L"fLit", 2, 2).Arg(how::kHandlePool, 3).Int(100);
+        keep(w);
+    }
+    // Whole files: texts with and without marks, buffers, appends, reads from an offset.
+    {
+        ss::Writer w;
+        op(w, L"fSauveTexte", 2, 2).Name("b.txt").Data("line1\r\nline2");
+        op(w, L"fAjouteTexte", 2, 2).Name("b.txt").Data("\xC3\xA9t\xC3\xA9", how::kFormAnsi);
+        op(w, L"fChargeTexte", 2, 2).Name("b.txt").Int(0x1000);
+        op(w, L"fSauveBuffer", 2, 2)
+            .Name("c.bin")
+            .Data(std::string("\xFF\xFE"
+                              "A\0B\0",
+                              6),
+                  how::kFormBuffer);
+        op(w, L"fAjouteBuffer", 2, 2).Name("c.bin").Arg(how::kDataResult | how::kFormBuffer);
+        op(w, L"fChargeBuffer", 3, 3).Name("c.bin").Int(2).Int(4);
+        op(w, L"fChargeTexte", 2, 1).Name("c.bin");
+        keep(w);
+    }
+    // A memory table past the point where its records go to a file (64 KiB records), sorted
+    // both ways, walked, searched, read by position.
+    {
+        ss::Writer w;
+        op(w, L"MemCree", 1, 1).Table("T");
+        w.Loop(80);
+        op(w, L"MemAjoute", 3, 3, kTable)
+            .Table("T")
+            .Arg(how::kDataHash, 7, 0, "k")
+            .Repeat("v", 60000, how::kFormBuffer);
+        op(w, L"MemOccurrence", 1, 1).Table("T");
+        op(w, L"MemTri", 3, 2, kTable).Table("T").Int(1);
+        op(w, L"MemPremier", 1, 1).Table("T");
+        w.Loop(5);
+        op(w, L"MemSuivant", 1, 1).Table("T");
+        op(w, L"MemValCle", 1, 1).Table("T");
+        op(w, L"MemRecherche", 3, 2, kTable).Table("T").Arg(how::kDataHash, 7, 0, "k");
+        op(w, L"MemTri", 3, 2, kTable).Table("T").Int(0);
+        op(w, L"MemDernier", 1, 1).Table("T");
+        op(w, L"MemRecupere", 2, 2, kTable).Table("T").Int(70);
+        op(w, L"MemSupprime", 2, 2).Table("T").Int(3);
+        op(w, L"MemModifie", 4, 4, kTable)
+            .Table("T")
+            .Data("k")
+            .Repeat("w", 65521, how::kFormBuffer)
+            .Int(2);
+        keep(w);
+    }
+    // The default table past 16,000 entries (the index's second block), sorted by number.
+    {
+        ss::Writer w;
+        w.Loop(16384);
+        op(w, L"MemAjoute", 2, 2, int(A::Key))
+            .Arg(how::kDataHash | how::kFormInt, 3)
+            .Arg(how::kDataCounter, 0, 0, "v");
+        op(w, L"MemTri", 2, 2, int(A::Bool)).Int(1).Int(1);
+        op(w, L"MemRecupere", 1, 1).Int(16001);
+        op(w, L"MemPositionne", 1, 1).Int(16000);
+        op(w, L"MemSuivant", 1, 0);
+        op(w, L"MemEnCours", 1, 0);
+        keep(w);
+    }
+    // Folders: a tree filled, listed (text and procedure), copied, measured, removed.
+    {
+        ss::Writer w;
+        op(w, L"fRepCree", 1, 1).Name("d/e/f");
+        w.Loop(20);
+        op(w, L"fSauveTexte", 2, 2).Arg(how::kNameCounter, 0, 0, "f").Data("x");
+        w.Loop(10);
+        op(w, L"fCopieFichier", 3, 2).Arg(how::kNameCounter, 0, 0, "f").Name("d/e/");
+        op(w, L"fListeFichier", 2, 2).Name("d/*").Int(0);
+        op(w, L"fListeFichier", 4, 4).Name("*").Arg(how::kFixed, 0).Data("u").Int(0);
+        op(w, L"fRep", 2, 1).Name("d/e/*");
+        w.Loop(5);
+        op(w, L"fRep", 0, 0);
+        op(w, L"fRepTaille", 1, 1).Name("d");
+        op(w, L"fRepCopie", 3, 3).Name("d").Name("d2").Int(1);
+        op(w, L"fListeRepertoire", 2, 2).Name("*").Int(0);
+        op(w, L"fRepDeplace", 3, 3).Name("d2").Name("d3").Int(1);
+        op(w, L"fCreeLien", 3, 2).Name("d3").Name("l");
+        op(w, L"fListeFichier", 2, 2).Name("l/*").Int(0x10);
+        op(w, L"fRepSupprime", 2, 2).Name("d3").Int(1);
+        keep(w);
+    }
+    // A tree 100 folders deep, each made under the last one.
+    {
+        ss::Writer w;
+        w.Loop(100);
+        op(w, L"fRepCree", 1, 1).Arg(how::kNameUnder, 0, 0, "d");
+        op(w, L"fSauveTexte", 2, 2).Arg(how::kNameUnder, 0, 0, "f.txt").Data("deep");
+        op(w, L"fListeFichier", 2, 2).Name("d").Int(0);
+        op(w, L"fRepTaille", 1, 1).Name("d");
+        op(w, L"fRepCopie", 3, 3).Name("d").Name("e").Int(1);
+        op(w, L"fRepSupprime", 2, 2).Name("d").Int(1);
+        keep(w);
+    }
+    // Split and join.
+    {
+        ss::Writer w;
+        op(w, L"fSauveBuffer", 2, 2).Name("s").Repeat("0123456789", 250, how::kFormBuffer);
+        op(w, L"fDecoupe", 4, 2).Name("s").Int(100);
+        op(w, L"fRegroupe", 3, 2).Name("s").Name("j");
+        op(w, L"fCompare", 3, 2).Name("s").Name("j");
+        op(w, L"fDecoupe", 4, 4).Name("j").Int(7).Name("k").Int(1);
+        op(w, L"fRegroupe", 3, 3).Name("k").Name("s").Int(3);
+        op(w, L"fCompare", 3, 2).Name("s").Name("j");
+        keep(w);
+    }
+    // Compaction.
+    {
+        ss::Writer w;
+        op(w, L"fSauveTexte", 2, 2)
+            .Name("b.txt")
+            .Arg(how::kDataRepeatKiB, 0, 20,
+                 "La cigale ayant chant\xC3\xA9 tout l'\xC3\xA9t\xC3\xA9, ");
+        op(w, L"fCompacte", 2, 2).Name("b.txt").Name("p.lzh");
+        op(w, L"fTailleCompacte", 1, 1).Name("p.lzh");
+        op(w, L"fTailleDecompacte", 1, 1).Name("p.lzh");
+        op(w, L"fDecompacte", 3, 2).Name("p.lzh").Name("c.out");
+        op(w, L"fCompare", 3, 2).Name("b.txt").Name("c.out");
+        op(w, L"fDecompacte", 3, 2).Name("p.lzh").Name("d/");
+        keep(w);
+    }
+    // Encryption of files, and a buffer encrypted in memory then decrypted from a file.
+    {
+        ss::Writer w;
+        op(w, L"fSauveBuffer", 2, 2).Name("a").Repeat("secret data ", 5000, how::kFormBuffer);
+        op(w, L"fCrypte", 5, 3).Name("a").Name("q.enc").Data("pw");
+        op(w, L"fDecrypte", 5, 3).Name("q.enc").Name("a2").Data("pw");
+        op(w, L"fCompare", 3, 2).Name("a").Name("a2");
+        op(w, L"fCrypte", 5, 5).Name("a").Name("q2.enc").Data("pw").Int(2).Int(1);
+        op(w, L"Crypte", 4, 4).Data("plain text", how::kFormBuffer).Data("pw").Int(1).Int(0);
+        op(w, L"fSauveBuffer", 2, 2).Name("r.enc").Arg(how::kDataResult | how::kFormBuffer);
+        op(w, L"fDecrypte", 5, 3).Name("r.enc").Name("r").Data("pw");
+        op(w, L"fChargeTexte", 2, 1).Name("r");
+        keep(w);
+    }
+    // Zip archives: files and a folder added, listed, extracted, renamed, removed.
+    {
+        ss::Writer w;
+        op(w, L"fSauveTexte", 2, 2).Name("b.txt").Data("member text");
+        op(w, L"fRepCree", 1, 1).Name("d/e");
+        op(w, L"fSauveTexte", 2, 2).Name("d/e/f.txt").Data("below");
+        op(w, L"_zipCree_old", 2, 1).Name("g.zip");
+        op(w, L"_zipAjouteFichier_old", 3, 2).Name("g.zip").Name("b.txt");
+        op(w, L"_zipAjouteRepertoire_old", 3, 2).Name("g.zip").Name("d");
+        op(w, L"_zipListeFichier_old", 1, 1).Name("g.zip");
+        op(w, L"_zipNbFichier_old", 1, 1).Name("g.zip");
+        op(w, L"_zipMotDePasse_old", 2, 2).Name("g.zip").Data("pw");
+        op(w, L"_zipAjouteFichier_old", 3, 3).Name("g.zip").Name("d/e/f.txt").Int(1);
+        op(w, L"_zipExtraitTout_old", 3, 2).Name("g.zip").Name("x");
+        op(w, L"_zipTailleFichier_old", 2, 2).Name("g.zip").Arg(how::kMemberPool);
+        op(w, L"_zipRenommeFichier_old", 3, 3)
+            .Name("g.zip")
+            .Arg(how::kMemberPool)
+            .Arg(how::kMemberFixed, 3);
+        op(w, L"_zipExtraitFichier_old", 4, 3).Name("g.zip").Arg(how::kMemberFixed, 3).Name("y");
+        op(w, L"_zipCommentaire_old", 2, 2).Name("g.zip").Data("comment");
+        op(w, L"_zipSupprimeFichier_old", 2, 2).Name("g.zip").Arg(how::kMemberPool, 1);
+        op(w, L"_zipListeFichier_old", 3, 2).Name("g.zip").Arg(how::kFixed, 0);
+        op(w, L"_zipFerme_old", 1, 1).Name("g.zip");
+        keep(w);
+    }
+    // INI files and saved parameters.
+    {
+        ss::Writer w;
+        op(w, L"INIEcrit", 4, 4).Data("s").Data("k").Data("v").Name("h.ini");
+        op(w, L"INIEcrit", 4, 4).Data("s").Data("k2").Data("v 2").Name("h.ini");
+        op(w, L"INILit", 4, 4).Data("s").Data("k").Data("").Name("h.ini");
+        op(w, L"INILit", 4, 4).Data("s").Data("").Data("").Name("h.ini");
+        op(w, L"INIEcrit", 4, 3).Data("t").Data("x").Repeat("long value ", 40000);
+        op(w, L"INILit", 4, 2).Data("t").Data("x");
+        op(w, L"INIEcrit", 4, 4).Data("s").Data("").Data("").Name("h.ini");
+        op(w, L"SauveParametre", 2, 2).Data("s\\a").Data("v a\tl\nue");
+        op(w, L"ChargeParametre", 2, 1).Data("s\\a");
+        op(w, L"SupprimeParametre", 1, 1).Data("s");
+        op(w, L"InitParametre", 2, 2).Int(3).Name("p2.ini");
+        w.Loop(30);
+        op(w, L"SauveParametre", 2, 2).Arg(how::kDataCounter, 0, 0, "g\\k").Arg(how::kDataCounter);
+        op(w, L"SupprimeParametre", 1, 0);
+        keep(w);
+    }
 }
 
 }  // namespace
@@ -263,5 +495,6 @@ int main(int argc, char** argv) {
         for (int k = 0; k < 16 << (i * 2); ++k) s.push_back(char(k * (31 + i) + i));
         Seed("catalogue_fuzz", i, {s});
     }
+    SessionSeeds();
     return 0;
 }

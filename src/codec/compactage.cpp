@@ -32,8 +32,10 @@ constexpr size_t kPiece = 8192;  // decoded bytes between two stop checks
 
 using fi::Fd;
 
+// Sources and archives are regular files: a FIFO or a device is refused at once, never waited on.
 int Ouvre(const std::string& chemin) {
-    return ::open64(chemin.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = yv::io::OpenRegularForReading(chemin.c_str());
+    return fd == yv::io::kNotRegular ? -1 : fd;
 }
 
 struct SourceFd final : lh5::Lh5Source {

@@ -13,6 +13,7 @@
 #include "codec/ciphers.h"
 #include "codec/text_encodings.h"
 #include "codec/fichier_io.h"
+#include "runtime/posix_io.h"
 
 namespace yv::codec::cryptfichier {
 namespace {
@@ -24,15 +25,10 @@ constexpr uint64_t kTailleMaxUU = uint64_t(256) << 20;
 
 using fi::Fd;
 
+// A source is a regular file: a FIFO or a device is refused at once, never waited on.
 int OuvreLecture(const std::string& chemin) {
-    const int fd = ::open64(chemin.c_str(), O_RDONLY | O_CLOEXEC);
-    struct stat64 st;
-    if (fd >= 0 && ::fstat64(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-        ::close(fd);
-        errno = EISDIR;
-        return -1;
-    }
-    return fd;
+    const int fd = yv::io::OpenRegularForReading(chemin.c_str());
+    return fd == yv::io::kNotRegular ? -1 : fd;
 }
 
 bool bBase64(int n) {

@@ -1,9 +1,12 @@
 // Whole-file encryption and encodings: round trips over the chunk boundaries, the file layout,
 // wrong passwords that leave nothing behind, and Base64 files written by another tool.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "archives_test_util.h"
 #include "codec/ciphers.h"
+#include "codec/compactage.h"
 #include "codec/crypt_fichier.h"
 #include "codec/text_encodings.h"
 
@@ -151,4 +154,18 @@ TEST(CryptFichier, ManyChunksMatchTheCipher) {
         EXPECT_TRUE(std::equal(attendu.begin(), attendu.end(), enc.begin() + 4)) << m;
     }
 }
+
+// A FIFO named as the source is refused at once (no writer ever comes), and nothing is written.
+TEST(FichiersSources, SpecialFilesAreRefusedWithoutWaiting) {
+    Dossier d;
+    ASSERT_EQ(::mkfifo((d / "fifo").c_str(), 0600), 0);
+    EXPECT_EQ(cf::CrypteFichier(d / "fifo", d / "enc", Mdp("secret"), 1, 0),
+              FichierStatus::SourceOpen);
+    EXPECT_EQ(cf::EncodeFichier(d / "fifo", d / "b64", 1), FichierStatus::SourceOpen);
+    EXPECT_EQ(yv::codec::compactage::Compacte(d / "fifo", d / "a.yvc", "fifo"),
+              yv::codec::compactage::kErreurSource);
+    for (const char* nom : {"enc", "b64", "a.yvc"})
+        EXPECT_NE(::access((d / nom).c_str(), F_OK), 0) << nom;
+}
+
 }  // namespace

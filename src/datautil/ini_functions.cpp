@@ -70,9 +70,10 @@ class ChronoAcces {
     const std::chrono::steady_clock::time_point m_debut = std::chrono::steady_clock::now();
 };
 
-// The component's persistence object (its m_pclPersistance), made on first use: the parameter
-// file of this component, guarded by its own lock.  The component releases it through slot 7
-// when it stops, so a new component starts from its project's default file.
+// The parameter file of this component (its m_pclEtatParametres), made on first use and guarded
+// by its own lock; the persistence object of slot 7 works through the functions below.  The
+// component releases it through slot 7 when it stops, so a new component starts from its
+// project's default file.
 struct ObjetPersistance {
     void* const* pVtbl;
     std::mutex verrou;
@@ -186,7 +187,7 @@ bool CComposanteStandard::INIEcrit(const wchar_t* pszSection, const wchar_t* psz
 }
 
 CXYString<wchar_t> CComposanteStandard::InitParametre() {
-    auto [verrou, p] = Persistance(m_pclPersistance);
+    auto [verrou, p] = Persistance(m_pclEtatParametres);
     bInitialise(*this, p);
     wchar_t t[16];
     swprintf(t, 16, L"%d\t", 3);
@@ -198,7 +199,7 @@ CXYString<wchar_t> CComposanteStandard::InitParametre(int32_t nMode, const wchar
         yv::kit::Leve(*this, yv::datautil::erreurs::kModeParametre, nMode);
         return precedent;
     }
-    auto [verrou, p] = Persistance(m_pclPersistance);
+    auto [verrou, p] = Persistance(m_pclEtatParametres);
     p.ChoisitFichier(pszFichier);
     constexpr int64_t kTailleConseillee = 32768;
     if (yv::kit::bDiagnosticsAcces(*this) && yv::acces::nTaille(p.Fichier()) > kTailleConseillee)
@@ -208,7 +209,7 @@ CXYString<wchar_t> CComposanteStandard::InitParametre(int32_t nMode, const wchar
 }
 
 void CComposanteStandard::SauveParametre(const wchar_t* pszChemin, const CAny& clValeur) {
-    auto [verrou, p] = Persistance(m_pclPersistance);
+    auto [verrou, p] = Persistance(m_pclEtatParametres);
     if (!bInitialise(*this, p)) return;
     std::wstring section, cle;
     yv::ini::DecoupeParametre(pszChemin, section, cle);
@@ -235,7 +236,7 @@ CAny CComposanteStandard::ChargeParametre(const wchar_t* pszChemin) {
     return ChargeParametre(pszChemin, r);
 }
 CAny CComposanteStandard::ChargeParametre(const wchar_t* pszChemin, const CAny& clDefaut) {
-    auto [verrou, p] = Persistance(m_pclPersistance);
+    auto [verrou, p] = Persistance(m_pclEtatParametres);
     CAny r;
     std::wstring v = bInitialise(*this, p) ? p.Charge(pszChemin, Texte(clDefaut)) : Texte(clDefaut);
     r.SetDSTRX(v.c_str(), static_cast<int>(v.size() * sizeof(wchar_t)));
@@ -243,7 +244,7 @@ CAny CComposanteStandard::ChargeParametre(const wchar_t* pszChemin, const CAny& 
 }
 
 bool CComposanteStandard::SupprimeParametre() {
-    auto [verrou, p] = Persistance(m_pclPersistance);
+    auto [verrou, p] = Persistance(m_pclEtatParametres);
     return bInitialise(*this, p) && p.bSupprimeTout();
 }
 bool CComposanteStandard::SupprimeParametre(const wchar_t* pszChemin) {
@@ -251,6 +252,6 @@ bool CComposanteStandard::SupprimeParametre(const wchar_t* pszChemin) {
         yv::kit::Leve(*this, yv::datautil::erreurs::kParametreVide);
         return false;
     }
-    auto [verrou, p] = Persistance(m_pclPersistance);
+    auto [verrou, p] = Persistance(m_pclEtatParametres);
     return bInitialise(*this, p) && p.bSupprime(pszChemin);
 }

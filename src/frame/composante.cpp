@@ -215,6 +215,7 @@ CComposanteStandard::~CComposanteStandard() {
     LibereObjet(m_piCalendrier, 1);
     LibereObjet(m_piRadoDor, 7);
     LibereObjet(m_pclPersistance, 7);
+    LibereObjet(m_pclEtatParametres, 7);
 }
 
 void CComposanteStandard::LibereObjet(void*& pi, unsigned nSlot) {
@@ -290,6 +291,7 @@ int CComposanteStandard::bFinInit() {
         m_sbStaticInit = true;
     }
     LibereObjet(m_pclPersistance, 7);
+    LibereObjet(m_pclEtatParametres, 7);
     for (CXYString<wchar_t>* ps :
          {&m_sVar39, &m_sVar42, &m_sVar43, &m_sVar44, &m_sVar47, &m_sVar49, &m_sVar50}) {
         ps->ReleaseDynStr();
@@ -312,6 +314,7 @@ void CComposanteStandard::TermCompo() {
         yv::mem::Contexte::Processus().Supprime(L"*", -1);  // every memory table goes
     }
     LibereObjet(m_pclPersistance, 7);
+    LibereObjet(m_pclEtatParametres, 7);
     LibereObjet(m_piCalendrier, 1);
     m_pvTauxDeChange = nullptr;
     m_bInitialise = 0;

@@ -152,7 +152,8 @@ class CComposanteStandard : public CJXLibrary {
     int32_t m_bInitialise = 0;
     void* m_piCalendrier = nullptr;
     void* m_piRadoDor = nullptr;
-    void* m_pclPersistance = nullptr;
+    void* m_pclPersistance = nullptr;     // the persistence object handed out through slot 7
+    void* m_pclEtatParametres = nullptr;  // the parameter file in use (datautil/ini_functions.cpp)
 
     // Exported variables 39 to 54.
     CXYString<wchar_t> m_sVar39;

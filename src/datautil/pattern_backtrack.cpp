@@ -670,7 +670,8 @@ enum class K : uint8_t { Set, Backref, Anchor, Open, Close, Branch, End };
 struct Node {
     K kind;
     bool opt = false;
-    bool loop = false;         // a "*" whose body holds an anchor and may match nothing
+    bool loop = false;         // a "*" whose body may match nothing: a cycle without consuming
+    bool anchored = false;     // ... with an anchor on that cycle
     int32_t value = 0;         // set, group (register = group + 1), context
     int32_t d1 = -1, d2 = -1;  // next node(s); d2 only for a branch with two ways
 };
@@ -739,8 +740,8 @@ struct Program::Impl {
                 case N::Alt:
                 case N::Star: {
                     o.kind = K::Branch;
-                    o.loop = n.type == N::Star && n.anchored &&
-                             p.t[static_cast<size_t>(n.left)].nullable;
+                    o.loop = n.type == N::Star && p.t[static_cast<size_t>(n.left)].nullable;
+                    o.anchored = o.loop && n.anchored;
                     const int32_t l = n.left >= 0 ? first(n.left) : idx(n.next);
                     const int32_t r = n.right >= 0 ? first(n.right) : idx(n.next);
                     o.d1 = std::min(l, r);
@@ -1212,15 +1213,17 @@ Shape Program::Inspect(std::string_view pattern, size_t cap) {
         shape.state = Shape::State::Unreadable;
         return shape;
     }
-    // Each closure weighs its size times 2 to the power of the anchors and of such loops in it:
-    // the C library copies the nodes after an anchor for each combination of the anchors'
-    // conditions met on the way, and its time and memory grow that way ("(\\b)" 40 times over:
-    // 1 GB; "(\\b)*" ten times over: 1.5 s, twelve times: more than 10 s).
+    // Each closure weighs its size times 2 to the power of the anchors and of the loops without
+    // consumption in it.  The C library copies the nodes after an anchor for each combination of
+    // the anchors' conditions met on the way, and recomputes a closure that meets a cycle each
+    // time it is reached; its time and memory grow that way ("(\b)" 40 times over: 1 GB;
+    // "(\b)*" ten times over: 1.5 s, twelve times: more than 10 s; "(a*)*" copied 54 times by
+    // nested counts: 1.6 s).
     const auto& nodes = impl.nodes;
-    // Each loop that may go round through an anchor without consuming anything also makes the
-    // C library's closures incomplete, and it recomputes them all once per such loop: their
-    // number is bounded too ("(\\b)*x" 2,048 times over: 1.2 s).
-    if (std::count_if(nodes.begin(), nodes.end(), [](const Node& n) { return n.loop; }) >
+    // A loop that may go round through an anchor without consuming anything makes it
+    // recompute all its closures once more: their number is bounded too ("(\b)*x" 2,048 times
+    // over: 1.2 s).
+    if (std::count_if(nodes.begin(), nodes.end(), [](const Node& n) { return n.anchored; }) >
         static_cast<std::ptrdiff_t>(kMaxAnchoredLoops)) {
         shape.state = Shape::State::TooLarge;
         shape.closures = cap + 1;
@@ -1251,7 +1254,7 @@ Shape Program::Inspect(std::string_view pattern, size_t cap) {
                 work.push_back(d);
             }
         }
-        const size_t doublings = anchors == 0 ? 0 : anchors + loops;
+        const size_t doublings = anchors + loops;
         const size_t factor = doublings >= 24 ? cap + 1 : size_t{1} << doublings;
         cost += size > (cap + 1) / factor ? cap + 1 : size * factor;
     }

@@ -25,6 +25,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -127,9 +128,15 @@ void MakeBeside() {
     if (!g_noFifo) mkfifo((o + "/s/p").c_str(), 0600);
 }
 
-// <area>/deep/d/d/.../d/f.txt, one descriptor at a time (the path is longer than the system
-// takes in one name).
+// <area>/deep/d/d/.../d/f.txt.  Making and removing 3,000 folders takes seconds on a busy
+// disk, so the tree is made once and kept between inputs in a folder beside the scratch
+// folder (<root>-spare, which no name of an input reaches): it is moved into the area when an
+// input asks for it, and back after the input unless a call removed or renamed it.
+std::string g_spare;
+
 void MakeDeep(const std::string& area) {
+    const std::string kept = g_spare + "/deep";
+    if (rename(kept.c_str(), (area + "/deep").c_str()) == 0) return;
     int fd = open(area.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     for (int k = 0; k < kDeepLevels && fd >= 0; ++k) {
         const char* name = k == 0 ? "deep" : "d";
@@ -142,6 +149,28 @@ void MakeDeep(const std::string& area) {
     const int f = openat(fd, "f.txt", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (f >= 0) close(f);
     close(fd);
+}
+
+// Keeps the deep tree for the next input, with nothing but its first folder "d" on top.
+void KeepDeep() {
+    const std::string deep = yv::fuzz::TheScratch().area + "/deep";
+    struct stat st;
+    if (lstat(deep.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return;
+    chmod(deep.c_str(), 0700);
+    const int fd = open(deep.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return;
+    std::vector<std::string> dirs, others;
+    yv::fuzz::detail::Entries(fd, dirs, others);
+    close(fd);
+    if (std::find(dirs.begin(), dirs.end(), "d") == dirs.end()) return;  // not the tree any more
+    for (const auto& n : others) unlink((deep + "/" + n).c_str());
+    for (const auto& n : dirs) {
+        if (n == "d") continue;
+        const std::string other = deep + "/" + n;
+        yv::fuzz::Empty(other);
+        rmdir(other.c_str());
+    }
+    rename(deep.c_str(), (g_spare + "/deep").c_str());
 }
 
 // The name of fixture k (relative to the working area), made when it is not there yet; an
@@ -374,6 +403,12 @@ void Confine(yvhost::Value& v) {
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     g_root = yv::fuzz::SetUpScratch("catalogue", argc, argv).root;
+    g_spare = g_root + "-spare";
+    if (mkdir(g_spare.c_str(), 0700) != 0) std::abort();
+    std::atexit([] {
+        yv::fuzz::Empty(g_spare);
+        rmdir(g_spare.c_str());
+    });
     if (const char* out = std::getenv("CATALOGUE_FUZZ_LEAVE_OUT")) {
         const std::string o = out;
         g_noFifo = o.find("fifo") != std::string::npos;
@@ -473,7 +508,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                  std::vector<Value>{Value::FromString(Wide(yv::fuzz::TheScratch().area))});
     g_host->Call(L"InitParametre",
                  std::vector<Value>{Value::FromInt(3), Value::FromString(g_parameterFile)});
-    g_host->settings().stringMode = 0;
+    if (g_made & (1u << kDeep)) KeepDeep();
     yv::fuzz::ResetScratch();
     g_made = 0;
     // A listing begun by fRep ends once its folder is gone.

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <dirent.h>
+#include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -176,13 +177,41 @@ inline void AbsoluteArguments(int* argc, char*** argv) {
     }
 }
 
+// A process ended by a crash or a time limit leaves its scratch folder behind: the folders
+// /tmp/yv-fuzz-<target>-<pid>-* (and their "-spare" siblings) of processes that no longer
+// exist are removed when the next one starts.
+inline void RemoveStale(const char* target) {
+    const std::string prefix = std::string("yv-fuzz-") + target + "-";
+    DIR* d = opendir("/tmp");
+    if (!d) return;
+    std::vector<std::string> stale;
+    while (const dirent* e = readdir(d)) {
+        const std::string n = e->d_name;
+        if (n.compare(0, prefix.size(), prefix) != 0) continue;
+        char* end = nullptr;
+        const long pid = std::strtol(n.c_str() + prefix.size(), &end, 10);
+        if (pid <= 0 || *end != '-') continue;
+        if (kill(pid_t(pid), 0) != 0 && errno == ESRCH) stale.push_back("/tmp/" + n);
+    }
+    closedir(d);
+    for (const auto& path : stale) {
+        struct stat st;
+        if (lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != getuid())
+            continue;
+        Empty(path);
+        rmdir(path.c_str());
+    }
+}
+
 // Makes the root (named after the target), the working area inside it, points HOME, TMPDIR and
 // the XDG folders at the root, moves into the area and limits the size of files.  The root goes
 // when the process ends normally.  Call it from LLVMFuzzerInitialize with its arguments.
 inline const Scratch& SetUpScratch(const char* target, int* argc, char*** argv) {
     AbsoluteArguments(argc, argv);
     Scratch& s = TheScratch();
-    std::string model = std::string("/tmp/yv-fuzz-") + target + "-XXXXXX";
+    RemoveStale(target);
+    std::string model =
+        std::string("/tmp/yv-fuzz-") + target + "-" + std::to_string(getpid()) + "-XXXXXX";
     if (!mkdtemp(model.data())) std::abort();
     s.root = model;
     s.area = s.root + "/w";

@@ -34,6 +34,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -116,6 +117,8 @@ struct Session {
     int64_t counter = 0;
     uint64_t payload = 0;
     bool over = false;  // a budget ran out: the input stops
+    // Repeated texts of the operation being run, made once for all the runs of a loop.
+    std::map<const Spec*, Value> repeated;
 };
 
 // --------------------------------------------------------------------------------- helpers
@@ -540,8 +543,26 @@ Content DataContent(Session& s, A kind, const Spec& sp) {
     return c;
 }
 
+Value DataValue(Session& s, A kind, const Spec& sp);
+
 Value DataArg(Session& s, A kind, const Spec& sp) {
     if ((sp.how & 0x0F) == how::kDataHostile) return Hostile(sp.a);
+    const bool repeat =
+        (sp.how & 0x0F) == how::kDataRepeat || (sp.how & 0x0F) == how::kDataRepeatKiB;
+    if (repeat) {
+        if (const auto it = s.repeated.find(&sp); it != s.repeated.end()) {
+            s.payload += it->second.bytes.size() + it->second.text.size();
+            if (s.payload > kMaxPayload) s.over = true;
+            return it->second;
+        }
+        Value v = DataValue(s, kind, sp);
+        s.repeated.emplace(&sp, v);
+        return v;
+    }
+    return DataValue(s, kind, sp);
+}
+
+Value DataValue(Session& s, A kind, const Spec& sp) {
     Content c = DataContent(s, kind, sp);
     if (c.result) {
         // As it came, or its bytes in the form asked for.
@@ -968,6 +989,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             row.required + (optional ? in.Byte() % (optional + 1) : (in.Byte(), 0));
         std::vector<Spec> specs;
         for (size_t i = 0; i < given; ++i) specs.push_back(in.Arg());
+        s.repeated.clear();
         for (int i = 0; i < times && !s.over; ++i) {
             s.counter = i;
             Run(s, row, specs);

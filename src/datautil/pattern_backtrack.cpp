@@ -20,6 +20,8 @@ static_assert(kSyntax == (RE_CHAR_CLASSES | RE_DOT_NEWLINE | RE_INTERVALS | RE_N
 
 // Largest repetition count the C library accepts.
 constexpr int32_t kDupMax = 0x7fff;
+// Loops that may go round through an anchor without consuming anything, at most.
+constexpr size_t kMaxAnchoredLoops = 64;
 // Tree nodes of one pattern at most (the size estimate of pattern.cpp keeps real patterns far
 // below: 100,000 elements once counts are expanded).
 constexpr size_t kMaxTreeNodes = 2'000'000;
@@ -248,6 +250,8 @@ struct TNode {
     int32_t value = 0;  // byte, set text, group, context
     int32_t left = -1, right = -1, parent = -1;
     int32_t first = -1, next = -1, index = -1;
+    bool anchored = false;  // the subtree holds an anchor
+    bool nullable = false;  // the subtree may match the empty text without a back-reference
 };
 
 // What a pattern reads to, before the character sets are made.
@@ -600,6 +604,27 @@ class TreeBuilder {
         int32_t count = 0;
         Postorder([&](int32_t id) {
             TNode& n = At(id);
+            n.anchored = n.type == N::Anchor || (n.left >= 0 && At(n.left).anchored) ||
+                         (n.right >= 0 && At(n.right).anchored);
+            const bool l = n.left < 0 || At(n.left).nullable;
+            const bool r = n.right < 0 || At(n.right).nullable;
+            switch (n.type) {
+                case N::Char:
+                case N::Set:
+                case N::Backref:
+                case N::End:
+                    n.nullable = false;
+                    break;
+                case N::Alt:
+                    n.nullable = l || r;
+                    break;
+                case N::Star:
+                    n.nullable = true;
+                    break;
+                default:
+                    n.nullable = l && r;
+                    break;
+            }
             if (n.type == N::Concat) {
                 n.first = At(n.left).first;
                 n.index = At(n.left).index;
@@ -645,6 +670,8 @@ enum class K : uint8_t { Set, Backref, Anchor, Open, Close, Branch, End };
 struct Node {
     K kind;
     bool opt = false;
+    bool loop = false;         // a "*" whose body may match nothing: a cycle without consuming
+    bool anchored = false;     // ... with an anchor on that cycle
     int32_t value = 0;         // set, group (register = group + 1), context
     int32_t d1 = -1, d2 = -1;  // next node(s); d2 only for a branch with two ways
 };
@@ -713,6 +740,8 @@ struct Program::Impl {
                 case N::Alt:
                 case N::Star: {
                     o.kind = K::Branch;
+                    o.loop = n.type == N::Star && p.t[static_cast<size_t>(n.left)].nullable;
+                    o.anchored = o.loop && n.anchored;
                     const int32_t l = n.left >= 0 ? first(n.left) : idx(n.next);
                     const int32_t r = n.right >= 0 ? first(n.right) : idx(n.next);
                     o.d1 = std::min(l, r);
@@ -1184,7 +1213,22 @@ Shape Program::Inspect(std::string_view pattern, size_t cap) {
         shape.state = Shape::State::Unreadable;
         return shape;
     }
+    // Each closure weighs its size times 2 to the power of the anchors and of the loops without
+    // consumption in it.  The C library copies the nodes after an anchor for each combination of
+    // the anchors' conditions met on the way, and recomputes a closure that meets a cycle each
+    // time it is reached; its time and memory grow that way ("(\b)" 40 times over: 1 GB;
+    // "(\b)*" ten times over: 1.5 s, twelve times: more than 10 s; "(a*)*" copied 54 times by
+    // nested counts: 1.6 s).
     const auto& nodes = impl.nodes;
+    // A loop that may go round through an anchor without consuming anything makes it
+    // recompute all its closures once more: their number is bounded too ("(\b)*x" 2,048 times
+    // over: 1.2 s).
+    if (std::count_if(nodes.begin(), nodes.end(), [](const Node& n) { return n.anchored; }) >
+        static_cast<std::ptrdiff_t>(kMaxAnchoredLoops)) {
+        shape.state = Shape::State::TooLarge;
+        shape.closures = cap + 1;
+        return shape;
+    }
     std::vector<uint32_t> seen(nodes.size(), 0);
     std::vector<int32_t> work;
     size_t cost = 0;
@@ -1194,7 +1238,7 @@ Shape Program::Inspect(std::string_view pattern, size_t cap) {
             continue;
         }
         const auto stamp = static_cast<uint32_t>(i + 1);
-        size_t size = 0;
+        size_t size = 0, anchors = 0, loops = 0;
         work.assign(1, static_cast<int32_t>(i));
         seen[i] = stamp;
         while (!work.empty() && cost + size <= cap) {
@@ -1202,14 +1246,17 @@ Shape Program::Inspect(std::string_view pattern, size_t cap) {
             work.pop_back();
             ++size;
             if (!Epsilon(n.kind)) continue;
+            anchors += n.kind == K::Anchor;
+            loops += n.loop;
             for (int32_t d : {n.d1, n.d2}) {
                 if (d < 0 || seen[static_cast<size_t>(d)] == stamp) continue;
                 seen[static_cast<size_t>(d)] = stamp;
                 work.push_back(d);
             }
         }
-        // An anchor's closure is copied once more, with the anchor's condition.
-        cost += nodes[i].kind == K::Anchor ? 2 * size : size;
+        const size_t doublings = anchors + loops;
+        const size_t factor = doublings >= 24 ? cap + 1 : size_t{1} << doublings;
+        cost += size > (cap + 1) / factor ? cap + 1 : size * factor;
     }
     shape.closures = std::min(cost, cap + 1);
     if (cost > cap) shape.state = Shape::State::TooLarge;

@@ -277,6 +277,17 @@ TEST(Pattern, PathologicalPatternsAnswerOrStop) {
         {"(){30000}", "", TOO_BIG},
         {"(a?){3000}", "", TOO_BIG},
         {"(^){3000}", "", TOO_BIG},
+        // Anchors in such runs: the compiler copies what follows an anchor for each combination
+        // of conditions ("(\\b)" 40 times: 1 GB; "(((\\b)*)*)*" 4 times: more than 1 s), and
+        // recomputes every closure once per loop through an anchor.
+        {rep("(\\b)", 40), "", TOO_BIG},
+        {rep("(((\\b)*)*)*", 4), "", TOO_BIG},
+        {rep("(\\b)*x", 65), "", TOO_BIG},
+        {rep("(\\b)*x", 64), rep("x", 64), TRUE_},
+        // Loops that may go round without consuming, copied by nested counts: 1.6 s to compile.
+        {"(|)(a*)*(a|)(a*)*(a*)*[ab]b?(a*)*(a*)*(a*)*{1,3}(a*)*(a*)*{1,3}{1,3}{1,3}?a", "",
+         TOO_BIG},
+        {"^ *[a]* *[b]* *[c]* *[d]* *[e]* *[f]* *[g]* *[h]* *[i]* *[j]* *[k]*$", " aa  k", TRUE_},
         {rep("()", 500), "", TRUE_},
         {"(a?){200}\\1", "aa", TRUE_},
     };

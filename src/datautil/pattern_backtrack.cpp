@@ -866,7 +866,7 @@ class StateSet {
 constexpr uint64_t kBaseSteps = 2'000'000;
 constexpr uint64_t kStepsPerByte = 16;
 constexpr size_t kMaxChoices = 2'000'000;      // pending alternatives (16 bytes each)
-constexpr size_t kMaxTrail = 4'000'000;        // undo records (16 bytes each)
+constexpr size_t kMaxTrail = 4'000'000;        // undo records (12 bytes each)
 constexpr size_t kMaxStateValues = 2'000'000;  // remembered states, in 32-bit values
 // States are remembered once a search has taken this many steps beyond the length of its
 // subject: a search that stays linear never pays for it.
@@ -898,6 +898,7 @@ class Search {
             m_nat.assign(m_regs.size(), -1);
         }
         m_key.resize(KeyLength(p, quirk));
+        // Keys of at most some 60 groups: beyond, the second pass goes without.
         m_useMemo = m_key.size() <= 2 + 18 + 4 * 64;
     }
 
@@ -916,7 +917,7 @@ class Search {
     };
     enum Undo : int32_t { kStamp, kReg, kNat, kRegs, kPrev };
     struct Record {
-        int32_t kind, a, b, c;
+        int32_t kind, a, b;  // what to undo, where, the value to put back
     };
 
     uint8_t Tr(int32_t i) const {
@@ -949,19 +950,19 @@ class Search {
     void Stamp(int32_t node) {
         uint32_t& s = m_stamps[static_cast<size_t>(node)];
         if (s == m_seg) return;
-        m_trail.push_back({kStamp, node, static_cast<int32_t>(s), 0});
+        m_trail.push_back({kStamp, node, static_cast<int32_t>(s)});
         s = m_seg;
     }
     void SetReg(size_t i, int32_t v) {
-        m_trail.push_back({kReg, static_cast<int32_t>(i), m_regs[i], 0});
+        m_trail.push_back({kReg, static_cast<int32_t>(i), m_regs[i]});
         m_regs[i] = v;
     }
     void SetNat(size_t i, int32_t v) {
-        m_trail.push_back({kNat, static_cast<int32_t>(i), m_nat[i], 0});
+        m_trail.push_back({kNat, static_cast<int32_t>(i), m_nat[i]});
         m_nat[i] = v;
     }
     void SaveArray(int32_t kind, const std::vector<int32_t>& v) {
-        m_trail.push_back({kind, static_cast<int32_t>(m_arena.size()), 0, 0});
+        m_trail.push_back({kind, static_cast<int32_t>(m_arena.size()), 0});
         m_arena.insert(m_arena.end(), v.begin(), v.end());
     }
     void Undo(uint32_t height) {

@@ -17,14 +17,17 @@
 // takes the branches in the C library's order:
 //  1. The match itself: whether the expression matches from the start offset (the whole rest of
 //     the subject, or the longest match), with each group holding the text it matched last.
-//     This gives the C library's answer and length wherever the C library answers.
+//     This is the C library's answer and length wherever that one is right (on some patterns it
+//     misses a match: "(b|){0,2}\1" on "ba").
 //  2. The groups as the C library reports them: an empty pass through a starred group after a
 //     non-empty one keeps the registers of the non-empty one ("(a?)*" on "aa": group 1 is the
 //     second "a", not the empty text after it).  Run only for patterns where that rule can
-//     apply; when it finds no match within its budget (the rule can make a back-reference
-//     refuse text the first pass accepted), the groups of the first pass are given.  Unlike the
-//     C library, which stops its own search as soon as it loops back through a node, this pass
-//     always follows a match to its end, so groups matched after such a loop are reported.
+//     apply, and over the matches of pass 1 only: each back-reference must find the same text
+//     by the registers of both passes, so that the groups given are always those of a real
+//     match.  When it finds none within its budget, the groups of the first pass are given.
+//     Unlike the C library, which stops its own search as soon as it loops back through a node,
+//     this pass always follows a match to its end, so groups matched after such a loop are
+//     reported.
 //
 // Failed states (node, position and the groups the rest of the pattern can depend on) are
 // remembered, which keeps most patterns far from exponential; the budget bounds the rest.

@@ -47,8 +47,9 @@ for src in "$ROOT"/fuzz/*_fuzz.cpp; do
         masque_* | format_*) limits="-max_len=2097152 -len_control=0 -timeout=10" ;;
         # Files are limited to 16 MiB there: a longer write must fail (EFBIG), not end the run.
         catalogue_*) limits="-max_len=4096 -timeout=30 -handle_xfsz=0" ;;
-        # Scripts of a few hundred calls; an input stops its calls after 10 s by itself.
-        session_*) limits="-max_len=16384 -timeout=30 -handle_xfsz=0" ;;
+        # Scripts of up to a few hundred calls from the start (an input stops its calls after 6 s
+        # by itself).
+        session_*) limits="-max_len=8192 -len_control=0 -timeout=30 -handle_xfsz=0" ;;
         *) limits="-max_len=65536 -timeout=20" ;;
     esac
     log=$OUT/logs/$name.log

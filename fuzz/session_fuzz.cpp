@@ -18,10 +18,10 @@
 // member of an archive goes up at most one level ("../x"), which stays inside too.  fDecompacte
 // always gets a destination (without one it writes to the name stored in the compacted file),
 // and the forms of fEcrit and fEcritLigne that read a memory address never get a number there.
-// An input stops at 20,000 calls, 96 MiB of generated values, 10 seconds, or 256 MiB or 20,000
-// entries on disk.  After each input the handles are closed, the memory tables deleted, the
-// archive settings dropped, the working folder of archives and the parameter file set back and
-// the scratch folder emptied.
+// A loop stops after 8 runs in a row that found no syntax.  An input stops at 20,000 calls, 96 MiB
+// of generated values, 6 seconds, or 256 MiB or 20,000 entries on disk.  After each input the
+// handles are closed, the memory tables deleted, the archive settings dropped, the working folder
+// of archives and the parameter file set back and the scratch folder emptied.
 //
 // SESSION_FUZZ_TRACE=1 prints each call with its arguments and result on stderr (to read a
 // finding: build/fuzz/session_fuzz <input>).
@@ -57,7 +57,7 @@ constexpr uint64_t kMaxPayload = uint64_t{96} << 20;
 constexpr uint64_t kMaxRepeat = uint64_t{8} << 20;
 constexpr uint64_t kMaxDisk = uint64_t{256} << 20;
 constexpr uint64_t kMaxEntries = 20000;
-constexpr double kMaxSeconds = 10;
+constexpr double kMaxSeconds = 6;
 constexpr size_t kPoolSize = 64;
 
 yvhost::Host* g_host = nullptr;
@@ -361,7 +361,7 @@ Value Hostile(uint8_t a) {
         case 3:
             return Value::FromString(std::wstring(4096, L'a'));
         case 4:
-            return Value::FromString(std::wstring(size_t{1} << 20, L'a'));
+            return Value::FromString(std::wstring(size_t{1} << 16, L'a'));
         case 5:
             return Value::FromString(L"\xD800");
         case 6:
@@ -872,14 +872,18 @@ yvhost::CallResult Call(const std::wstring& fn, std::vector<Value>& args) {
     return r;
 }
 
-void Run(Session& s, const Row& row, const std::vector<Spec>& specs) {
+// Runs one operation; false when the host found no syntax for the arguments (or could not
+// convert one).
+bool Run(Session& s, const Row& row, const std::vector<Spec>& specs) {
     std::vector<Value> args;
     args.reserve(specs.size());
     for (size_t i = 0; i < specs.size(); ++i) args.push_back(Make(s, row.args[i], specs[i]));
-    if (s.over) return;
+    if (s.over) return true;
     if (std::wstring(row.fn).rfind(L"_zip", 0) == 0 && !args.empty() && row.args[0] == A::Name)
         s.archives.insert(TextOf(args[0]));
-    Feed(s, row, Call(row.fn, args));
+    const yvhost::CallResult r = Call(row.fn, args);
+    Feed(s, row, r);
+    return r.Ok();
 }
 
 // Makes a folder of the scratch folder and the folders above it.
@@ -990,9 +994,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::vector<Spec> specs;
         for (size_t i = 0; i < given; ++i) specs.push_back(in.Arg());
         s.repeated.clear();
-        for (int i = 0; i < times && !s.over; ++i) {
+        int refused = 0;  // runs in a row the host found no syntax for
+        for (int i = 0; i < times && !s.over && refused < 8; ++i) {
             s.counter = i;
-            Run(s, row, specs);
+            refused = Run(s, row, specs) ? 0 : refused + 1;
             if (++calls >= kMaxCalls) s.over = true;
             if (row.writes && ++writes >= 8 && writes % 4 == 0) {
                 const yv::fuzz::Usage u =

@@ -8,8 +8,10 @@
 //     op  count  arg...      op < 0xF0: row op % kRowCount of kRows; count picks how many of
 //                            the row's optional arguments are given (count % (optional + 1))
 //     0xF0-0xFF n  op ...    a loop: the operation that follows runs n + 1 times (n below
-//                            0xF0), or (n - 0xEF) x 1024 times (up to 16,384), with the loop
-//                            counter (0, 1, ...) available to its arguments
+//                            0xF0), (n - 0xEF) x 256 times (n from 0xF0 to 0xFE: up to
+//                            3,840) or 16,384 times (n = 0xFF), with the loop counter (0, 1,
+//                            ...) available to its arguments; a loop stops after 8 runs in a
+//                            row that found no syntax for their arguments
 //   arg = how a b len text[len]
 //     how says where the value comes from (a value of an earlier result, a fixed sample, the
 //     text, the text repeated to a size, the loop counter...), and its high nibble the form of
@@ -267,7 +269,7 @@ inline constexpr uint8_t kLoop = 0xF0;  // opcodes from here start a loop
 
 // The number of runs of a loop whose count byte is n.
 inline int LoopTimes(uint8_t n) {
-    return n < 0xF0 ? n + 1 : (n - 0xEF) * 1024;
+    return n < 0xF0 ? n + 1 : n < 0xFF ? (n - 0xEF) * 256 : 16384;
 }
 
 // The row of `fn` with `count` arguments in all and `first` as its first kind of argument (its
@@ -293,10 +295,12 @@ class Writer {
         m_bytes.push_back(char(given - r.required));
         return *this;
     }
-    // A loop of `times` runs (1-240, or a multiple of 1024 up to 16,384).
+    // A loop of `times` runs (1-240, a multiple of 256 up to 3,840, or 16,384).
     Writer& Loop(int times) {
         m_bytes.push_back(char(kLoop));
-        m_bytes.push_back(char(times <= 240 ? times - 1 : 0xEF + times / 1024));
+        m_bytes.push_back(char(times <= 240     ? times - 1
+                               : times >= 16384 ? 0xFF
+                                                : 0xEF + times / 256));
         return *this;
     }
     Writer& Arg(uint8_t how, uint8_t a = 0, uint8_t b = 0, std::string_view text = {}) {

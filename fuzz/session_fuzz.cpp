@@ -66,7 +66,7 @@ std::wstring g_parameterFile;  // the default file of saved parameters
 bool g_trace = false;
 
 // ------------------------------------------------------------------------------ the script
-struct Spec {
+struct ArgShape {
     uint8_t how = 0, a = 0, b = 0;
     std::string text;
 };
@@ -76,8 +76,8 @@ class Reader {
     Reader(const uint8_t* p, size_t n) : m_p(p), m_n(n) {}
     bool More() const { return m_i < m_n; }
     uint8_t Byte() { return m_i < m_n ? m_p[m_i++] : 0; }
-    Spec Arg() {
-        Spec s;
+    ArgShape Arg() {
+        ArgShape s;
         s.how = Byte();
         s.a = Byte();
         s.b = Byte();
@@ -118,7 +118,7 @@ struct Session {
     uint64_t payload = 0;
     bool over = false;  // a budget ran out: the input stops
     // Repeated texts of the operation being run, made once for all the runs of a loop.
-    std::map<const Spec*, Value> repeated;
+    std::map<const ArgShape*, Value> repeated;
 };
 
 // --------------------------------------------------------------------------------- helpers
@@ -386,7 +386,7 @@ Value NameValue(const std::wstring& n, bool ansi) {
     return Value::FromString(n);
 }
 
-Value NameArg(Session& s, const Spec& sp) {
+Value NameArg(Session& s, const ArgShape& sp) {
     const uint8_t h = sp.how & 0x0F;
     const std::wstring* pick = Pick(s.names, sp.a);
     const std::wstring base = pick ? *pick : std::wstring(Item(kFixedNames, sp.a));
@@ -443,7 +443,7 @@ struct Content {
     bool null = false;
 };
 
-Content DataContent(Session& s, A kind, const Spec& sp) {
+Content DataContent(Session& s, A kind, const ArgShape& sp) {
     Content c;
     const uint8_t h = sp.how & 0x0F;
     switch (h) {
@@ -543,9 +543,9 @@ Content DataContent(Session& s, A kind, const Spec& sp) {
     return c;
 }
 
-Value DataValue(Session& s, A kind, const Spec& sp);
+Value DataValue(Session& s, A kind, const ArgShape& sp);
 
-Value DataArg(Session& s, A kind, const Spec& sp) {
+Value DataArg(Session& s, A kind, const ArgShape& sp) {
     if ((sp.how & 0x0F) == how::kDataHostile) return Hostile(sp.a);
     const bool repeat =
         (sp.how & 0x0F) == how::kDataRepeat || (sp.how & 0x0F) == how::kDataRepeatKiB;
@@ -562,7 +562,7 @@ Value DataArg(Session& s, A kind, const Spec& sp) {
     return DataValue(s, kind, sp);
 }
 
-Value DataValue(Session& s, A kind, const Spec& sp) {
+Value DataValue(Session& s, A kind, const ArgShape& sp) {
     Content c = DataContent(s, kind, sp);
     if (c.result) {
         // As it came, or its bytes in the form asked for.
@@ -598,7 +598,7 @@ Value DataValue(Session& s, A kind, const Spec& sp) {
     }
 }
 
-Value IntArg(Session& s, A kind, const Spec& sp) {
+Value IntArg(Session& s, A kind, const ArgShape& sp) {
     auto table = [&](uint8_t a) -> int64_t {
         switch (kind) {
             case A::Size:
@@ -646,7 +646,7 @@ Value IntArg(Session& s, A kind, const Spec& sp) {
     return Value::FromInt(v);
 }
 
-Value HandleArg(Session& s, const Spec& sp) {
+Value HandleArg(Session& s, const ArgShape& sp) {
     switch (sp.how & 0x07) {
         case how::kHandleLast:
             return Value::FromInt(s.handles.empty() ? 2 : s.handles.back());
@@ -663,7 +663,7 @@ Value HandleArg(Session& s, const Spec& sp) {
     }
 }
 
-Value MemberArg(Session& s, const Spec& sp) {
+Value MemberArg(Session& s, const ArgShape& sp) {
     std::wstring m;
     switch (sp.how & 0x07) {
         case how::kMemberName: {
@@ -696,7 +696,7 @@ Value MemberArg(Session& s, const Spec& sp) {
     return Value::FromString(m);
 }
 
-Value ListArg(Session& s, const Spec& sp) {
+Value ListArg(Session& s, const ArgShape& sp) {
     static const wchar_t* const kSeparators[] = {L";", L"\r\n", L"\t", L"\n"};
     std::wstring l;
     auto join = [&](const std::vector<std::wstring>& pool) {
@@ -738,7 +738,7 @@ Value ListArg(Session& s, const Spec& sp) {
     return Value::FromString(l);
 }
 
-Value PartArg(const Spec& sp) {
+Value PartArg(const ArgShape& sp) {
     switch (sp.how & 0x03) {
         case how::kPartFixed:
             return Value::FromString(Item(kFixedParts, sp.a));
@@ -751,7 +751,7 @@ Value PartArg(const Spec& sp) {
     }
 }
 
-Value TableArg(Session& s, const Spec& sp) {
+Value TableArg(Session& s, const ArgShape& sp) {
     std::wstring t;
     switch (sp.how & 0x0F) {
         case how::kTableFixed:
@@ -777,7 +777,7 @@ Value TableArg(Session& s, const Spec& sp) {
     return Value::FromString(t);
 }
 
-Value Make(Session& s, A kind, const Spec& sp) {
+Value Make(Session& s, A kind, const ArgShape& sp) {
     switch (kind) {
         case A::Handle:
             return HandleArg(s, sp);
@@ -874,7 +874,7 @@ yvhost::CallResult Call(const std::wstring& fn, std::vector<Value>& args) {
 
 // Runs one operation; false when the host found no syntax for the arguments (or could not
 // convert one).
-bool Run(Session& s, const Row& row, const std::vector<Spec>& specs) {
+bool Run(Session& s, const Row& row, const std::vector<ArgShape>& specs) {
     std::vector<Value> args;
     args.reserve(specs.size());
     for (size_t i = 0; i < specs.size(); ++i) args.push_back(Make(s, row.args[i], specs[i]));
@@ -991,7 +991,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const size_t optional = row.count - row.required;
         const size_t given =
             row.required + (optional ? in.Byte() % (optional + 1) : (in.Byte(), 0));
-        std::vector<Spec> specs;
+        std::vector<ArgShape> specs;
         for (size_t i = 0; i < given; ++i) specs.push_back(in.Arg());
         s.repeated.clear();
         int refused = 0;  // runs in a row the host found no syntax for
